@@ -1,0 +1,36 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS corvane EXPORT corvaneTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/corvane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+
+set(CORVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/corvane)
+install(EXPORT corvaneTargets NAMESPACE corvane:: DESTINATION ${CORVANE_CMAKE_DIR})
+export(EXPORT corvaneTargets NAMESPACE corvane:: FILE ${CMAKE_CURRENT_BINARY_DIR}/corvaneTargets.cmake)
+
+# A static corvane carries its private dependencies into the consumer's link.
+if(BUILD_SHARED_LIBS)
+  set(CORVANE_STATIC_DEPS "")
+else()
+  set(CORVANE_STATIC_DEPS "find_dependency(pugixml)\nfind_dependency(CURL)\nfind_dependency(OpenSSL)")
+endif()
+configure_package_config_file(cmake/corvaneConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/corvaneConfig.cmake INSTALL_DESTINATION ${CORVANE_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/corvaneConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/corvaneConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/corvaneConfigVersion.cmake DESTINATION ${CORVANE_CMAKE_DIR})
+
+if(BUILD_SHARED_LIBS)
+  set(CORVANE_PC_CFLAGS "-DCORVANE_SHARED")
+  set(CORVANE_PC_PRIVATE "-lpugixml -lcurl -lssl -lcrypto")
+  set(CORVANE_PC_LIBS_PRIVATE "${CORVANE_PC_PRIVATE}")
+else()
+  set(CORVANE_PC_CFLAGS "")
+  set(CORVANE_PC_LIBS_PRIVATE "-lpugixml -lcurl -lssl -lcrypto")
+endif()
+configure_file(cmake/corvane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/corvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,127 @@
+#include <corvane/client.h>
+
+#include "core/client_state.h"
+
+namespace corvane {
+
+MfpSoapClient::MfpSoapClient()
+    : callback_(&default_callback_), state_(std::make_shared<detail::ClientState>()) {
+    // The TLS library of this platform initialises itself on first use; nothing to do here.
+}
+
+MfpSoapClient::~MfpSoapClient() {
+    stop_service();
+    try {
+        LogManager::log().puts(Log::FINE, "MfpSoapClient::~MfpSoapClient() ----- BYE -----");
+    } catch (...) {
+    }
+}
+
+bool MfpSoapClient::set_server(const char* host, bool ssl) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_server(host[%s], ssl[%s])",
+                           host ? host : "(null)", ssl ? "true" : "false");
+    if (!server_.set_host(host)) return false;
+    server_.set_ssl_mode(ssl);
+    return true;
+}
+
+bool MfpSoapClient::set_account(bool cert, const char* user, const char* pass) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_account(cert[%s], user[%s] pass[****])",
+                           cert ? "true" : "false", user ? user : "(null)");
+    // The shared checker of the service calls refuses a null user first, then a null password.
+    const char* missing = !user ? "[(null)] - Is Null." : (!pass ? "[(null)] - Is Null." : nullptr);
+    if (missing) {
+        LogManager::log().puts(Log::ERR, "Account invalid : %s", missing);
+        return false;
+    }
+    account_ = AccountInfo(cert, user, pass);
+    return true;
+}
+
+void MfpSoapClient::set_soap_namespace(const char* ns) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_soap_namespace(%s)", ns ? ns : "(null)");
+    soap_namespace_ = ns ? ns : "";
+}
+
+void MfpSoapClient::set_download_dir(const char* dir) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_download_dir(%s)", dir ? dir : "(null)");
+    download_dir_ = dir ? dir : "";
+}
+
+void MfpSoapClient::set_vendor_namespace_base(const char* base) {
+    state_->vendor_namespace_base =
+        base && *base ? base : ResultInfo::default_vendor_namespace_base();
+}
+const char* MfpSoapClient::get_vendor_namespace_base() const {
+    return state_->vendor_namespace_base.c_str();
+}
+
+void MfpSoapClient::set_ssl_ca(const char* ca_file, const char* ca_dir) {
+    state_->ca_file = ca_file ? ca_file : "";
+    state_->ca_dir = ca_dir ? ca_dir : "";
+}
+const char* MfpSoapClient::get_ssl_ca_file() const { return state_->ca_file.c_str(); }
+const char* MfpSoapClient::get_ssl_ca_dir() const { return state_->ca_dir.c_str(); }
+
+void MfpSoapClient::set_engine_factory(EngineFactory factory) {
+    state_->engine_factory = std::move(factory);
+}
+
+SoapWrapper* MfpSoapClient::create_engine() {
+    return state_->engine_factory ? state_->engine_factory() : create_soap_wrapper();
+}
+
+bool MfpSoapClient::start_service(unsigned) {
+    LogManager::log().puts(Log::INFO, "### SOAP-START: MfpSoapClient::start_service()");
+    if (!server_.is_valid()) {
+        LogManager::log().puts(Log::ERR, "Can't StartService: hostname is empty.");
+        return false;
+    }
+    // Exactly one worker: the requests of one device are executed in order.
+    return controller_.start(*this, 1);
+}
+
+void MfpSoapClient::stop_service() {
+    if (!controller_.is_run()) return;
+    LogManager::log().puts(Log::INFO, "### SOAP-STOP: MfpSoapClient::stop_service()");
+    controller_.stop();
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::stop_service() ...done");
+}
+
+bool MfpSoapClient::cancel_request(int id) {
+    LogManager::log().puts(Log::INFO, "### SOAP-API: MfpSoapClient::cancel_request(id[%d])", id);
+    if (queue_.cancel(id)) return true;
+    bool ok = controller_.cancel_request(id);
+    LogManager::log().puts(Log::INFO, "MfpSoapClient::cancel_request() %s", ok ? "OK" : "NG");
+    return ok;
+}
+
+int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::function<bool()>& check,
+                               const std::function<void(RequestInfo&)>& fill) {
+    Log& log = LogManager::log();
+    log.puts(Log::INFO, "### SOAP-API: MfpSoapClient::%s()", name);
+    if (!controller_.is_run()) {
+        log.puts(Log::ERR, "Service not started.");
+        return -1;
+    }
+    if (check && !check()) return -1;
+    const bool ssl = server_.get_ssl_mode();
+    const char* server = server_.get_server();
+    auto* request = new RequestInfo(id, request_id_.get_id(), server, ssl);
+    if (fill) fill(*request);
+    const int req_id = request->get_req_id();
+    queue_.push(request);
+    return req_id;
+}
+
+int MfpSoapClient::service_get_pollingbox_information() {
+    return run_service("service_get_pollingbox_information", SID_GET_POLLINGBOX_INFORMATION,
+                       nullptr, nullptr);
+}
+
+int MfpSoapClient::service_get_authentication_status() {
+    return run_service("service_get_authentication_status", SID_GET_AUTHENTICATION_STATUS, nullptr,
+                       nullptr);
+}
+
+}  // namespace corvane

@@ -1,0 +1,251 @@
+#include <corvane/log.h>
+#include <corvane/request.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+const char* const BOX = "/ws/qv-wsdl/setting/box_information";
+const char* const STORED = "/ws/qv-wsdl/job/stored_data_operation";
+const char* const USERS = "/ws/qv-wsdl/setting/user_list";
+const char* const ADDRESSES = "/ws/qv-wsdl/setting/address_book";
+const char* const AUTH = "/ws/qv-wsdl/security/authentication_authorization";
+
+struct ServiceRow {
+    const char* method;
+    const char* path;
+};
+
+// Indexed by SERVICE_ID; row 0 is unused.
+const ServiceRow SERVICES[] = {
+    {"", ""},
+    {"getBoxList", ""},
+    {"get_detail_box_informationRequest", BOX},
+    {"add_boxRequest", BOX},
+    {"getBoxMinNo", ""},
+    {"update_box_informationRequest", BOX},
+    {"update_pollingbox_informationRequest", BOX},
+    {"delete_boxRequest", BOX},
+    {"getDocList", ""},
+    {"", ""},
+    {"update_document_informationRequest", BOX},
+    {"update_pollingbox_document_informationRequest", BOX},
+    {"copyDoc", ""},
+    {"move_documentRequest", BOX},
+    {"delete_documentRequest", BOX},
+    {"delete_all_documentRequest", BOX},
+    {"getUserList", ""},
+    {"start_downloading_dataRequest", STORED},
+    {"get_document_previewRequest", BOX},
+    {"get_document_thumbnailRequest", BOX},
+    {"", ""},
+    {"getDownloadStatus", ""},
+    {"finishDownload", ""},
+    {"create_box_enumerationRequest", BOX},
+    {"get_box_informationRequest", BOX},
+    {"destroy_box_enumerationRequest", BOX},
+    {"get_user_box_maximum_quota_sizeRequest", BOX},
+    {"create_document_enumerationRequest", BOX},
+    {"get_document_informationRequest", BOX},
+    {"destroy_document_enumerationRequest", BOX},
+    {"create_pollingbox_document_enumerationRequest", BOX},
+    {"get_pollingbox_document_informationRequest", BOX},
+    {"destroy_pollingbox_document_enumerationRequest", BOX},
+    {"prepare_downloading_dataRequest", STORED},
+    {"cancel_downloading_dataRequest", STORED},
+    {"create_user_information_enumerationRequest", USERS},
+    {"get_user_information_listRequest", USERS},
+    {"destroy_user_information_enumerationRequest", USERS},
+    {"get_pollingbox_informationRequest", BOX},
+    {"delete_pollingbox_documentRequest", BOX},
+    {"delete_all_pollingbox_documentRequest", BOX},
+    {"get_pollingbox_document_thumbnailRequest", BOX},
+    {"get_pollingbox_document_previewRequest", BOX},
+    {"login_systemRequest", AUTH},
+    {"logout_systemRequest", AUTH},
+    {"get_authentication_statusRequest", AUTH},
+    {"add_boxRequest", BOX},
+    {"delete_all_boxRequest", BOX},
+    {"add_user_informationRequest", USERS},
+    {"service_add_personal_addressRequest", ADDRESSES},
+    {"service_add_group_addressRequest", ADDRESSES},
+};
+constexpr int SERVICE_COUNT = 50;
+
+std::string decimal(int v) { return std::to_string(v); }
+std::string decimal(unsigned v) { return std::to_string(v); }
+
+}  // namespace
+
+const char* get_soap_method_name(int service_id) {
+    return (service_id >= 1 && service_id <= SERVICE_COUNT) ? SERVICES[service_id].method : "";
+}
+
+const char* get_endpoint_path(int service_id) {
+    return (service_id >= 1 && service_id <= SERVICE_COUNT) ? SERVICES[service_id].path : "";
+}
+
+// --- SoapParam -----------------------------------------------------------------------------
+
+SoapParam::SoapParam(const char* n, const char* v, VARENUM t)
+    : name(n ? n : ""), value(v ? v : ""), type(t) {}
+SoapParam::SoapParam(const char* n, int v, VARENUM t) : name(n ? n : ""), value(decimal(v)), type(t) {}
+SoapParam::SoapParam(const char* n, unsigned v, VARENUM t)
+    : name(n ? n : ""), value(decimal(v)), type(t) {}
+
+bool SoapParam::add_child(const SoapParam& child) {
+    if (child.name.empty()) return false;
+    children_.push_back(child);
+    return true;
+}
+bool SoapParam::add_child(const char* n, const char* v, VARENUM t) {
+    if (!n) return false;
+    children_.emplace_back(n, v, t);
+    return true;
+}
+bool SoapParam::add_child(const char* n, int v, VARENUM t) {
+    if (!n) return false;
+    children_.emplace_back(n, v, t);
+    return true;
+}
+bool SoapParam::add_child(const char* n, unsigned v, VARENUM t) {
+    if (!n) return false;
+    children_.emplace_back(n, v, t);
+    return true;
+}
+
+// --- RequestInfo ---------------------------------------------------------------------------
+
+RequestInfo::RequestInfo(SERVICE_ID id, int req_id, const char* server, bool ssl)
+    : method_(get_soap_method_name(id)), service_id_(id), req_id_(req_id) {
+    if (server && std::strncmp(server, "http", 4) == 0) {
+        uri_ = server;
+        return;
+    }
+    const char* path = get_endpoint_path(id);
+    if (!*path) return;
+    std::string host = server ? server : "";
+    // A bare IPv6 literal needs its brackets inside a URL, or the port would read as part of it.
+    if (host.find(':') != host.find_last_of(':') && host[0] != '[') host = "[" + host + "]";
+    uri_ = std::string(ssl ? "https://" : "http://") + host + (ssl ? ":9091" : ":9090") + path;
+}
+
+RequestInfo::RequestInfo(const RequestInfo& o)
+    : method_(o.method_), uri_(o.uri_), service_id_(o.service_id_), req_id_(o.req_id_),
+      cancel_(o.cancel_.load()), params_(o.params_) {}
+
+RequestInfo& RequestInfo::operator=(const RequestInfo& o) {
+    if (this != &o) {
+        method_ = o.method_;
+        uri_ = o.uri_;
+        service_id_ = o.service_id_;
+        req_id_ = o.req_id_;
+        cancel_ = o.cancel_.load();
+        params_ = o.params_;
+    }
+    return *this;
+}
+
+RequestInfo::~RequestInfo() = default;
+
+bool RequestInfo::add_param(SoapParam param) {
+    if (param.name.empty()) return false;
+    params_.push_back(std::move(param));
+    return true;
+}
+bool RequestInfo::add_param(const char* n, const char* v, VARENUM t) {
+    if (!n) return false;
+    params_.emplace_back(n, v, t);
+    return true;
+}
+bool RequestInfo::add_param(const char* n, int v, VARENUM t) {
+    if (!n) return false;
+    params_.emplace_back(n, v, t);
+    return true;
+}
+bool RequestInfo::add_param(const char* n, unsigned v, VARENUM t) {
+    if (!n) return false;
+    params_.emplace_back(n, v, t);
+    return true;
+}
+
+const SoapParam* RequestInfo::get_param(const char* n) const {
+    if (!n) return nullptr;
+    for (const SoapParam& p : params_)
+        if (p.name == n) return &p;
+    return nullptr;
+}
+
+bool RequestInfo::is_cancel() const { return cancel_; }
+
+void RequestInfo::set_cancel(bool cancel) {
+    LogManager::log().puts(Log::INFO, "RequestInfo::set_cancel(%s)", cancel ? "true" : "false");
+    cancel_ = cancel;
+}
+
+// --- RequestID -----------------------------------------------------------------------------
+
+int RequestID::get_id() {
+    std::lock_guard<std::mutex> lock(lock_);
+    last_ = (last_ == INT_MAX || last_ < 0) ? 1 : last_ + 1;
+    return last_;
+}
+
+// --- RequestQueue --------------------------------------------------------------------------
+
+RequestQueue::RequestQueue() = default;
+
+RequestQueue::~RequestQueue() {
+    for (RequestInfo* r : list_) delete r;
+}
+
+void RequestQueue::push(RequestInfo* request) {
+    std::lock_guard<std::mutex> lock(lock_);
+    list_.push_back(request);
+    event_.set();
+}
+
+RequestInfo* RequestQueue::pop() {
+    std::lock_guard<std::mutex> lock(lock_);
+    RequestInfo* found = nullptr;
+    while (!list_.empty()) {
+        RequestInfo* r = list_.front();
+        list_.pop_front();
+        if (r->is_cancel()) {
+            delete r;
+            continue;
+        }
+        found = r;
+        break;
+    }
+    if (!list_.empty()) event_.set();
+    return found;
+}
+
+bool RequestQueue::cancel(int id) {
+    LogManager::log().puts(Log::INFO, "RequestQueue::cancel(id[%d])", id);
+    bool ok = false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        for (RequestInfo* r : list_) {
+            if (r->get_req_id() == id) {
+                r->set_cancel(true);
+                ok = true;
+                break;
+            }
+        }
+    }
+    LogManager::log().puts(Log::INFO, "RequestQueue::cancel() - %s", ok ? "OK" : "NG");
+    return ok;
+}
+
+bool RequestQueue::has_request() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return !list_.empty();
+}
+
+}  // namespace corvane

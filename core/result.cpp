@@ -1,0 +1,192 @@
+#include <corvane/log.h>
+#include <corvane/platform.h>
+#include <corvane/result.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/sys.h"
+
+namespace corvane {
+
+namespace {
+const char* const RESULT_TEXTS[] = {
+    "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",
+    "INVALID_PASSWORD_ERROR", "BOX_NOT_FOUND_ERROR", "DOCUMENT_NOT_FOUND_ERROR",
+    "REMAINING_DOCUMENT_ERROR", "OVERLAPED_ID_ERROR", "OVER_WRITE_ERROR", "MAXIMUM_BOX_ERROR",
+    "PREPARING_NOW", "ALL_GET_COMPLETE", "INVALID_OPERATION_ID_ERROR", "FILE_NOT_FOUND_ERROR",
+    "CANCEL_OPERATION", "OUT_OF_LOGIN_SESSION_ERROR", "INVALID_PASSWORD_OR_USERID_ERROR",
+    "INVALID_USERID_ERROR", "INVALID_AUTHENTICATION_TYPE_ERROR", "INVALID_TOKEN_ERROR"};
+
+bool is_utf8_name(const char* cp) {
+    return std::strcmp(cp, "UTF-8") == 0 || std::strcmp(cp, "UTF8") == 0 ||
+           std::strcmp(cp, "utf-8") == 0 || std::strcmp(cp, "utf8") == 0;
+}
+}  // namespace
+
+SoapFaultDetail::SoapFaultDetail(const char* error_code, const char* error_msg)
+    : error_code_(error_code ? error_code : ""), error_msg_(error_msg ? error_msg : "") {}
+
+SoapFault::SoapFault(const char* fault_code, const char* fault_string, const char* error_code,
+                     const char* error_msg)
+    : fault_code_(fault_code ? fault_code : ""),
+      fault_string_(fault_string ? fault_string : ""),
+      detail_(error_code, error_msg) {}
+
+void SoapFault::set_error_code(int code) {
+    detail_.set_error_code(code == 0 ? "" : std::to_string(code).c_str());
+}
+
+ResultInfo::ResultInfo(const RequestInfo& request, RESULT_CODE code)
+    : service_id_(request.get_service_id()), req_id_(request.get_req_id()), result_code_(code) {}
+
+ResultInfo::~ResultInfo() = default;
+
+void ResultInfo::load_xml(XmlNode) {}
+void ResultInfo::load_xml2(XmlNode, RequestInfo&) {}
+
+void ResultInfo::set_result_code(RESULT_CODE code, int error, const char* msg) {
+    result_code_ = code;
+    if (code == RESULT_EXCEPTION) fault_.set_fault_code("soapenv:Client");
+    else if (code == RESULT_INVALID_RESPONSE) fault_.set_fault_code("soapenv:Server");
+    fault_.set_error_code(error);
+    if (msg) {
+        fault_.set_error_msg(msg);
+        LogManager::log().puts(error != 0 ? Log::ERR : Log::INFO, "%s", msg);
+    }
+}
+
+SOAP_RESULT_CODE ResultInfo::get_error_code() const {
+    return static_cast<SOAP_RESULT_CODE>(std::strtol(fault_.get_error_code(), nullptr, 10));
+}
+
+bool ResultInfo::load_fault(XmlNode element) {
+    if (element.local_name() != "Fault") return false;
+    fault_.set_fault_string(element.child("faultstring").text().c_str());
+    fault_.set_fault_code(element.child("faultcode").text().c_str());
+    load_fault_detail_xml(element.child("detail"));
+    return true;
+}
+
+void ResultInfo::load_fault_detail_xml(XmlNode node) {
+    if (!node) {
+        fault_.set_error_code("3");
+        return;
+    }
+    std::map<std::string, std::string> values;
+    XmlNode mfp = node.child("mfp");
+    for (XmlNode c = mfp.first_child(); c; c = c.next_sibling())
+        if (c.is_element()) values.emplace(c.local_name(), c.text());
+    fault_.set_error_code(values["errorcode"].c_str());
+    fault_.set_error_msg(values["errormsg"].c_str());
+}
+
+ResultInfo* ResultInfo::create_result_info(RequestInfo& request) {
+    const int id = request.get_service_id();
+    // Each service's result class joins this table when its service is built.
+    switch (id) {
+    default:
+        break;
+    }
+    LogManager::log().puts(Log::ERR, "Unknown ServiceID(%d)", id);
+    return nullptr;
+}
+
+std::string ResultInfo::get_name_space(SERVICE_ID id, const char* base) {
+    const int n = static_cast<int>(id);
+    const char* path = nullptr;
+    if (n == 17 || n == 33 || n == 34) path = "/ws/qv-wsdl/job/stored_data_operation";
+    else if (n >= 35 && n <= 37) path = "/ws/qv-wsdl/setting/user_list";
+    else if (n >= 43 && n <= 45) path = "/ws/qv-wsdl/security/authentication_authorization";
+    else if (n >= 2 && n <= 45 && n != 4 && n != 8 && n != 9 && n != 12 && n != 16 && n != 20 &&
+             n != 21 && n != 22)
+        path = "/ws/qv-wsdl/setting/box_information";
+    if (!path) return std::string();
+    return std::string(base ? base : default_vendor_namespace_base()) + path;
+}
+
+std::string ResultInfo::result_name(XmlNode element) {
+    XmlNode c = element.first_child();
+    if (!c) return std::string();
+    std::string text;
+    XmlNode first = c.first_child();
+    if (first && first.local_name() == "result") {
+        text = first.text();
+        XmlNode inner = first.first_child();
+        if (inner && inner.local_name() == "result") text = inner.text();
+    }
+    if (text.empty()) {
+        XmlNode second = first ? first.next_sibling() : XmlNode();
+        if (second && second.local_name() == "result") text = second.text();
+    }
+    return text;
+}
+
+RESULT_CODE_TYPE ResultInfo::result_code_type_is(const std::string& text) {
+    for (int i = 0; i < 22; ++i)
+        if (text == RESULT_TEXTS[i]) return static_cast<RESULT_CODE_TYPE>(i);
+    return SUCCESS;
+}
+
+XmlNode ResultInfo::search_node(XmlNode node, const char* name) {
+    if (!node || !name) return node;
+    if (node.local_name() == name) return node;
+    // Pre-order walk without recursion: a child is looked at before its own children.
+    XmlNode n = node.first_child();
+    while (n) {
+        if (n.local_name() == name) return n;
+        XmlNode down = n.first_child();
+        if (down) {
+            n = down;
+            continue;
+        }
+        while (n && n != node && !n.next_sibling()) n = n.parent();
+        if (!n || n == node) break;
+        n = n.next_sibling();
+    }
+    return node;
+}
+
+int ResultInfo::encode_shiftjis_to_utf8(const std::string& in, std::string& out) {
+    if (in.empty()) return 0;
+    const char* cp = platform::get_host_code_page();
+    if (is_utf8_name(cp)) {
+        out = in;
+    } else if (!platform::convert_encoding(cp, "UTF-8", in, out)) {
+        out.clear();
+        return 0;
+    }
+    return static_cast<int>(out.size()) + 1;
+}
+
+int ResultInfo::encode_utf8_to_shiftjis(const std::string& in, std::string& out) {
+    if (in.empty()) return 0;
+    const char* cp = platform::get_host_code_page();
+    if (is_utf8_name(cp)) {
+        out = in;
+    } else if (!platform::convert_encoding("UTF-8", cp, in, out)) {
+        out.clear();
+        return 0;
+    }
+    return static_cast<int>(out.size()) + 1;
+}
+
+int ResultInfo::encode_utf8_to_utf16(const std::string& in, std::u16string& out) {
+    if (in.empty()) return 0;
+    out.clear();
+    std::string bytes;
+    if (!platform::convert_encoding("UTF-8", platform::utf16_native_name(), in, bytes)) return 0;
+    out.assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    return static_cast<int>(out.size()) + 1;
+}
+
+int ResultInfo::encode_utf16_to_utf8(const std::u16string& in, std::string& out) {
+    if (in.empty()) return 0;
+    out.clear();
+    std::string bytes(reinterpret_cast<const char*>(in.data()), in.size() * 2);
+    if (!platform::convert_encoding(platform::utf16_native_name(), "UTF-8", bytes, out)) return 0;
+    return static_cast<int>(out.size()) + 1;
+}
+
+}  // namespace corvane

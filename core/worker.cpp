@@ -1,0 +1,335 @@
+#include <corvane/client.h>
+#include <corvane/worker.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/client_state.h"
+
+namespace corvane {
+
+// --- Callback ------------------------------------------------------------------------------
+
+Callback::~Callback() = default;
+
+void Callback::set_windows_handle(HWND hwnd) {
+    LogManager::log().puts(Log::FINE, "Callback::set_windows_handle(HWND[0x%lx])",
+                           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwnd)));
+    hwnd_ = hwnd;
+}
+
+void Callback::operator()(ResultInfo& result) const {
+    LogManager::log().puts(Log::FINE,
+                           "*** Callback() - ResultInfo(ServiceID[%d] RequestID[%d] ResultCode[%d])",
+                           static_cast<int>(result.get_service_id()), result.get_req_id(),
+                           static_cast<int>(result.get_result_code()));
+    if (hwnd_)
+        platform::send_message(hwnd_, RESULT_MESSAGE,
+                               static_cast<uintptr_t>(result.get_result_code()),
+                               reinterpret_cast<intptr_t>(&result));
+}
+
+FunctionCallback::FunctionCallback(std::function<void(ResultInfo&)> fn) : fn_(std::move(fn)) {}
+
+void FunctionCallback::operator()(ResultInfo& result) const {
+    LogManager::log().puts(Log::FINE,
+                           "*** Callback() - ResultInfo(ServiceID[%d] RequestID[%d] ResultCode[%d])",
+                           static_cast<int>(result.get_service_id()), result.get_req_id(),
+                           static_cast<int>(result.get_result_code()));
+    if (fn_) fn_(result);
+}
+
+// --- per-client state of the worker thread ------------------------------------------------
+
+namespace detail {
+namespace {
+thread_local ClientState* bound_state = nullptr;
+}
+ClientState& current_state() {
+    if (bound_state) return *bound_state;
+    thread_local ClientState own;
+    return own;
+}
+void bind_current_state(ClientState* state) { bound_state = state; }
+}  // namespace detail
+
+// --- SoapThread ----------------------------------------------------------------------------
+
+// Shared by the worker thread and whoever stops it, so that either may outlive the other.
+struct SoapThread::Control {
+    // Held by the worker whenever it touches the facade (queue, callback); released only
+    // while the engine executes a request.
+    std::mutex access;
+    bool abandoned = false;  // stop gave up waiting: the facade is off limits from now on
+
+    std::mutex end_mutex;
+    std::condition_variable end_cv;
+    bool ended = false;
+    bool self_delete = false;  // the thread was detached and deletes its object at its end
+
+    std::shared_ptr<detail::ClientState> state;
+};
+
+SoapThread::SoapThread(SoapWrapper* engine) : engine_(engine), control_(std::make_shared<Control>()) {}
+
+SoapThread::~SoapThread() {
+    if (thread_.joinable()) thread_.detach();
+}
+
+bool SoapThread::InitInstance() { return true; }
+int SoapThread::ExitInstance() { return 0; }
+
+void SoapThread::set_mfp_soap_client(MfpSoapClient& client) {
+    client_ = &client;
+    {
+        std::lock_guard<LockObject> lock(current_lock_);
+        current_ = nullptr;
+    }
+    control_->state = client.state_;
+    if (engine_) engine_->set_mfp_soap_client(&client);
+}
+
+bool SoapThread::begin() {
+    std::shared_ptr<Control> control = control_;
+    try {
+        thread_ = std::thread([this, control] {
+            InitInstance();
+            Run();
+            ExitInstance();
+            bool del;
+            {
+                std::lock_guard<std::mutex> lock(control->end_mutex);
+                control->ended = true;
+                del = control->self_delete;
+                control->end_cv.notify_all();
+            }
+            // Unless detached, the stopper joins and deletes this object: touch nothing more.
+            if (del) delete this;
+        });
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+int SoapThread::Run() {
+    Log& log = LogManager::log();
+    log.puts(Log::FINE, "SoapThread::Run() START!");
+    std::shared_ptr<Control> control = control_;
+    detail::bind_current_state(control->state.get());
+    {
+        std::lock_guard<LockObject> lock(current_lock_);
+        current_ = nullptr;
+    }
+    running_ = true;
+    std::unique_lock<std::mutex> access(control->access);
+    auto* queue_event = static_cast<platform::Event*>(client_->get_queue().get_queue_event());
+    while (running_ && !control->abandoned) {
+        int which = platform::Event::wait_any(stop_event_, *queue_event);
+        if (which == 0) {
+            running_ = false;
+            log.puts(Log::FINE, "SoapThread::Run() ...stopping...");
+            break;
+        }
+        if (which != 1) continue;
+        RequestInfo* request = client_->pop_request();
+        if (!request) continue;
+        {
+            std::lock_guard<LockObject> lock(current_lock_);
+            current_ = request;
+        }
+        switch (request->get_service_id()) {
+        case SID_START_DOWNLOADING_DATA:
+        case SID_GET_DOCUMENT_THUMBNAIL:
+        case SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL:
+            get_thumbnail(*request);
+            break;
+        case SID_GET_DOCUMENT_PREVIEW:
+        case SID_GET_POLLINGBOX_DOCUMENT_PREVIEW:
+            download_document(*request);
+            break;
+        default:
+            simple_soap(*request);
+            break;
+        }
+        {
+            std::lock_guard<LockObject> lock(current_lock_);
+            delete request;
+            current_ = nullptr;
+        }
+    }
+    access.unlock();
+    detail::bind_current_state(nullptr);
+    log.puts(Log::FINE, "SoapThread::Run() Exit Thread!");
+    return 0;
+}
+
+ResultInfo* SoapThread::soap_function(RequestInfo& request) {
+    if (!engine_) return new ResultInfo(request, RESULT_NO_ENGINE);
+    // The engine runs without the facade lock, so that a stop that times out can abort it.
+    control_->state->soap11_call = client_->is_soap_ver11();
+    control_->access.unlock();
+    ResultInfo* result = nullptr;
+    try {
+        result = engine_->exec(request);
+    } catch (...) {
+        result = nullptr;  // an engine must not take the worker down
+    }
+    control_->access.lock();
+    if (control_->abandoned) {
+        delete result;  // stopped while it ran: nothing is delivered
+        return nullptr;
+    }
+    return result;
+}
+
+bool SoapThread::deliver(ResultInfo* result) {
+    if (!result) return false;
+    const bool ok = result->get_result_code() == RESULT_SUCCESS;
+    try {
+        client_->get_callback()(*result);
+    } catch (...) {
+        // A host callback that throws must not end the worker.
+    }
+    delete result;
+    return ok;
+}
+
+bool SoapThread::simple_soap(RequestInfo& request) {
+    LogManager::log().puts(Log::FINE, "SoapThread::simple_soap()");
+    bool ok = deliver(soap_function(request));
+    LogManager::log().puts(Log::FINE, "SoapThread::simple_soap() %s", ok ? "OK" : "NG");
+    return ok;
+}
+
+// The thumbnail and download routes deliver one result per request until their services
+// bring the multi-result flows of their own.
+bool SoapThread::get_thumbnail(RequestInfo& request) { return deliver(soap_function(request)); }
+bool SoapThread::download_document(RequestInfo& request) { return deliver(soap_function(request)); }
+
+void SoapThread::stop(bool wait) {
+    Log& log = LogManager::log();
+    if (!thread_.joinable()) return;
+    stop_event_.set();
+    std::shared_ptr<Control> control = control_;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        // Stopped from its own callback: it cannot wait for itself. It leaves the facade alone
+        // from here on and deletes itself when its loop ends.
+        control->abandoned = true;  // the worker holds `access` while it runs a callback
+        std::lock_guard<std::mutex> lock(control->end_mutex);
+        thread_.detach();
+        control->self_delete = true;
+        log.puts(Log::FINE, "SoapThread::stop() threads done");
+        return;
+    }
+    if (!wait) return;
+    log.puts(Log::FINE, "SoapThread::stop() ... waiting for thread (max:%dmsec)",
+             static_cast<int>(STOP_TIMEOUT_MSEC));
+    auto wait_end = [&](long msec) {
+        std::unique_lock<std::mutex> lock(control->end_mutex);
+        return control->end_cv.wait_for(lock, std::chrono::milliseconds(msec),
+                                        [&] { return control->ended; });
+    };
+    if (wait_end(STOP_TIMEOUT_MSEC)) {
+        thread_.join();
+        log.puts(Log::FINE, "SoapThread::stop() stopped");
+    } else {
+        log.puts(Log::ERR, "SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###");
+        {
+            // Waits only while the worker is inside a callback; during an exchange it is free.
+            std::lock_guard<std::mutex> lock(control->access);
+            control->abandoned = true;
+        }
+        if (engine_) engine_->abort();
+        if (wait_end(STOP_TIMEOUT_MSEC)) {
+            thread_.join();
+        } else {
+            std::lock_guard<std::mutex> lock(control->end_mutex);
+            if (control->ended) {
+                thread_.join();
+            } else {
+                thread_.detach();
+                control->self_delete = true;
+            }
+        }
+    }
+    log.puts(Log::FINE, "SoapThread::stop() threads done");
+}
+
+bool SoapThread::cancel_request(int id) {
+    Log& log = LogManager::log();
+    log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
+    bool ok = false;
+    {
+        std::lock_guard<LockObject> lock(current_lock_);
+        if (current_ && current_->get_req_id() == id) {
+            current_->set_cancel(true);
+            ok = true;
+        }
+    }
+    log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
+    return ok;
+}
+
+int SoapThread::get_current_req_id() {
+    std::lock_guard<LockObject> lock(current_lock_);
+    return current_ ? current_->get_req_id() : 0;
+}
+
+// --- ThreadController ----------------------------------------------------------------------
+
+ThreadController::~ThreadController() {
+    if (running_) stop();
+}
+
+bool ThreadController::start(MfpSoapClient& client, unsigned count) {
+    Log& log = LogManager::log();
+    log.puts(Log::FINE, "ThreadController::start() ...creating threads...");
+    for (unsigned i = 0; i < count; ++i) {
+        auto* worker = new SoapThread(client.create_engine());
+        worker->set_mfp_soap_client(client);
+        if (!worker->begin()) {
+            delete worker;
+            return false;
+        }
+        threads_.push_back(worker);
+        running_ = true;
+    }
+    log.puts(Log::FINE, "ThreadController::start() finish");
+    return true;
+}
+
+void ThreadController::stop() {
+    if (!running_) return;
+    for (SoapThread* worker : threads_) {
+        // Taken first: a worker that had to be detached may delete itself at any moment.
+        std::shared_ptr<SoapThread::Control> control = worker->control_;
+        worker->stop(true);
+        bool owned;
+        {
+            std::lock_guard<std::mutex> lock(control->end_mutex);
+            owned = !control->self_delete;
+        }
+        if (owned) delete worker;  // joined: nobody else refers to it
+    }
+    running_ = false;
+    threads_.clear();
+    LogManager::log().puts(Log::FINE, "ThreadController::stop() All threads done");
+}
+
+bool ThreadController::cancel_request(int id) {
+    Log& log = LogManager::log();
+    log.puts(Log::INFO, "ThreadController::cancel_request(id[%d])", id);
+    bool ok = false;
+    for (SoapThread* worker : threads_) {
+        if (worker->cancel_request(id)) {
+            ok = true;
+            break;
+        }
+    }
+    log.puts(Log::INFO, "ThreadController::cancel_request() %s", ok ? "OK" : "NG");
+    return ok;
+}
+
+}  // namespace corvane

@@ -1,0 +1,111 @@
+#pragma once
+// The facade: one MfpSoapClient per device.
+#include <corvane/export.h>
+#include <corvane/log.h>
+#include <corvane/platform.h>
+#include <corvane/request.h>
+#include <corvane/result.h>
+#include <corvane/server.h>
+#include <corvane/worker.h>
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+namespace detail {
+struct ClientState;
+}
+
+/// Configures the connection to one device, runs the background service and queues service
+/// calls. Every service call returns a request id at once (or -1 when it refuses); the result
+/// arrives later through the current callback, on the worker thread.
+class CORVANE_API MfpSoapClient {
+public:
+    /// Makes the engine of a worker; the default is create_soap_wrapper().
+    using EngineFactory = std::function<SoapWrapper*()>;
+
+    MfpSoapClient();
+    virtual ~MfpSoapClient();
+    MfpSoapClient(const MfpSoapClient&) = delete;
+    MfpSoapClient& operator=(const MfpSoapClient&) = delete;
+
+    // --- configuration --------------------------------------------------------------------
+    bool set_server(const char* host, bool ssl);
+    const ServerInfo& get_server() const { return server_; }
+    bool set_account(bool cert, const char* user, const char* pass);
+    const AccountInfo& get_account() const { return account_; }
+    void set_soap_namespace(const char* ns);
+    const char* get_soap_namespace() const { return soap_namespace_.c_str(); }
+    void set_download_dir(const char* dir);
+    const char* get_download_dir() const { return download_dir_.c_str(); }
+    void set_download_check_interval_msec(unsigned msec) { download_check_interval_msec_ = msec; }
+    unsigned get_download_check_interval_msec() const { return download_check_interval_msec_; }
+    void user_soap_ver11(bool on) { soap_ver11_ = on; }
+    bool is_soap_ver11() const { return soap_ver11_; }
+
+    /// Makes `cb` the current callback; it must outlive the client or its replacement.
+    void set_callback(Callback& cb) { callback_ = &cb; }
+    Callback& get_callback() { return *callback_; }
+    const Callback& get_callback() const { return *callback_; }
+    void set_callback_window_handle(HWND hwnd) { callback_->set_windows_handle(hwnd); }
+
+    bool append_log_output(std::ostream* os) { return LogManager::log().append_output(os); }
+    bool remove_log_output(std::ostream* os) { return LogManager::log().remove_output(os); }
+    void remove_log_all_output() { LogManager::log().remove_all_output(); }
+
+    /// Scheme and host of the device's namespace URIs (default "http://www.corvane.example").
+    void set_vendor_namespace_base(const char* base);
+    const char* get_vendor_namespace_base() const;
+    /// Trust for https endpoints; null or empty for the system's CA store.
+    void set_ssl_ca(const char* ca_file, const char* ca_dir);
+    const char* get_ssl_ca_file() const;
+    const char* get_ssl_ca_dir() const;
+
+    /// Replaces the engine factory for workers started afterwards (tests, custom transports).
+    void set_engine_factory(EngineFactory factory);
+
+    // --- lifecycle ------------------------------------------------------------------------
+    bool start_service(unsigned thread_count = 1);
+    void stop_service();
+    bool cancel_request(int id);
+
+    // --- service calls --------------------------------------------------------------------
+    int service_get_pollingbox_information();
+    int service_get_authentication_status();
+
+    /// The per-client state of the running calls (fault record, token, ...); internal.
+    detail::ClientState& state() { return *state_; }
+
+private:
+    friend class SoapThread;
+    friend class ThreadController;
+
+    RequestInfo* pop_request() { return queue_.pop(); }
+    RequestQueue& get_queue() { return queue_; }
+    bool has_request() const { return queue_.has_request(); }
+    SoapWrapper* create_engine();
+
+    /// The frame every service call shares: entry line, state check, argument check, request,
+    /// queue, id. `check` refuses with false after logging its reason; `fill` adds parameters.
+    int run_service(const char* name, SERVICE_ID id, const std::function<bool()>& check,
+                    const std::function<void(RequestInfo&)>& fill);
+
+    Callback default_callback_;
+    AccountInfo account_;
+    ServerInfo server_;
+    bool proxy_enabled_ = false;
+    Callback* callback_;
+    RequestID request_id_;
+    RequestQueue queue_;
+    ThreadController controller_;
+    std::string soap_namespace_;
+    std::string download_dir_;
+    unsigned download_check_interval_msec_ = 3000;
+    bool soap_ver11_ = false;
+    std::shared_ptr<detail::ClientState> state_;  // shared with the worker thread
+};
+
+}  // namespace corvane
