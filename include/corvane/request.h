@@ -13,7 +13,7 @@ namespace corvane {
 
 /// The service operations; the number selects method name, endpoint path, result class
 /// and worker route.
-enum SERVICE_ID {
+enum SERVICE_ID : int {
     SID_GET_BOX_LIST = 1,
     SID_GET_DETAIL_BOX_INFORMATION = 2,
     SID_ADD_BOX = 3,

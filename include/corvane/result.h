@@ -9,7 +9,7 @@
 namespace corvane {
 
 /// How a request ended; the value the default callback passes as the first message parameter.
-enum RESULT_CODE {
+enum RESULT_CODE : int {
     RESULT_SUCCESS = 0,
     RESULT_CANCEL = 1,
     RESULT_SOAP_ERROR = 2,
@@ -22,7 +22,7 @@ enum RESULT_CODE {
 };
 
 /// The device's result texts, numbered.
-enum RESULT_CODE_TYPE {
+enum RESULT_CODE_TYPE : int {
     SUCCESS = 0,
     INDIVIDUAL_ERROR = 1,
     ACCESS_ERROR = 2,
