@@ -1,0 +1,315 @@
+// The box information service: shared entry types and the box-level messages.
+
+//gsoap qvboxinfo schema namespace: http://www.corvane.example/ws/qv-wsdl/setting/box_information
+//gsoap qvboxinfo schema elementForm: qualified
+//gsoap qvboxinfo service name: BoxInformation
+//gsoap qvboxinfo service namespace: http://www.corvane.example/ws/qv-wsdl/setting/box_information
+//gsoap qvboxinfo service method-protocol: add_box SOAP1.2
+//gsoap qvboxinfo service method-style: add_box document
+//gsoap qvboxinfo service method-encoding: add_box literal
+//gsoap qvboxinfo service method-action: add_box http://www.corvane.example/ws/qv-wsdl/setting/box_information/add_box
+//gsoap qvboxinfo service method-protocol: update_box_information SOAP1.2
+//gsoap qvboxinfo service method-style: update_box_information document
+//gsoap qvboxinfo service method-encoding: update_box_information literal
+//gsoap qvboxinfo service method-action: update_box_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/update_box_information
+//gsoap qvboxinfo service method-protocol: get_detail_box_information SOAP1.2
+//gsoap qvboxinfo service method-style: get_detail_box_information document
+//gsoap qvboxinfo service method-encoding: get_detail_box_information literal
+//gsoap qvboxinfo service method-action: get_detail_box_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_detail_box_information
+//gsoap qvboxinfo service method-protocol: update_pollingbox_information SOAP1.2
+//gsoap qvboxinfo service method-style: update_pollingbox_information document
+//gsoap qvboxinfo service method-encoding: update_pollingbox_information literal
+//gsoap qvboxinfo service method-action: update_pollingbox_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/update_pollingbox_information
+//gsoap qvboxinfo service method-protocol: get_pollingbox_information SOAP1.2
+//gsoap qvboxinfo service method-style: get_pollingbox_information document
+//gsoap qvboxinfo service method-encoding: get_pollingbox_information literal
+//gsoap qvboxinfo service method-action: get_pollingbox_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_information
+//gsoap qvboxinfo service method-protocol: create_box_enumeration SOAP1.2
+//gsoap qvboxinfo service method-style: create_box_enumeration document
+//gsoap qvboxinfo service method-encoding: create_box_enumeration literal
+//gsoap qvboxinfo service method-action: create_box_enumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/create_box_enumeration
+//gsoap qvboxinfo service method-protocol: get_box_information SOAP1.2
+//gsoap qvboxinfo service method-style: get_box_information document
+//gsoap qvboxinfo service method-encoding: get_box_information literal
+//gsoap qvboxinfo service method-action: get_box_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_box_information
+//gsoap qvboxinfo service method-protocol: destroy_box_enumeration SOAP1.2
+//gsoap qvboxinfo service method-style: destroy_box_enumeration document
+//gsoap qvboxinfo service method-encoding: destroy_box_enumeration literal
+//gsoap qvboxinfo service method-action: destroy_box_enumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/destroy_box_enumeration
+//gsoap qvboxinfo service method-protocol: get_user_box_maximum_quota_size SOAP1.2
+//gsoap qvboxinfo service method-style: get_user_box_maximum_quota_size document
+//gsoap qvboxinfo service method-encoding: get_user_box_maximum_quota_size literal
+//gsoap qvboxinfo service method-action: get_user_box_maximum_quota_size http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_user_box_maximum_quota_size
+//gsoap qvboxinfo service method-protocol: delete_box SOAP1.2
+//gsoap qvboxinfo service method-style: delete_box document
+//gsoap qvboxinfo service method-encoding: delete_box literal
+//gsoap qvboxinfo service method-action: delete_box http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_box
+//gsoap qvboxinfo service method-protocol: delete_all_box SOAP1.2
+//gsoap qvboxinfo service method-style: delete_all_box document
+//gsoap qvboxinfo service method-encoding: delete_all_box literal
+//gsoap qvboxinfo service method-action: delete_all_box http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_box
+
+enum qvboxinfo__BOX_USCORETYPE {
+    qvboxinfo__BOX_USCORETYPE__USER = 0,
+    qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX = 1,
+    qvboxinfo__BOX_USCORETYPE__EASY = 2
+};
+
+enum qvboxinfo__OWNER_USCORETYPE {
+    qvboxinfo__OWNER_USCORETYPE__LOCAL_USCOREUSER = 0,
+    qvboxinfo__OWNER_USCORETYPE__NETWORK_USCOREUSER = 1
+};
+
+enum qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE {
+    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__PRIVATE = 0,
+    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__SHARED = 1
+};
+
+enum qvboxinfo__ON_USCOREOFF_USCORETYPE {
+    qvboxinfo__ON_USCOREOFF_USCORETYPE__OFF = 0,
+    qvboxinfo__ON_USCOREOFF_USCORETYPE__ON = 1
+};
+
+enum qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE {
+    qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE = 0,
+    qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__PASSWORD = 1
+};
+
+enum qvboxinfo__RESULT_USCORECODE_USCORETYPE {
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS = 0,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INDIVIDUAL_USCOREERROR = 1,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__ACCESS_USCOREERROR = 2,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INTERNAL_USCOREERROR = 3,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INVALID_USCOREVALUE_USCOREERROR = 4,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INVALID_USCOREPASSWORD_USCOREERROR = 5,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__BOX_USCORENOT_USCOREFOUND_USCOREERROR = 6,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__DOCUMENT_USCORENOT_USCOREFOUND_USCOREERROR = 7,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__REMAINING_USCOREDOCUMENT_USCOREERROR = 8,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__OVERLAPED_USCOREID_USCOREERROR = 9,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__OVER_USCOREWRITE_USCOREERROR = 10,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__MAXIMUM_USCOREBOX_USCOREERROR = 11,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__PREPARING_USCORENOW = 12,
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE__ALL_USCOREGET_USCORECOMPLETE = 13
+};
+
+class qvboxinfo__BOX_USCORECOMMON_USCOREENTRY {
+public:
+    int* number 0;
+    std::string name 1;
+    std::string* owner 0;
+    enum qvboxinfo__OWNER_USCORETYPE* owner_USCOREtype 0;
+    enum qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE* permission_USCOREsetting 0;
+    enum qvboxinfo__BOX_USCORETYPE* type 0;
+    struct soap* soap;
+};
+
+class qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY {
+public:
+    qvboxinfo__BOX_USCORECOMMON_USCOREENTRY common 1;
+    int* quota_USCOREsize 0;
+    enum qvboxinfo__ON_USCOREOFF_USCORETYPE* auto_USCOREdocument_USCOREdelete 0;
+    int* storage_USCOREperiod 0;
+    enum qvboxinfo__ON_USCOREOFF_USCORETYPE* over_USCOREwrite 0;
+    int* document_USCOREcount 0;
+    int* used_USCOREsize 0;
+    std::string* password 0;
+    struct soap* soap;
+};
+
+class qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY {
+public:
+    enum qvboxinfo__BOX_USCORETYPE type 1;
+    int number 1;
+    std::string* password 0;
+    struct soap* soap;
+};
+
+class qvboxinfo__BOX_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY {
+public:
+    qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY identification 1;
+    qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY information 1;
+    struct soap* soap;
+};
+
+class qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY {
+public:
+    enum qvboxinfo__ON_USCOREOFF_USCORETYPE delete_USCOREsetting 1;
+    enum qvboxinfo__ON_USCOREOFF_USCORETYPE* over_USCOREwrite 0;
+    struct soap* soap;
+};
+
+class qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY {
+public:
+    qvboxinfo__BOX_USCORECOMMON_USCOREENTRY common 1;
+    enum qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE access_USCOREpermission 1;
+    struct soap* soap;
+};
+
+class qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY {
+public:
+    qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY box_USCOREid 1;
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    struct soap* soap;
+};
+
+class qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY {
+public:
+    qvboxinfo__BOX_USCORECOMMON_USCOREENTRY box_USCOREinformation 1;
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__add_USCOREboxRequest {
+public:
+    enum qvboxinfo__BOX_USCORETYPE type 1;
+    std::vector<qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY> information 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__add_USCOREboxResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    std::vector<qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__update_USCOREbox_USCOREinformationRequest {
+public:
+    std::vector<qvboxinfo__BOX_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY> information 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__update_USCOREbox_USCOREinformationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    std::vector<qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest {
+public:
+    std::vector<qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY> identification_USCOREinformation 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
+    std::vector<qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY> detail_USCOREinformation 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest {
+public:
+    qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY* information 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest {
+public:
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY* information 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__create_USCOREbox_USCOREenumerationRequest {
+public:
+    enum qvboxinfo__BOX_USCORETYPE type 1;
+    int range 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__create_USCOREbox_USCOREenumerationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    int* enumeration 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREbox_USCOREinformationRequest {
+public:
+    int enumeration 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREbox_USCOREinformationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    std::vector<qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY> information 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest {
+public:
+    int enumeration 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest {
+public:
+    int* number 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    int* size 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__delete_USCOREboxRequest {
+public:
+    std::vector<qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY> identification_USCOREinformation 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__delete_USCOREboxResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
+    struct soap* soap;
+};
+
+class _qvboxinfo__delete_USCOREall_USCOREboxRequest {
+public:
+    enum qvboxinfo__BOX_USCORETYPE type 1;
+    struct soap* soap;
+};
+
+class _qvboxinfo__delete_USCOREall_USCOREboxResponse {
+public:
+    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
+    struct soap* soap;
+};
+
+int __qvboxinfo__add_USCOREbox(_qvboxinfo__add_USCOREboxRequest* qvboxinfo__add_USCOREboxRequest, _qvboxinfo__add_USCOREboxResponse& qvboxinfo__add_USCOREboxResponse);
+int __qvboxinfo__update_USCOREbox_USCOREinformation(_qvboxinfo__update_USCOREbox_USCOREinformationRequest* qvboxinfo__update_USCOREbox_USCOREinformationRequest, _qvboxinfo__update_USCOREbox_USCOREinformationResponse& qvboxinfo__update_USCOREbox_USCOREinformationResponse);
+int __qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformation(_qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest* qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest, _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse& qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse);
+int __qvboxinfo__update_USCOREpollingbox_USCOREinformation(_qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest* qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest, _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse& qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse);
+int __qvboxinfo__get_USCOREpollingbox_USCOREinformation(_qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest* qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest, _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse& qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse);
+int __qvboxinfo__create_USCOREbox_USCOREenumeration(_qvboxinfo__create_USCOREbox_USCOREenumerationRequest* qvboxinfo__create_USCOREbox_USCOREenumerationRequest, _qvboxinfo__create_USCOREbox_USCOREenumerationResponse& qvboxinfo__create_USCOREbox_USCOREenumerationResponse);
+int __qvboxinfo__get_USCOREbox_USCOREinformation(_qvboxinfo__get_USCOREbox_USCOREinformationRequest* qvboxinfo__get_USCOREbox_USCOREinformationRequest, _qvboxinfo__get_USCOREbox_USCOREinformationResponse& qvboxinfo__get_USCOREbox_USCOREinformationResponse);
+int __qvboxinfo__destroy_USCOREbox_USCOREenumeration(_qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest* qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest, _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse& qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse);
+int __qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(_qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest* qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest, _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse& qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse);
+int __qvboxinfo__delete_USCOREbox(_qvboxinfo__delete_USCOREboxRequest* qvboxinfo__delete_USCOREboxRequest, _qvboxinfo__delete_USCOREboxResponse& qvboxinfo__delete_USCOREboxResponse);
+int __qvboxinfo__delete_USCOREall_USCOREbox(_qvboxinfo__delete_USCOREall_USCOREboxRequest* qvboxinfo__delete_USCOREall_USCOREboxRequest, _qvboxinfo__delete_USCOREall_USCOREboxResponse& qvboxinfo__delete_USCOREall_USCOREboxResponse);

@@ -1,0 +1,17 @@
+// Message schema of the device's SOAP services. soapcpp2 generates the client proxies of the
+// library and the services of the simulator from this file at build time.
+//
+// Conventions: a pointer member marked 0 is an optional element (written only when set), a
+// std::vector member marked 0 is a list, every other member is required. Element order is
+// member order. "_USCORE" stands for an underscore in an XML name.
+
+#import "stlvector.h"
+
+// Namespace URIs carry the default vendor namespace base; the library and the simulator
+// replace the base at run time (set_vendor_namespace_base).
+#import "wsse_lite.h"
+#import "box_information.h"
+
+struct SOAP_ENV__Header {
+    _wsse__Security* wsse__Security 0;
+};
