@@ -1,0 +1,113 @@
+#pragma once
+// The device simulator: the device's SOAP services on 127.0.0.1, over HTTP and HTTPS, with
+// real state, a record of every request and faults that tests script per operation.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace sim {
+
+/// One request as it arrived.
+struct RecordedRequest {
+    std::string http_method;                     // "POST"
+    std::string path;                            // "/ws/qv-wsdl/setting/box_information"
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;                            // the raw body
+    std::string operation;                       // local name of the body's first element
+    bool tls = false;
+};
+
+/// What the simulator does instead of answering normally, for one operation.
+struct Fault {
+    std::string device_result;  // answer with this result text ("INVALID_VALUE_ERROR", ...)
+    bool omit_expected_part = false;  // answer "SUCCESS" without the operation's data
+    int http_status = 0;        // answer with this HTTP status (401, 307, 500, 503)
+    std::string location;       // Location of a 307
+    bool drop = false;          // close the connection without an answer
+    bool truncate = false;      // send only the start of the answer, then close
+    bool soap_fault = false;    // answer a SOAP fault whose detail carries device_result
+    std::chrono::milliseconds delay{0};  // wait this long before answering (ends early on stop)
+    int times = -1;             // how many requests it applies to; -1: all
+};
+
+/// A box as the device keeps it; the fields of the box information entry.
+struct Box {
+    int type = 0;  // wire code: 0 USER, 1 FAX_CONFIDENTIAL_RX
+    int number = 0;
+    std::string name;  // UTF-8
+    std::string owner;
+    int owner_type = 0;          // 0 LOCAL_USER, 1 NETWORK_USER
+    int permission_setting = 0;  // 0 PRIVATE, 1 SHARED
+    int quota_size = 0;
+    bool auto_document_delete = false;
+    int storage_period = 0;
+    bool over_write = false;
+    int document_count = 0;
+    int used_size = 0;
+    std::string password;
+};
+
+struct PollingBox {
+    bool delete_setting = false;
+    bool over_write = false;
+};
+
+/// The device's state; lock `mutex` to read or change it while the simulator runs.
+struct DeviceState {
+    std::mutex mutex;
+    std::vector<Box> boxes;
+    PollingBox polling;
+    int max_boxes = 1000;
+    int max_quota = 2048;
+};
+
+class Simulator {
+public:
+    struct Options {
+        int http_port = 0;   // 0: any free port on 127.0.0.1; -1: no HTTP listener
+        int https_port = 0;  // 0: any free port on 127.0.0.1; -1: no HTTPS listener
+        std::string vendor_namespace_base = "http://www.corvane.example";
+        bool seed = true;    // start with a few sample boxes
+    };
+
+    Simulator();
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    /// Binds 127.0.0.1 and serves until stop(); false (with `error`) when it cannot listen.
+    bool start(const Options& options, std::string* error = nullptr);
+    bool start() { return start(Options()); }
+    void stop();
+
+    int http_port() const;
+    int https_port() const;
+    /// "127.0.0.1:<port>" style address of a listener, for building endpoints in tests.
+    std::string http_address() const;
+    /// PEM file of the throw-away CA that signed the HTTPS certificate (CN and SAN localhost,
+    /// SAN IP 127.0.0.1).
+    std::string ca_file() const;
+
+    std::vector<RecordedRequest> requests() const;
+    void clear_requests();
+
+    /// Scripts a fault for an operation ("get_detail_box_information", "finishDownload", ...).
+    void script_fault(const std::string& operation, const Fault& fault);
+    void clear_faults();
+
+    DeviceState& state();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
+}  // namespace corvane
