@@ -1,6 +1,7 @@
 #include <corvane/log.h>
 #include <corvane/platform.h>
 #include <corvane/result.h>
+#include <corvane/xml_parse_util.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -74,10 +75,8 @@ void ResultInfo::load_fault_detail_xml(XmlNode node) {
         fault_.set_error_code("3");
         return;
     }
-    std::map<std::string, std::string> values;
-    XmlNode mfp = node.child("mfp");
-    for (XmlNode c = mfp.first_child(); c; c = c.next_sibling())
-        if (c.is_element()) values.emplace(c.local_name(), c.text());
+    StringMap values;
+    XmlParseUtil::parse_xml(node.child("mfp"), values);
     fault_.set_error_code(values["errorcode"].c_str());
     fault_.set_error_msg(values["errormsg"].c_str());
 }
