@@ -7,3 +7,5 @@ list(APPEND CORVANE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client.cpp)
+list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/soap_const.cpp)
+list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_checker.cpp)
