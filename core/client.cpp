@@ -22,7 +22,30 @@ bool MfpSoapClient::set_server(const char* host, bool ssl) {
                            host ? host : "(null)", ssl ? "true" : "false");
     if (!server_.set_host(host)) return false;
     server_.set_ssl_mode(ssl);
+    // The proxy decision needs the resolved address, so it is made here and only here.
+    if (proxy_enabled_) proxy_.set_host(server_.get_host(), server_.get_ip());
     return true;
+}
+
+void MfpSoapClient::set_proxy_option(bool enable) {
+    LogManager::log().puts(Log::INFO, "MfpSoapClient::set_proxy_option([%s])",
+                           enable ? "true" : "false");
+    proxy_enabled_ = enable;
+}
+
+bool MfpSoapClient::is_need_auth_proxy() const {
+    return proxy_enabled_ && proxy_.is_need_auth_proxy();
+}
+
+bool MfpSoapClient::auth_proxy(const char* user, const char* pass) {
+    if (!proxy_enabled_) return false;
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::auth_proxy(user[%s], pass[****])",
+                           user ? user : "(null)");
+    return proxy_.auth(user, pass);
+}
+
+void MfpSoapClient::set_proxy_platform(std::shared_ptr<ProxyPlatform> platform) {
+    proxy_.set_platform(std::move(platform));
 }
 
 bool MfpSoapClient::set_account(bool cert, const char* user, const char* pass) {

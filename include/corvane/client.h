@@ -3,6 +3,7 @@
 #include <corvane/export.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
+#include <corvane/proxy.h>
 #include <corvane/request.h>
 #include <corvane/result.h>
 #include <corvane/server.h>
@@ -64,6 +65,21 @@ public:
     const char* get_ssl_ca_file() const;
     const char* get_ssl_ca_dir() const;
 
+    // --- proxy ----------------------------------------------------------------------------
+    /// Turn it on before set_server: the proxy decision is made when the device is set.
+    void set_proxy_option(bool enable);
+    bool is_enable_proxy() const { return proxy_enabled_; }
+    /// False while the option is off; else whether the proxy still needs credentials.
+    bool is_need_auth_proxy() const;
+    /// The proxy decision; meaningful only while the option is on.
+    const ProxyInfo& get_proxy_info() const { return proxy_; }
+    /// Tests proxy credentials (false while the option is off). The password is kept in
+    /// memory only and never logged.
+    bool auth_proxy(const char* user, const char* pass);
+    /// Replaces the operating-system operations behind the proxy decision (tests, hosts with
+    /// their own settings); null restores the system's.
+    void set_proxy_platform(std::shared_ptr<ProxyPlatform> platform);
+
     /// Replaces the engine factory for workers started afterwards (tests, custom transports).
     void set_engine_factory(EngineFactory factory);
 
@@ -96,6 +112,7 @@ private:
     Callback default_callback_;
     AccountInfo account_;
     ServerInfo server_;
+    ProxyInfo proxy_;
     bool proxy_enabled_ = false;
     Callback* callback_;
     RequestID request_id_;
