@@ -58,6 +58,15 @@ struct PollingBox {
     bool over_write = false;
 };
 
+/// A box enumeration handed out by create_box_enumeration: the box numbers of one type at the
+/// time of creation, read in chunks of `range`.
+struct BoxEnumeration {
+    int type = 0;
+    int range = 0;
+    std::vector<int> numbers;
+    size_t next = 0;
+};
+
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
 struct DeviceState {
     std::mutex mutex;
@@ -65,6 +74,11 @@ struct DeviceState {
     PollingBox polling;
     int max_boxes = 1000;
     int max_quota = 2048;
+    std::map<int, BoxEnumeration> box_enumerations;
+    int next_enumeration = 1;
+
+    /// The box of a type and number, or null.
+    Box* find_box(int type, int number);
 };
 
 class Simulator {

@@ -1,0 +1,409 @@
+// The box information service on the device state: the box-level operations.
+#include <algorithm>
+#include <new>
+#include <type_traits>
+
+#include "sim/service.h"
+#include "soapBoxInformationService.h"
+
+// The generated base declares its operations without defining them; the simulator's class
+// overrides them all, so these are never reached.
+int BoxInformationService::add_USCOREbox(_qvboxinfo__add_USCOREboxRequest*, _qvboxinfo__add_USCOREboxResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::update_USCOREbox_USCOREinformation(_qvboxinfo__update_USCOREbox_USCOREinformationRequest*, _qvboxinfo__update_USCOREbox_USCOREinformationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::get_USCOREdetail_USCOREbox_USCOREinformation(_qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest*, _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::update_USCOREpollingbox_USCOREinformation(_qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest*, _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::get_USCOREpollingbox_USCOREinformation(_qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest*, _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::create_USCOREbox_USCOREenumeration(_qvboxinfo__create_USCOREbox_USCOREenumerationRequest*, _qvboxinfo__create_USCOREbox_USCOREenumerationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::get_USCOREbox_USCOREinformation(_qvboxinfo__get_USCOREbox_USCOREinformationRequest*, _qvboxinfo__get_USCOREbox_USCOREinformationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::destroy_USCOREbox_USCOREenumeration(_qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest*, _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(_qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest*, _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::delete_USCOREbox(_qvboxinfo__delete_USCOREboxRequest*, _qvboxinfo__delete_USCOREboxResponse&) { return SOAP_NO_METHOD; }
+int BoxInformationService::delete_USCOREall_USCOREbox(_qvboxinfo__delete_USCOREall_USCOREboxRequest*, _qvboxinfo__delete_USCOREall_USCOREboxResponse&) { return SOAP_NO_METHOD; }
+
+namespace corvane {
+namespace sim {
+namespace {
+
+using Result = qvboxinfo__RESULT_USCORECODE_USCORETYPE;
+using OnOff = qvboxinfo__ON_USCOREOFF_USCORETYPE;
+using BoxType = qvboxinfo__BOX_USCORETYPE;
+using Identification = qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY;
+using Information = qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY;
+using Common = qvboxinfo__BOX_USCORECOMMON_USCOREENTRY;
+
+constexpr Result kSuccess = qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS;
+
+Result result_of(const char* text) { return static_cast<Result>(result_code(text)); }
+
+// An optional element's value, allocated in the context so that soap_end frees it.
+template <class T>
+T* optional_value(struct soap* soap, T value) {
+    static_assert(std::is_trivially_copyable<T>::value, "plain values only");
+    void* memory = soap_malloc(soap, sizeof(T));
+    return memory ? new (memory) T(value) : nullptr;
+}
+
+std::string* optional_text(struct soap* soap, const std::string& value) {
+    std::string* text = soap_new_std__string(soap);
+    if (text) *text = value;
+    return text;
+}
+
+OnOff on_off(bool on) {
+    return on ? qvboxinfo__ON_USCOREOFF_USCORETYPE__ON : qvboxinfo__ON_USCOREOFF_USCORETYPE__OFF;
+}
+
+// A password only guards a box that has one; the device never reveals it, so answers omit it.
+bool password_matches(const Box& box, const std::string* given) {
+    return box.password.empty() || (given && *given == box.password);
+}
+
+void fill_common(struct soap* soap, const Box& box, Common& common) {
+    common.number = optional_value(soap, box.number);
+    common.name = box.name;
+    common.owner = optional_text(soap, box.owner);
+    common.owner_USCOREtype = optional_value(
+        soap, static_cast<qvboxinfo__OWNER_USCORETYPE>(box.owner_type));
+    common.permission_USCOREsetting = optional_value(
+        soap, static_cast<qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE>(
+                  box.permission_setting));
+    common.type = optional_value(soap, static_cast<BoxType>(box.type));
+}
+
+void fill_information(struct soap* soap, const Box& box, Information& info) {
+    fill_common(soap, box, info.common);
+    info.quota_USCOREsize = optional_value(soap, box.quota_size);
+    info.auto_USCOREdocument_USCOREdelete = optional_value(soap, on_off(box.auto_document_delete));
+    info.storage_USCOREperiod = optional_value(soap, box.storage_period);
+    info.over_USCOREwrite = optional_value(soap, on_off(box.over_write));
+    info.document_USCOREcount = optional_value(soap, box.document_count);
+    info.used_USCOREsize = optional_value(soap, box.used_size);
+}
+
+// Applies the settings of an information entry that are present; the type and number stay.
+void apply_information(const Information& info, Box& box) {
+    box.name = info.common.name;
+    if (info.common.owner) box.owner = *info.common.owner;
+    if (info.common.owner_USCOREtype) box.owner_type = *info.common.owner_USCOREtype;
+    if (info.common.permission_USCOREsetting)
+        box.permission_setting = *info.common.permission_USCOREsetting;
+    if (info.quota_USCOREsize) box.quota_size = *info.quota_USCOREsize;
+    if (info.auto_USCOREdocument_USCOREdelete)
+        box.auto_document_delete = *info.auto_USCOREdocument_USCOREdelete ==
+                                   qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+    if (info.storage_USCOREperiod) box.storage_period = *info.storage_USCOREperiod;
+    if (info.over_USCOREwrite)
+        box.over_write = *info.over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+    if (info.password) box.password = *info.password;
+}
+
+Identification identification_of(struct soap* soap, const Identification& asked) {
+    Identification id;
+    id.soap_default(soap);
+    id.type = asked.type;
+    id.number = asked.number;
+    return id;
+}
+
+class BoxInformationSim : public BoxInformationService, public SoapService {
+public:
+    BoxInformationSim(struct soap* context, Exchange& exchange)
+        : BoxInformationService(context), exchange_(exchange) {}
+
+    int dispatch(struct soap* context) override { return BoxInformationService::dispatch(context); }
+
+    int get_USCOREdetail_USCOREbox_USCOREinformation(
+        _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest* request,
+        _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        if (!request || request->identification_USCOREinformation.empty()) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        response.result = kSuccess;
+        for (const Identification& asked : request->identification_USCOREinformation) {
+            const Box* box = open_box(exchange_.state, asked, response.result,
+                                      response.error_USCOREinformation);
+            if (!box) continue;
+            Information info;
+            info.soap_default(soap);
+            fill_information(soap, *box, info);
+            response.detail_USCOREinformation.push_back(info);
+        }
+        if (response.result != kSuccess) response.detail_USCOREinformation.clear();
+        return SOAP_OK;
+    }
+
+    int add_USCOREbox(_qvboxinfo__add_USCOREboxRequest* request,
+                      _qvboxinfo__add_USCOREboxResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        response.result = kSuccess;
+        if (!request || request->information.empty() ||
+            request->type == qvboxinfo__BOX_USCORETYPE__EASY) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        for (const Information& info : request->information) {
+            Result failure = kSuccess;
+            int number = info.common.number ? *info.common.number : 0;
+            if (static_cast<int>(state.boxes.size()) >= state.max_boxes)
+                failure = result_of("MAXIMUM_BOX_ERROR");
+            else if (number < 0 || (info.quota_USCOREsize && *info.quota_USCOREsize > state.max_quota))
+                failure = result_of("INVALID_VALUE_ERROR");
+            else if (number > 0 && state.find_box(request->type, number))
+                failure = result_of("OVERLAPED_ID_ERROR");
+            if (failure != kSuccess) {
+                if (response.result == kSuccess) response.result = failure;
+                qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
+                row.soap_default(soap);
+                row.box_USCOREinformation = info.common;
+                row.result = failure;
+                response.error_USCOREinformation.push_back(row);
+                continue;
+            }
+            if (number == 0) {  // no number asked: the lowest free one
+                number = 1;
+                while (state.find_box(request->type, number)) ++number;
+            }
+            Box box;
+            box.type = request->type;
+            box.number = number;
+            apply_information(info, box);
+            state.boxes.push_back(box);
+        }
+        return SOAP_OK;
+    }
+
+    int update_USCOREbox_USCOREinformation(
+        _qvboxinfo__update_USCOREbox_USCOREinformationRequest* request,
+        _qvboxinfo__update_USCOREbox_USCOREinformationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        response.result = kSuccess;
+        if (!request || request->information.empty()) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        for (const auto& update : request->information) {
+            Box* box = state.find_box(update.identification.type, update.identification.number);
+            Result failure = kSuccess;
+            if (!box)
+                failure = result_of("BOX_NOT_FOUND_ERROR");
+            else if (!password_matches(*box, update.identification.password))
+                failure = result_of("INVALID_PASSWORD_ERROR");
+            else if (update.information.quota_USCOREsize &&
+                     *update.information.quota_USCOREsize > state.max_quota)
+                failure = result_of("INVALID_VALUE_ERROR");
+            if (failure != kSuccess) {
+                if (response.result == kSuccess) response.result = failure;
+                qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
+                row.soap_default(soap);
+                row.box_USCOREinformation = update.information.common;
+                row.result = failure;
+                response.error_USCOREinformation.push_back(row);
+                continue;
+            }
+            apply_information(update.information, *box);
+        }
+        return SOAP_OK;
+    }
+
+    int get_USCOREpollingbox_USCOREinformation(
+        _qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest*,
+        _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        response.result = kSuccess;
+        response.information = soap_new_qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY(soap);
+        if (response.information) {
+            response.information->delete_USCOREsetting = on_off(exchange_.state.polling.delete_setting);
+            response.information->over_USCOREwrite =
+                optional_value(soap, on_off(exchange_.state.polling.over_write));
+        }
+        return SOAP_OK;
+    }
+
+    int update_USCOREpollingbox_USCOREinformation(
+        _qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest* request,
+        _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        if (!request || !request->information) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        PollingBox& polling = exchange_.state.polling;
+        polling.delete_setting =
+            request->information->delete_USCOREsetting == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        if (request->information->over_USCOREwrite)
+            polling.over_write =
+                *request->information->over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        response.result = kSuccess;
+        return SOAP_OK;
+    }
+
+    int create_USCOREbox_USCOREenumeration(
+        _qvboxinfo__create_USCOREbox_USCOREenumerationRequest* request,
+        _qvboxinfo__create_USCOREbox_USCOREenumerationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        if (!request || request->range < 0) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        BoxEnumeration enumeration;
+        enumeration.type = request->type;
+        enumeration.range = request->range;
+        for (const Box& box : state.boxes)
+            if (box.type == request->type) enumeration.numbers.push_back(box.number);
+        std::sort(enumeration.numbers.begin(), enumeration.numbers.end());
+        const int id = state.next_enumeration++;
+        state.box_enumerations[id] = enumeration;
+        response.result = kSuccess;
+        response.enumeration = optional_value(soap, id);
+        return SOAP_OK;
+    }
+
+    // Chunks of `range` boxes: SUCCESS while more follow, ALL_GET_COMPLETE with the last one.
+    int get_USCOREbox_USCOREinformation(
+        _qvboxinfo__get_USCOREbox_USCOREinformationRequest* request,
+        _qvboxinfo__get_USCOREbox_USCOREinformationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        auto found = request ? state.box_enumerations.find(request->enumeration)
+                             : state.box_enumerations.end();
+        if (found == state.box_enumerations.end()) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        BoxEnumeration& enumeration = found->second;
+        const size_t range = enumeration.range > 0 ? static_cast<size_t>(enumeration.range)
+                                                   : enumeration.numbers.size();
+        while (enumeration.next < enumeration.numbers.size() &&
+               response.information.size() < range) {
+            const Box* box = state.find_box(enumeration.type, enumeration.numbers[enumeration.next++]);
+            if (!box) continue;  // removed since the enumeration was made
+            qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY row;
+            row.soap_default(soap);
+            fill_common(soap, *box, row.common);
+            row.access_USCOREpermission = box->password.empty()
+                                              ? qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE
+                                              : qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__PASSWORD;
+            response.information.push_back(row);
+        }
+        response.result = enumeration.next < enumeration.numbers.size()
+                              ? kSuccess
+                              : result_of("ALL_GET_COMPLETE");
+        return SOAP_OK;
+    }
+
+    int destroy_USCOREbox_USCOREenumeration(
+        _qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest* request,
+        _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        const bool erased = request && exchange_.state.box_enumerations.erase(request->enumeration) > 0;
+        response.result = erased ? kSuccess : result_of("INVALID_VALUE_ERROR");
+        return SOAP_OK;
+    }
+
+    int get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
+        _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest*,
+        _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse& response)
+        override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        response.result = kSuccess;
+        response.size = optional_value(soap, exchange_.state.max_quota);
+        return SOAP_OK;
+    }
+
+    int delete_USCOREbox(_qvboxinfo__delete_USCOREboxRequest* request,
+                         _qvboxinfo__delete_USCOREboxResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        if (!request || request->identification_USCOREinformation.empty()) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        response.result = kSuccess;
+        for (const Identification& asked : request->identification_USCOREinformation) {
+            if (!open_box(state, asked, response.result, response.error_USCOREinformation))
+                continue;
+            state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
+                                             [&](const Box& b) {
+                                                 return b.type == asked.type &&
+                                                        b.number == asked.number;
+                                             }),
+                              state.boxes.end());
+        }
+        return SOAP_OK;
+    }
+
+    int delete_USCOREall_USCOREbox(_qvboxinfo__delete_USCOREall_USCOREboxRequest* request,
+                                   _qvboxinfo__delete_USCOREall_USCOREboxResponse& response) override {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
+        if (!request) {
+            response.result = result_of("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
+                                         [&](const Box& b) { return b.type == request->type; }),
+                          state.boxes.end());
+        response.result = kSuccess;
+        return SOAP_OK;
+    }
+
+private:
+    using IdErrors = std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY>;
+
+    // The box an identification names when its password opens it; otherwise null, with an
+    // error row for it and, for the first failure, the answer's result.
+    Box* open_box(DeviceState& state, const Identification& asked, Result& result, IdErrors& errors) {
+        Box* box = state.find_box(asked.type, asked.number);
+        Result failure = kSuccess;
+        if (!box)
+            failure = result_of("BOX_NOT_FOUND_ERROR");
+        else if (!password_matches(*box, asked.password))
+            failure = result_of("INVALID_PASSWORD_ERROR");
+        if (failure == kSuccess) return box;
+        if (result == kSuccess) result = failure;
+        qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
+        row.soap_default(soap);
+        row.box_USCOREid = identification_of(soap, asked);
+        row.result = failure;
+        errors.push_back(row);
+        return nullptr;
+    }
+
+    Exchange& exchange_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoapService> make_box_information_service(struct soap* soap, Exchange& exchange) {
+    return std::make_unique<BoxInformationSim>(soap, exchange);
+}
+
+}  // namespace sim
+}  // namespace corvane

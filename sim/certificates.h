@@ -1,0 +1,30 @@
+#pragma once
+// The throw-away certificate authority and server certificate of the HTTPS listener.
+#include <string>
+
+namespace corvane {
+namespace sim {
+
+/// A private directory holding ca.pem (the CA certificate) and server.pem (the server's key
+/// and certificate, CN localhost, SAN DNS:localhost and IP:127.0.0.1); removed on destruction.
+class Certificates {
+public:
+    Certificates() = default;
+    ~Certificates();
+    Certificates(const Certificates&) = delete;
+    Certificates& operator=(const Certificates&) = delete;
+
+    bool create(std::string* error);
+    void remove();
+
+    const std::string& ca_file() const { return ca_file_; }
+    const std::string& server_file() const { return server_file_; }
+
+private:
+    std::string dir_;
+    std::string ca_file_;
+    std::string server_file_;
+};
+
+}  // namespace sim
+}  // namespace corvane

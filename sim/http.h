@@ -1,0 +1,39 @@
+#pragma once
+// The HTTP side of a served connection: reading one request whole, writing answers by hand.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+namespace sim {
+
+struct HttpRequest {
+    std::string method;
+    std::string target;   // path and query as sent
+    std::string version;  // "HTTP/1.1"
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;     // de-chunked
+};
+
+enum class ReadStatus { ok, closed, malformed, too_large };
+
+/// Reads one request. `read` returns the bytes it got (0: end or error), `write` sends an
+/// interim answer (100 Continue). Bounded by size limits and by `deadline`.
+ReadStatus read_http_request(const std::function<size_t(char*, size_t)>& read,
+                             const std::function<bool(const std::string&)>& write,
+                             std::chrono::steady_clock::time_point deadline, HttpRequest& request);
+
+/// The request again as gSOAP should parse it: plain Content-Length, no Expect, no chunks.
+std::string serialize_for_parser(const HttpRequest& request);
+
+/// A complete answer with Content-Length and Connection: close.
+std::string http_answer(int status, const std::string& content_type, const std::string& body,
+                        const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+const char* reason_phrase(int status);
+
+}  // namespace sim
+}  // namespace corvane

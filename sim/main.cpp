@@ -1,0 +1,106 @@
+// corvane-sim: the device simulator as a program, on 127.0.0.1.
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/simulator.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: corvane-sim [options]\n"
+    "Serves the device's SOAP services on 127.0.0.1 until interrupted.\n"
+    "\n"
+    "  --http-port N     HTTP port (default 9090; 0 any free port; -1 none)\n"
+    "  --https-port N    HTTPS port (default 9091; 0 any free port; -1 none)\n"
+    "  --no-seed         start without the sample boxes\n"
+    "  --vendor-base URL vendor namespace base (default http://www.corvane.example)\n"
+    "  --exit-after S    stop by itself after S seconds\n"
+    "  --help            this text\n";
+
+bool parse_int(const char* text, long low, long high, long* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "corvane-sim: %s\n", reason.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    corvane::sim::Simulator::Options options;
+    options.http_port = 9090;
+    options.https_port = 9091;
+    long exit_after = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long number = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--no-seed") {
+            options.seed = false;
+        } else if (arg == "--http-port" || arg == "--https-port") {
+            if (!parse_int(value, -1, 65535, &number)) return fail(arg + " needs a port, 0 or -1");
+            (arg == "--http-port" ? options.http_port : options.https_port) = static_cast<int>(number);
+            ++i;
+        } else if (arg == "--vendor-base") {
+            if (!value || !*value) return fail("--vendor-base needs a URL");
+            options.vendor_namespace_base = value;
+            ++i;
+        } else if (arg == "--exit-after") {
+            if (!parse_int(value, 0, 365L * 24 * 3600, &number))
+                return fail("--exit-after needs a number of seconds");
+            exit_after = number;
+            ++i;
+        } else {
+            return fail("unknown option " + arg + " (see --help)");
+        }
+    }
+
+    // SIGINT and SIGTERM are blocked before any thread starts and taken with sigtimedwait, so
+    // every thread inherits the mask and no handler is needed.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    corvane::sim::Simulator simulator;
+    std::string error;
+    if (!simulator.start(options, &error)) return fail(error);
+    if (simulator.http_port() >= 0) std::printf("http 127.0.0.1:%d\n", simulator.http_port());
+    if (simulator.https_port() >= 0) {
+        std::printf("https 127.0.0.1:%d\n", simulator.https_port());
+        std::printf("ca %s\n", simulator.ca_file().c_str());
+    }
+    std::fflush(stdout);
+
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec slice = {1, 0};
+        if (sigtimedwait(&stop_signals, nullptr, &slice) >= 0) break;
+        if (exit_after >= 0) {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec >= exit_after) break;
+        }
+    }
+    simulator.stop();
+    return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the simulator's SOAP services share: the request being served and the service table.
+#include <stdsoap2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/simulator.h"
+#include "sim/wire_support.h"
+
+namespace corvane {
+namespace sim {
+
+/// The request a service answers: the device state and the fault scripted for it, if any.
+struct Exchange {
+    DeviceState& state;
+    const Fault* fault = nullptr;
+};
+
+/// One generated service bound to a served context.
+class SoapService {
+public:
+    virtual ~SoapService() = default;
+    /// SOAP_NO_METHOD when the body's request element is none of this service's.
+    virtual int dispatch(struct soap* soap) = 0;
+};
+
+struct ServiceEntry {
+    const char* path;       // below /ws/qv-wsdl/, e.g. "setting/box_information"
+    const char* wsdl_name;  // generated WSDL, e.g. "BoxInformation"
+    std::unique_ptr<SoapService> (*make)(struct soap* soap, Exchange& exchange);
+};
+
+/// Every service the simulator serves, in dispatch order.
+const std::vector<ServiceEntry>& service_table();
+
+std::unique_ptr<SoapService> make_box_information_service(struct soap* soap, Exchange& exchange);
+
+/// The WSDL of a service as generated from the schema, or null.
+const std::string* generated_wsdl(const std::string& wsdl_name);
+
+/// Scripted answers that replace an operation's own. True when the operation must return
+/// `rc` at once: a SOAP fault, or only `result` (the scripted result, or SUCCESS without the
+/// operation's data).
+template <class ResultEnum>
+bool scripted_answer(struct soap* soap, const Exchange& exchange, ResultEnum& result, int& rc) {
+    const Fault* fault = exchange.fault;
+    if (!fault) return false;
+    if (fault->soap_fault) {
+        const std::string text = fault->device_result.empty() ? "INTERNAL_ERROR"
+                                                              : fault->device_result;
+        const std::string detail = "<mfp><errorcode>" + std::to_string(result_code(text)) +
+                                   "</errorcode><errormsg>" + xml_escape(text) +
+                                   "</errormsg></mfp>";
+        rc = soap_receiver_fault(soap, soap_strdup(soap, text.c_str()),
+                                 soap_strdup(soap, detail.c_str()));
+        return true;
+    }
+    if (!fault->device_result.empty()) {
+        result = static_cast<ResultEnum>(result_code(fault->device_result));
+        rc = SOAP_OK;
+        return true;
+    }
+    if (fault->omit_expected_part) {
+        result = static_cast<ResultEnum>(0);
+        rc = SOAP_OK;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace sim
+}  // namespace corvane

@@ -1,0 +1,542 @@
+// The simulator's transport: listeners, one thread per connection, recording, scripted faults,
+// and the hand-over of each request to the generated services.
+#include "sim/simulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+#include "sim/certificates.h"
+#include "sim/device_state.h"
+#include "sim/http.h"
+#include "sim/legacy_answer.h"
+#include "sim/service.h"
+#include "sim/wire_support.h"
+
+namespace corvane {
+namespace sim {
+namespace {
+
+constexpr int kMaxConnections = 64;
+constexpr int kBacklog = 64;
+constexpr int kIoTimeoutSeconds = 5;                   // per read or write on a connection
+constexpr std::chrono::seconds kRequestDeadline{15};  // to read one whole request
+constexpr int kAcceptTimeoutSeconds = 1;              // the accept loop looks at `stopping`
+
+// Writes to a peer that reset the connection raise SIGPIPE inside OpenSSL, which takes no send
+// flags; blocking it in the simulator's threads keeps the host's disposition untouched.
+void block_sigpipe_in_this_thread() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int bound_port(SOAP_SOCKET socket) {
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    std::memset(&address, 0, sizeof address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+    return ntohs(address.sin_port);
+}
+
+std::string path_of(const std::string& target) {
+    return target.substr(0, target.find('?'));
+}
+
+bool asks_for_wsdl(const std::string& target) {
+    const size_t query = target.find('?');
+    if (query == std::string::npos) return false;
+    std::string rest = target.substr(query + 1);
+    std::transform(rest.begin(), rest.end(), rest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return rest == "wsdl";
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty() || from == to) return;
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
+// While gSOAP parses and answers a request, it reads the request from memory and writes into
+// memory; the connection code sends the answer afterwards, whole or truncated.
+struct Replay {
+    std::string input;
+    size_t pos = 0;
+    std::string output;
+};
+
+size_t replay_recv(struct soap* soap, char* buffer, size_t length) {
+    Replay* replay = static_cast<Replay*>(soap->user);
+    const size_t count = std::min(length, replay->input.size() - replay->pos);
+    std::memcpy(buffer, replay->input.data() + replay->pos, count);
+    replay->pos += count;
+    return count;
+}
+
+int replay_send(struct soap* soap, const char* data, size_t length) {
+    static_cast<Replay*>(soap->user)->output.append(data, length);
+    return SOAP_OK;
+}
+
+// gSOAP closes the connection when it has answered; the connection code does that itself.
+int keep_open(struct soap*) { return SOAP_OK; }
+
+}  // namespace
+
+struct Simulator::Impl {
+    struct Listener {
+        struct soap* soap = nullptr;
+        bool tls = false;
+        int port = -1;
+        std::thread thread;
+    };
+    struct Connection {
+        std::thread thread;
+        SOAP_SOCKET socket = SOAP_INVALID_SOCKET;  // invalid once the connection closes it
+        bool done = false;
+    };
+
+    Options options;
+    DeviceState state;
+    std::unique_ptr<NamespaceTable> namespaces;
+    Certificates certificates;
+    Listener http;
+    Listener https;
+    bool running = false;
+    std::atomic<bool> stopping{false};
+
+    mutable std::mutex mutex;  // records, faults, connections
+    std::condition_variable changed;
+    std::vector<RecordedRequest> records;
+    std::map<std::string, Fault> faults;
+    std::map<unsigned long, Connection> connections;
+    unsigned long next_connection = 1;
+
+    bool open_listener(Listener& listener, int port, bool tls, std::string* error);
+    void accept_loop(Listener* listener);
+    void reap_finished(std::unique_lock<std::mutex>& lock);
+    void serve_connection(unsigned long id, struct soap* soap, bool tls);
+    void serve_request(struct soap* soap, const HttpRequest& request, bool tls, int port);
+    std::optional<Fault> take_fault(const std::string& operation);
+    bool wait_delay(std::chrono::milliseconds delay);
+    void send(struct soap* soap, std::string answer, bool truncate);
+    std::string soap_answer(struct soap* soap, const HttpRequest& request, const BodyElement& element,
+                            const Fault* fault);
+    std::string wsdl_answer(const HttpRequest& request, bool tls, int port);
+    void close_connection(unsigned long id, struct soap* soap);
+};
+
+bool Simulator::Impl::open_listener(Listener& listener, int port, bool tls, std::string* error) {
+    if (port < 0) return true;
+    struct soap* soap = soap_new2(SOAP_C_UTFSTRING, SOAP_C_UTFSTRING);
+    if (!soap) {
+        if (error) *error = "out of memory";
+        return false;
+    }
+    soap_set_namespaces(soap, namespaces->table());
+    soap->bind_flags = SO_REUSEADDR;
+    soap->socket_flags = MSG_NOSIGNAL;
+    soap->accept_timeout = kAcceptTimeoutSeconds;
+    soap->recv_timeout = kIoTimeoutSeconds;
+    soap->send_timeout = kIoTimeoutSeconds;
+    if (tls && soap_ssl_server_context(soap, SOAP_SSL_DEFAULT, certificates.server_file().c_str(),
+                                       nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       "corvane-sim") != SOAP_OK) {
+        if (error) *error = "cannot set up TLS for the HTTPS listener";
+        soap_free(soap);
+        return false;
+    }
+    if (!soap_valid_socket(soap_bind(soap, "127.0.0.1", port, kBacklog))) {
+        if (error) {
+            const char* text = soap_fault_string(soap);
+            *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                     (text ? text : "bind failed");
+        }
+        soap_free(soap);
+        return false;
+    }
+    listener.soap = soap;
+    listener.tls = tls;
+    listener.port = bound_port(soap->master);
+    listener.thread = std::thread(&Impl::accept_loop, this, &listener);
+    return true;
+}
+
+void Simulator::Impl::accept_loop(Listener* listener) {
+    block_sigpipe_in_this_thread();
+    struct soap* master = listener->soap;
+    while (!stopping) {
+        {
+            // At most kMaxConnections served at once: wait for a slot (or for stop).
+            std::unique_lock<std::mutex> lock(mutex);
+            reap_finished(lock);
+            while (!stopping && static_cast<int>(connections.size()) >= kMaxConnections) {
+                changed.wait_for(lock, std::chrono::milliseconds(200));
+                reap_finished(lock);
+            }
+        }
+        if (stopping) break;
+        SOAP_SOCKET socket = soap_accept(master);
+        if (stopping) {
+            if (soap_valid_socket(socket)) {
+                ::shutdown(socket, SHUT_RDWR);
+                ::close(socket);
+                master->socket = SOAP_INVALID_SOCKET;
+            }
+            break;
+        }
+        if (!soap_valid_socket(socket)) {
+            // A time-out comes back every kAcceptTimeoutSeconds; anything else (no file
+            // descriptors left) gets a short pause rather than a busy loop.
+            if (master->errnum != 0) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping.load(); });
+            }
+            continue;
+        }
+        struct soap* copy = soap_copy(master);
+        // The copy owns the accepted socket now.
+        master->socket = SOAP_INVALID_SOCKET;
+        if (!copy) {
+            ::close(socket);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        const unsigned long id = next_connection++;
+        Connection& connection = connections[id];
+        connection.socket = socket;
+        connection.thread = std::thread(&Impl::serve_connection, this, id, copy, listener->tls);
+    }
+}
+
+void Simulator::Impl::reap_finished(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::thread> finished;
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (it->second.done) {
+            finished.push_back(std::move(it->second.thread));
+            it = connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    lock.unlock();
+    for (std::thread& thread : finished) thread.join();
+    lock.lock();
+}
+
+void Simulator::Impl::close_connection(unsigned long id, struct soap* soap) {
+    {
+        // Unregistered first, so that stop() never shuts down a descriptor reused meanwhile.
+        std::lock_guard<std::mutex> lock(mutex);
+        connections[id].socket = SOAP_INVALID_SOCKET;
+    }
+    soap->keep_alive = 0;
+    soap_closesock(soap);
+    if (soap_valid_socket(soap->socket)) {
+        ::close(soap->socket);
+        soap->socket = SOAP_INVALID_SOCKET;
+    }
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+    std::lock_guard<std::mutex> lock(mutex);
+    connections[id].done = true;
+    changed.notify_all();
+}
+
+void Simulator::Impl::serve_connection(unsigned long id, struct soap* soap, bool tls) {
+    block_sigpipe_in_this_thread();
+    soap_set_namespaces(soap, namespaces->table());
+    if (tls && soap_ssl_accept(soap) != SOAP_OK) {
+        close_connection(id, soap);
+        return;
+    }
+    HttpRequest request;
+    const auto read = [soap](char* buffer, size_t length) { return soap->frecv(soap, buffer, length); };
+    const auto write = [soap](const std::string& text) {
+        return soap->fsend(soap, text.data(), text.size()) == SOAP_OK;
+    };
+    const ReadStatus status =
+        read_http_request(read, write, std::chrono::steady_clock::now() + kRequestDeadline, request);
+    if (status == ReadStatus::ok) {
+        serve_request(soap, request, tls, tls ? https.port : http.port);
+    } else if (status == ReadStatus::too_large) {
+        send(soap, http_answer(413, "text/plain", "request too large\n"), false);
+    } else if (status == ReadStatus::malformed) {
+        send(soap, http_answer(400, "text/plain", "malformed request\n"), false);
+    }
+    close_connection(id, soap);
+}
+
+void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& request, bool tls,
+                                    int port) {
+    const BodyElement element = body_element(request.body);
+    {
+        RecordedRequest record;
+        record.http_method = request.method;
+        record.path = request.target;
+        record.headers = request.headers;
+        record.body = request.body;
+        record.operation = element.local_name;
+        record.tls = tls;
+        std::lock_guard<std::mutex> lock(mutex);
+        records.push_back(std::move(record));
+    }
+
+    const std::optional<Fault> fault =
+        element.found ? take_fault(element.local_name) : std::optional<Fault>();
+    const bool truncate = fault && fault->truncate;
+    if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay))
+        return;  // stopped while waiting: the request gets no answer
+    if (fault && fault->drop) return;
+    if (fault && fault->http_status != 0) {
+        std::vector<std::pair<std::string, std::string>> extra;
+        if (fault->http_status == 307) {
+            const std::string location =
+                !fault->location.empty()
+                    ? fault->location
+                    : std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) +
+                          path_of(request.target);
+            extra.emplace_back("Location", location);
+        }
+        const std::string body = "<html><body>" + std::to_string(fault->http_status) + " " +
+                                 reason_phrase(fault->http_status) + "</body></html>\n";
+        send(soap, http_answer(fault->http_status, "text/html", body, extra), truncate);
+        return;
+    }
+    if (request.method == "GET") {
+        send(soap, wsdl_answer(request, tls, port), truncate);
+        return;
+    }
+    if (request.method != "POST") {
+        send(soap, http_answer(405, "text/plain", "only POST and GET ?wsdl\n", {{"Allow", "GET, POST"}}),
+             truncate);
+        return;
+    }
+    send(soap, soap_answer(soap, request, element, fault ? &*fault : nullptr), truncate);
+}
+
+std::optional<Fault> Simulator::Impl::take_fault(const std::string& operation) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = faults.find(operation);
+    // A fault scripted for "add_box" applies to the element add_boxRequest.
+    const std::string suffix = "Request";
+    if (found == faults.end() && operation.size() > suffix.size() &&
+        operation.compare(operation.size() - suffix.size(), suffix.size(), suffix) == 0)
+        found = faults.find(operation.substr(0, operation.size() - suffix.size()));
+    if (found == faults.end() || found->second.times == 0) return std::nullopt;
+    Fault fault = found->second;
+    if (found->second.times > 0 && --found->second.times == 0) faults.erase(found);
+    return fault;
+}
+
+bool Simulator::Impl::wait_delay(std::chrono::milliseconds delay) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return !changed.wait_for(lock, delay, [this] { return stopping.load(); });
+}
+
+void Simulator::Impl::send(struct soap* soap, std::string answer, bool truncate) {
+    if (truncate) {
+        // All the headers (with the full Content-Length) and half the body.
+        const size_t header_end = answer.find("\r\n\r\n");
+        const size_t body_start = header_end == std::string::npos ? 0 : header_end + 4;
+        answer.resize(body_start + (answer.size() - body_start) / 2);
+    }
+    if (!answer.empty()) soap->fsend(soap, answer.data(), answer.size());
+}
+
+std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& request,
+                                         const BodyElement& element, const Fault* fault) {
+    Replay replay;
+    replay.input = serialize_for_parser(request);
+    auto* const frecv = soap->frecv;
+    auto* const fsend = soap->fsend;
+    auto* const fclose = soap->fclose;
+    soap->user = &replay;
+    soap->frecv = replay_recv;
+    soap->fsend = replay_send;
+    soap->fclose = keep_open;
+
+    bool legacy = false;
+    Exchange exchange{state, fault};
+    if (soap_begin_serve(soap) != SOAP_OK) {
+        // The older format may carry envelope attributes gSOAP refuses; a body element outside
+        // the services' namespaces is a legacy method whatever gSOAP thought of the envelope.
+        bool in_service_namespace = false;
+        for (const ServiceEntry& entry : service_table())
+            if (element.namespace_uri == namespaces->service_namespace(entry.path))
+                in_service_namespace = true;
+        if (element.found && !in_service_namespace)
+            legacy = true;
+        else
+            soap_send_fault(soap);
+    } else {
+        soap->keep_alive = 0;
+        std::vector<std::unique_ptr<SoapService>> services;
+        for (const ServiceEntry& entry : service_table()) services.push_back(entry.make(soap, exchange));
+        // The generated services set their compile-time table; the vendor base may differ.
+        soap_set_namespaces(soap, namespaces->table());
+        int rc = SOAP_NO_METHOD;
+        for (auto& service : services) {
+            rc = service->dispatch(soap);
+            if (rc != SOAP_NO_METHOD) break;
+        }
+        if (rc == SOAP_NO_METHOD)
+            legacy = true;
+        else if (rc != SOAP_OK && soap->error != SOAP_OK && soap->error < SOAP_STOP)
+            soap_send_fault(soap);
+        soap_destroy(soap);
+        soap_end(soap);
+    }
+
+    soap->frecv = frecv;
+    soap->fsend = fsend;
+    soap->fclose = fclose;
+    soap->user = nullptr;
+    if (legacy) {
+        BodyElement method = element;
+        if (!method.found && soap->tag[0]) {
+            const char* colon = std::strchr(soap->tag, ':');
+            method.local_name = colon ? colon + 1 : soap->tag;
+        }
+        return legacy_answer(method, fault);
+    }
+    return replay.output;
+}
+
+std::string Simulator::Impl::wsdl_answer(const HttpRequest& request, bool tls, int port) {
+    const std::string path = path_of(request.target);
+    if (asks_for_wsdl(request.target)) {
+        for (const ServiceEntry& entry : service_table()) {
+            const std::string suffix = entry.path;
+            if (path.size() < suffix.size() ||
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string* wsdl = generated_wsdl(entry.wsdl_name);
+            if (!wsdl) break;
+            // The schema carries the default vendor base and no address of ours.
+            std::string text = *wsdl;
+            replace_all(text, "http://www.corvane.example/ws/qv-wsdl/",
+                        namespaces->vendor_base() + "/ws/qv-wsdl/");
+            replace_all(text, "location=\"http://localhost:80\"",
+                        "location=\"" + std::string(tls ? "https" : "http") + "://127.0.0.1:" +
+                            std::to_string(port) + "/ws/qv-wsdl/" + entry.path + "\"");
+            return http_answer(200, "text/xml; charset=utf-8", text);
+        }
+    }
+    return http_answer(404, "text/plain", "no such document\n");
+}
+
+Simulator::Simulator() : impl_(std::make_unique<Impl>()) {}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::start(const Options& options, std::string* error) {
+    if (impl_->running) {
+        if (error) *error = "already running";
+        return false;
+    }
+    Impl& impl = *impl_;
+    impl.options = options;
+    impl.stopping = false;
+    impl.namespaces = std::make_unique<NamespaceTable>(options.vendor_namespace_base);
+    if (options.seed) seed_sample_boxes(impl.state);
+    if (options.https_port >= 0) {
+        soap_ssl_init();
+        if (!impl.certificates.create(error)) return false;
+    }
+    impl.running = true;
+    if (!impl.open_listener(impl.http, options.http_port, false, error) ||
+        !impl.open_listener(impl.https, options.https_port, true, error)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void Simulator::stop() {
+    Impl& impl = *impl_;
+    if (!impl.running) return;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        impl.stopping = true;
+        impl.changed.notify_all();
+    }
+    for (Impl::Listener* listener : {&impl.http, &impl.https})
+        if (listener->soap) ::shutdown(listener->soap->master, SHUT_RDWR);
+    for (Impl::Listener* listener : {&impl.http, &impl.https})
+        if (listener->thread.joinable()) listener->thread.join();
+    std::vector<std::thread> threads;
+    {
+        // No new connection can come now; end the ones in progress and wait for them.
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        for (auto& entry : impl.connections) {
+            if (soap_valid_socket(entry.second.socket)) ::shutdown(entry.second.socket, SHUT_RDWR);
+            threads.push_back(std::move(entry.second.thread));
+        }
+    }
+    for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        impl.connections.clear();
+    }
+    for (Impl::Listener* listener : {&impl.http, &impl.https}) {
+        if (listener->soap) {
+            soap_destroy(listener->soap);
+            soap_end(listener->soap);
+            soap_free(listener->soap);
+        }
+        listener->soap = nullptr;
+        listener->port = -1;
+    }
+    impl.certificates.remove();
+    impl.running = false;
+}
+
+int Simulator::http_port() const { return impl_->http.port; }
+
+int Simulator::https_port() const { return impl_->https.port; }
+
+std::string Simulator::http_address() const {
+    return "127.0.0.1:" + std::to_string(impl_->http.port);
+}
+
+std::string Simulator::ca_file() const { return impl_->certificates.ca_file(); }
+
+std::vector<RecordedRequest> Simulator::requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->records;
+}
+
+void Simulator::clear_requests() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->records.clear();
+}
+
+void Simulator::script_fault(const std::string& operation, const Fault& fault) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->faults[operation] = fault;
+}
+
+void Simulator::clear_faults() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->faults.clear();
+}
+
+DeviceState& Simulator::state() { return impl_->state; }
+
+}  // namespace sim
+}  // namespace corvane

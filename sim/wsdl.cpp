@@ -1,0 +1,39 @@
+// The generated WSDL files, embedded at build time.
+#include <cstddef>
+#include <cstring>
+#include <map>
+
+#include "sim/service.h"
+
+namespace corvane {
+namespace sim {
+
+struct EmbeddedWsdl {
+    const char* name;
+    const unsigned char* data;
+    std::size_t size;
+};
+extern const EmbeddedWsdl kEmbeddedWsdl[];
+
+const std::string* generated_wsdl(const std::string& wsdl_name) {
+    // Built once, on first use; read-only afterwards.
+    static const std::map<std::string, std::string> files = [] {
+        std::map<std::string, std::string> out;
+        for (const EmbeddedWsdl* file = kEmbeddedWsdl; file->name; ++file)
+            out[file->name].assign(reinterpret_cast<const char*>(file->data), file->size);
+        return out;
+    }();
+    auto found = files.find(wsdl_name);
+    return found == files.end() ? nullptr : &found->second;
+}
+
+const std::vector<ServiceEntry>& service_table() {
+    // Adding a service is one line here.
+    static const std::vector<ServiceEntry> table = {
+        {"setting/box_information", "BoxInformation", &make_box_information_service},
+    };
+    return table;
+}
+
+}  // namespace sim
+}  // namespace corvane
