@@ -1,12 +1,14 @@
 #include <corvane/client.h>
+#include <corvane/soap_const.h>
 
+#include "core/call_frame.h"
 #include "core/client_state.h"
 
 namespace corvane {
 
 MfpSoapClient::MfpSoapClient()
     : callback_(&default_callback_), state_(std::make_shared<detail::ClientState>()) {
-    // The TLS library of this platform initialises itself on first use; nothing to do here.
+    detail::init_tls_once();
 }
 
 MfpSoapClient::~MfpSoapClient() {
@@ -51,12 +53,7 @@ void MfpSoapClient::set_proxy_platform(std::shared_ptr<ProxyPlatform> platform) 
 bool MfpSoapClient::set_account(bool cert, const char* user, const char* pass) {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::set_account(cert[%s], user[%s] pass[****])",
                            cert ? "true" : "false", user ? user : "(null)");
-    // The shared checker of the service calls refuses a null user first, then a null password.
-    const char* missing = !user ? "[(null)] - Is Null." : (!pass ? "[(null)] - Is Null." : nullptr);
-    if (missing) {
-        LogManager::log().puts(Log::ERR, "Account invalid : %s", missing);
-        return false;
-    }
+    if (!SoapParamChecker::check_param_user_account(user, pass)) return false;
     account_ = AccountInfo(cert, user, pass);
     return true;
 }
@@ -90,8 +87,11 @@ void MfpSoapClient::set_engine_factory(EngineFactory factory) {
     state_->engine_factory = std::move(factory);
 }
 
+void MfpSoapClient::set_soap_toolkit(const char* which) { state_->soap_toolkit = which ? which : ""; }
+
 SoapWrapper* MfpSoapClient::create_engine() {
-    return state_->engine_factory ? state_->engine_factory() : create_soap_wrapper();
+    return state_->engine_factory ? state_->engine_factory()
+                                  : create_soap_wrapper(state_->soap_toolkit.c_str());
 }
 
 bool MfpSoapClient::start_service(unsigned) {
@@ -135,6 +135,27 @@ int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::funct
     const int req_id = request->get_req_id();
     queue_.push(request);
     return req_id;
+}
+
+int MfpSoapClient::service_box_get_info(const BoxHandle& handle) {
+    auto check = [&] {
+        std::string msg;
+        bool ok = SoapParamChecker::check_box_handle(msg, handle);
+        if (ok && handle.get_type() != BOX_TYPE_USER && handle.get_type() != BOX_TYPE_FAX_CONFIDENTIAL_RX) {
+            msg = "[BoxType] -  value is invalid";
+            ok = false;
+        }
+        if (!ok) LogManager::log().puts(Log::ERR, "Invalid parameter [%s]", msg.c_str());
+        return ok;
+    };
+    return run_service("service_box_get_info", SID_GET_DETAIL_BOX_INFORMATION, check,
+                       [&](RequestInfo& r) {
+                           SoapParam id("identification_information");
+                           id.add_child("type", handle.get_type_str(), VT_EMPTY);
+                           id.add_child("number", handle.get_no(), VT_EMPTY);
+                           id.add_child("password", handle.get_pass(), VT_EMPTY);
+                           r.add_param(id);
+                       });
 }
 
 int MfpSoapClient::service_get_pollingbox_information() {

@@ -9,12 +9,34 @@
 #include <mutex>
 #include <string>
 
+struct soap;
+
 namespace corvane {
 namespace detail {
+
+/// Lets another thread end the exchange in flight by shutting its connection down.
+class AbortSlot {
+public:
+    void attach(struct soap* ctx);
+    void detach();
+    void note_socket(int fd);
+    /// Shuts the current connection down; later exchanges of the same request fail at once.
+    void abort();
+    bool aborted() const;
+    void reset();
+
+private:
+    mutable std::mutex mutex_;
+    struct soap* ctx_ = nullptr;
+    int fd_ = -1;
+    bool aborted_ = false;
+};
 
 struct ClientState {
     /// The fault record the SOAP calls of the running request write their failure into.
     SoapFault fault;
+    /// Whether an exchange of the running request wrote into `fault`.
+    bool fault_written = false;
     /// The user token a login issued; sent while non-empty.
     std::string user_token;
     /// The SOAP 1.1 flag, copied at the start of every request.
@@ -26,6 +48,10 @@ struct ClientState {
     std::string ca_file;
     std::string ca_dir;
     std::function<SoapWrapper*()> engine_factory;
+    /// Which engine the factory makes: "2", "3" or "none"; empty reads CORVANE_SOAP_TOOLKIT.
+    std::string soap_toolkit;
+    /// The exchange in flight, for a stop that cannot wait for it.
+    AbortSlot abort_slot;
 };
 
 /// The state of the client whose worker runs on this thread; a thread that serves no client

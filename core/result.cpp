@@ -1,3 +1,4 @@
+#include <corvane/box_results.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
 #include <corvane/result.h>
@@ -85,6 +86,8 @@ ResultInfo* ResultInfo::create_result_info(RequestInfo& request) {
     const int id = request.get_service_id();
     // Each service's result class joins this table when its service is built.
     switch (id) {
+    case SID_GET_DETAIL_BOX_INFORMATION:
+        return new ResultInfo_BoxInfo(request, RESULT_SUCCESS);
     default:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // The facade: one MfpSoapClient per device.
+#include <corvane/box_records.h>
 #include <corvane/export.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
@@ -82,6 +83,10 @@ public:
 
     /// Replaces the engine factory for workers started afterwards (tests, custom transports).
     void set_engine_factory(EngineFactory factory);
+    /// Which engine workers started afterwards get: "3" (the default), "2", or "none" (no
+    /// engine: every request then yields code 8). Null or empty reads the environment
+    /// variable CORVANE_SOAP_TOOLKIT.
+    void set_soap_toolkit(const char* which);
 
     // --- lifecycle ------------------------------------------------------------------------
     bool start_service(unsigned thread_count = 1);
@@ -89,11 +94,13 @@ public:
     bool cancel_request(int id);
 
     // --- service calls --------------------------------------------------------------------
+    int service_box_get_info(const BoxHandle& handle);
     int service_get_pollingbox_information();
     int service_get_authentication_status();
 
     /// The per-client state of the running calls (fault record, token, ...); internal.
     detail::ClientState& state() { return *state_; }
+    std::shared_ptr<detail::ClientState> shared_state() const { return state_; }
 
 private:
     friend class SoapThread;

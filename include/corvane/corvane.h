@@ -1,6 +1,9 @@
 #pragma once
 // Everything a host needs: include this one header.
+#include <corvane/box_records.h>
+#include <corvane/box_results.h>
 #include <corvane/client.h>
+#include <corvane/doc_records.h>
 #include <corvane/export.h>
 #include <corvane/http_client.h>
 #include <corvane/log.h>
@@ -9,5 +12,8 @@
 #include <corvane/request.h>
 #include <corvane/result.h>
 #include <corvane/server.h>
+#include <corvane/soap_const.h>
+#include <corvane/types.h>
 #include <corvane/worker.h>
 #include <corvane/xml.h>
+#include <corvane/xml_parse_util.h>

@@ -68,8 +68,9 @@ protected:
     MfpSoapClient* client_ = nullptr;
 };
 
-/// The engine factory: a new engine, or null when none can be made.
-CORVANE_API SoapWrapper* create_soap_wrapper();
+/// The engine factory: a new engine, or null when none can be made. `toolkit` "2", "3" or
+/// "none" selects the outcome; null or empty reads CORVANE_SOAP_TOOLKIT (default "3").
+CORVANE_API SoapWrapper* create_soap_wrapper(const char* toolkit = nullptr);
 
 /// The worker: takes requests off the facade's queue in order and delivers their results.
 class CORVANE_API SoapThread {

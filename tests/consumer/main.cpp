@@ -27,6 +27,7 @@ int main() {
         corvane::MfpSoapClient client;
         if (!client.append_log_output(&log)) return fail("append_log_output");
         if (!client.set_server("127.0.0.1", false)) return fail("set_server");
+        client.set_soap_toolkit("none");  // no device here: every request answers code 8
         corvane::FunctionCallback callback([&](corvane::ResultInfo& r) {
             std::lock_guard<std::mutex> lock(mutex);
             if (r.get_result_code() != corvane::RESULT_NO_ENGINE) all_no_engine = false;

@@ -56,6 +56,7 @@ struct Started {
         client.set_server("127.0.0.1", false);
         client.set_callback(results.callback());
         if (factory) client.set_engine_factory(std::move(factory));
+        else client.set_soap_toolkit("none");
         EXPECT_TRUE(client.start_service(1));
     }
 };
@@ -263,6 +264,7 @@ TEST(Worker, ResultsReachAWindowOnItsOwnThread) {
     });
     MfpSoapClient client;
     client.set_server("127.0.0.1", false);
+    client.set_soap_toolkit("none");
     client.set_callback_window_handle(window.handle());
     ASSERT_TRUE(client.start_service(1));
     client.service_get_pollingbox_information();

@@ -1,0 +1,72 @@
+#pragma once
+// The common frame of every SOAP exchange of the known methods: one SOAP context per call,
+// TLS trust, text modes, the namespace table of the client's vendor base, the security header
+// while a user token is set, the receive dump, and the mapping of failures into the result.
+#include <corvane/request.h>
+#include <corvane/result.h>
+
+#include <mutex>
+#include <string>
+
+#include "core/client_state.h"
+
+struct soap;
+struct Namespace;
+
+namespace corvane {
+namespace detail {
+
+class CallFrame {
+public:
+    /// A new context for one exchange of `request` on behalf of the current client.
+    explicit CallFrame(const RequestInfo& request);
+    ~CallFrame();
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    struct soap* soap() const { return ctx_; }
+    const char* endpoint() const { return endpoint_.c_str(); }
+    /// The SOAP action of `operation`: the service's namespace, "/", the operation.
+    const char* action(const char* operation);
+    /// Attaches the security header while the client has a user token; call before each call.
+    void prepare();
+    /// Logs the start of what was received (secrets masked); call after each call.
+    void log_received();
+    /// Records a failed exchange: result code 2, and the device's result value, the fault code
+    /// "soapenv:Client" and the method as fault string in the client's fault record.
+    void fail(ResultInfo& result, int device_result);
+    /// True when the exchange was aborted because the service is stopping.
+    bool aborted() const;
+
+    /// Masks the text of elements that carry a password or a token.
+    static std::string mask_secrets(const std::string& xml);
+
+private:
+    static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
+    static int capture_send(struct soap* ctx, const char* buf, size_t len);
+
+    struct soap* ctx_ = nullptr;
+    ClientState& state_;
+    const RequestInfo& request_;
+    std::string endpoint_;
+    std::string action_;
+    std::string received_;  // the start of the reply, for the receive dump
+    size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
+    int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
+};
+
+/// After an exchange: status 401 gives result code 7, 307 gives 9, any other positive status
+/// is logged as "gSOAP error code[...]".
+void complete_exchange(ResultInfo& result, int status);
+
+/// The namespace table of a vendor base; the strings live as long as the process.
+const ::Namespace* namespace_table(const std::string& vendor_base);
+
+/// True when `name` is a parameter or element whose value is a secret.
+bool is_secret_name(const std::string& name);
+
+/// The SOAP runtime's one-time TLS initialisation.
+void init_tls_once();
+
+}  // namespace detail
+}  // namespace corvane

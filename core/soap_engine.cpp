@@ -1,0 +1,244 @@
+#include "core/soap_engine.h"
+
+#include <corvane/client.h>
+#include <corvane/soap_const.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <set>
+
+#include "core/base64.h"
+#include "core/call_frame.h"
+#include "core/client_state.h"
+#include "legacy/soap_toolkit.h"
+
+namespace corvane {
+
+namespace {
+
+// The request elements of every service the SOAP stack serves (services with an endpoint).
+const std::set<std::string>& known_methods() {
+    static const std::set<std::string> methods = [] {
+        std::set<std::string> m;
+        for (int id = 1; id <= 50; ++id)
+            if (*get_endpoint_path(id)) m.insert(get_soap_method_name(id));
+        return m;
+    }();
+    return methods;
+}
+
+bool is_secret(const SoapParam& p) { return !p.value.empty() && detail::is_secret_name(p.name); }
+
+void log_param(Log& log, const SoapParam& p) {
+    const char* value = is_secret(p) ? "****" : p.value.c_str();
+    if (!p.has_children()) {
+        log.puts(Log::INFO, ">>> SEND: <%s>%s</%s>", p.name.c_str(), value, p.name.c_str());
+        return;
+    }
+    log.puts(Log::INFO, ">>> SEND: <%s>%s", p.name.c_str(), value);
+    for (const SoapParam& c : p.get_array()) log_param(log, c);
+    log.puts(Log::INFO, ">>> SEND: </%s>", p.name.c_str());
+}
+
+}  // namespace
+
+SoapWrapper_MsSoap2::SoapWrapper_MsSoap2() = default;
+
+void SoapWrapper_MsSoap2::set_mfp_soap_client(MfpSoapClient* client) {
+    SoapWrapper::set_mfp_soap_client(client);
+    if (client) state_ = client->shared_state();
+}
+
+void SoapWrapper_MsSoap2::abort() {
+    if (state_) state_->abort_slot.abort();
+}
+
+bool SoapWrapper_MsSoap2::is_known_method(const std::string& method) {
+    return known_methods().count(method) != 0;
+}
+
+void SoapWrapper_MsSoap2::log_parameters(const RequestInfo& request) {
+    Log& log = LogManager::log();
+    for (int i = 0; i < request.get_param_count(); ++i) log_param(log, request.get_param(i));
+}
+
+ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
+    Log& log = LogManager::log();
+    log.puts(Log::FINE, "%s::exec() Req(srvID[%d]reqID[%d]) Method[%s] start", name(),
+             static_cast<int>(request.get_service_id()), request.get_req_id(),
+             request.get_soap_method().c_str());
+    detail::ClientState& state = detail::current_state();
+    if (client_) state.soap11_call = client_->is_soap_ver11();
+    // Each request starts with a clean fault record, so a failure never shows an older one.
+    state.fault.clear();
+    state.fault_written = false;
+    state.abort_slot.reset();
+    try {
+        if (is_known_method(request.get_soap_method())) return known_path(request);
+        return toolkit_path(request);
+    } catch (const std::exception& e) {
+        return exception_result(request, e.what(), false);
+    } catch (...) {
+        return exception_result(request, "unknown exception", false);
+    }
+}
+
+ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request) {
+    log_parameters(request);
+    detail::ClientState& state = detail::current_state();
+    ResultInfo* result = ResultInfo::create_result_info(request);
+    if (!result) {
+        // Every accepted request gets its answer, even one whose result class is missing.
+        result = new ResultInfo(request, RESULT_SUCCESS);
+        result->get_soap_fault().set_fault_code("soapenv:Client");
+        result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
+        result->set_result_code(RESULT_EXCEPTION, 14, "No result class for this service");
+        return result;
+    }
+    result->load_xml2(XmlNode(), request);
+    if (result->get_result_code() != RESULT_SUCCESS && state.fault_written) {
+        const char* msg = SoapConst::get_fault_msg(state.fault.get_error_code());
+        state.fault.set_error_msg(msg);
+        SoapFault copy = state.fault;
+        // A failure while the device reported success, such as an answer without its data.
+        if (std::strcmp(copy.get_error_msg(), "SUCCESS") == 0) copy.set_error_msg("no data");
+        result->get_soap_fault() = copy;
+    }
+    return result;
+}
+
+ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
+    Log& log = LogManager::log();
+    detail::ClientState& state = detail::current_state();
+    legacy::SoapToolkitClient toolkit(toolkit_version());
+    toolkit.set_property("EndPointURL", request.get_soap_uri());
+    log.puts(Log::FINE, "URL[%s]", request.get_soap_uri());
+    if (client_ && client_->is_enable_proxy() && client_->get_proxy_info().is_use_proxy()) {
+        const ProxyInfo& proxy = client_->get_proxy_info();
+        toolkit.set_property("UseProxy", "1");
+        if (toolkit_version() >= 3) {
+            toolkit.set_property("ProxyServer",
+                                 std::string(proxy.get_proxy()) + ":" + proxy.get_port());
+            toolkit.set_property("WinHTTPAuthScheme", "1");
+            if (client_->get_proxy_info().is_auth_proxy() && *proxy.get_user()) {
+                std::string basic;
+                base64::encode(std::string(proxy.get_user()) + ":" + proxy.get_pass(), basic);
+                toolkit.add_header("Proxy-Authorization: Basic " + basic);
+            }
+        } else {
+            toolkit.set_property("ProxyServer", proxy.get_proxy());
+            toolkit.set_property("ProxyPort", proxy.get_port());
+            if (client_->get_proxy_info().is_auth_proxy() && *proxy.get_user()) {
+                toolkit.set_property("ProxyUser", proxy.get_user());
+                toolkit.set_property("ProxyPassword", proxy.get_pass());
+            }
+        }
+    }
+    toolkit.set_property("SoapAction", request.get_soap_method());
+    toolkit.set_ca(state.ca_file, state.ca_dir);
+    toolkit.set_abort_slot(&state.abort_slot);
+
+    std::string method = request.get_soap_method();
+    const std::string suffix = "Request";
+    if (method.size() >= suffix.size() &&
+        method.compare(method.size() - suffix.size(), suffix.size(), suffix) == 0)
+        method.resize(method.size() - suffix.size());
+    const std::string action =
+        ResultInfo::get_name_space(request.get_service_id(), state.vendor_namespace_base.c_str()) +
+        "/" + method;
+    log_parameters(request);
+    const std::string envelope = toolkit.build_envelope(
+        action, client_ ? client_->get_soap_namespace() : "", request);
+
+    long status = 0;
+    std::string body;
+    legacy::ToolkitFailure failure;
+    std::string failure_text;
+    if (!toolkit.post(envelope, status, body, failure, failure_text)) {
+        RESULT_CODE code = RESULT_EXCEPTION;
+        std::string text = failure_text;
+        if (failure == legacy::ToolkitFailure::TIMEOUT_OR_TLS) {
+            code = RESULT_TIMEOUT_OR_SSL_ERROR;
+            text = "Timeout or SSL-Error";
+        } else if (failure == legacy::ToolkitFailure::BUSY) {
+            code = RESULT_MFP_BUSY;
+            text = "MFP is busy";
+        }
+        log.puts(Log::FATAL, "SoapWrapper::create_ExceptionResult(_com_error) COM-ERROR: %s",
+                 failure_text.c_str());
+        auto* result = new ResultInfo(request, RESULT_SUCCESS);
+        result->get_soap_fault().set_fault_code("soapenv:Client");
+        result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
+        result->set_result_code(code, 14, text.c_str());
+        return result;
+    }
+    const std::string shown = detail::CallFrame::mask_secrets(body);
+    for (size_t i = 0; i < shown.size() || i == 0; i += 450) {
+        log.puts(Log::INFO, "<<< RECV: %s", shown.substr(i, 450).c_str());
+        if (shown.empty()) break;
+    }
+    XmlDocument doc;
+    std::string parse_error;
+    XmlNode body_node;
+    if (doc.parse(body, &parse_error)) body_node = legacy::find_body(doc);
+    if (!body_node) {
+        auto* result = new ResultInfo(request, RESULT_SUCCESS);
+        result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
+        result->set_result_code(RESULT_INVALID_RESPONSE, 2,
+                                parse_error.empty() ? "Invalid Root node" : parse_error.c_str());
+        log.puts(Log::FINE, "%s::exec() NG", name());
+        return result;
+    }
+    XmlNode first;
+    for (XmlNode c = body_node.first_child(); c; c = c.next_sibling())
+        if (c.is_element()) {
+            first = c;
+            break;
+        }
+    ResultInfo* result = nullptr;
+    if (first && first.local_name() == "Fault") {
+        log.puts(Log::WARN, "%s::exec() SOAP FAULT", name());
+        result = new ResultInfo(request, RESULT_SOAP_ERROR);
+        result->load_fault(first);
+        log.puts(Log::INFO,
+                 "%s::create_SoapFaultResult() - Fault(Code[%s]String[%s]) Detail(Code[%d]Msg[%s])",
+                 name(), result->get_fault_code(), result->get_fault_string(),
+                 result->get_error_code(), result->get_error_msg());
+    } else {
+        result = ResultInfo::create_result_info(request);
+        if (!result) {
+            result = new ResultInfo(request, RESULT_SUCCESS);
+            result->get_soap_fault().set_fault_code("soapenv:Client");
+            result->set_result_code(RESULT_EXCEPTION, 14, "No result class for this service");
+        } else {
+            result->load_xml(body_node);
+        }
+        const std::string text = ResultInfo::result_name(body_node);
+        if (!text.empty() && text != "SUCCESS") {
+            result->set_result_code(RESULT_SOAP_ERROR, 0, nullptr);
+            SoapFault& f = result->get_soap_fault();
+            f.set_fault_code("soapenv:Client");
+            f.set_fault_string(request.get_soap_method().c_str());
+            f.set_error_code(static_cast<int>(ResultInfo::result_code_type_is(text)));
+            f.set_error_msg(text.c_str());
+        }
+    }
+    if (result->get_result_code() != RESULT_SUCCESS && !*result->get_fault_string())
+        result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
+    log.puts(Log::FINE, "%s::exec() %s", name(),
+             result->get_result_code() == RESULT_SUCCESS ? "OK" : "NG");
+    return result;
+}
+
+ResultInfo* SoapWrapper_MsSoap2::exception_result(RequestInfo& request, const char* what,
+                                                  bool platform_error) {
+    LogManager::log().puts(platform_error ? Log::FATAL : Log::ERR,
+                           "SoapWrapper::create_ExceptionResult(CException) COM-ERROR: %s", what);
+    auto* result = new ResultInfo(request, RESULT_SUCCESS);
+    result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
+    result->set_result_code(RESULT_EXCEPTION, 14, what);
+    return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+// The SOAP engines. Both variants execute the known methods through the compiled-in SOAP
+// stack; they differ in how the small legacy toolkit writes methods outside that list.
+#include <corvane/worker.h>
+
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+namespace detail {
+struct ClientState;
+}
+
+class SoapWrapper_MsSoap2 : public SoapWrapper {
+public:
+    SoapWrapper_MsSoap2();
+    ResultInfo* exec(RequestInfo& request) override;
+    void set_mfp_soap_client(MfpSoapClient* client) override;
+    void abort() override;
+
+    /// True when `method` is the request element of a service the SOAP stack knows.
+    static bool is_known_method(const std::string& method);
+    /// Logs the parameter tree of a request as ">>> SEND:" lines, secrets as "****".
+    static void log_parameters(const RequestInfo& request);
+
+protected:
+    virtual const char* name() const { return "SoapWrapper_MsSoap2"; }
+    /// 2 or 3: which toolkit flavour the legacy path writes.
+    virtual int toolkit_version() const { return 2; }
+
+private:
+    ResultInfo* known_path(RequestInfo& request);
+    ResultInfo* toolkit_path(RequestInfo& request);
+    ResultInfo* exception_result(RequestInfo& request, const char* what, bool platform_error);
+
+    std::shared_ptr<detail::ClientState> state_;
+};
+
+class SoapWrapper_MsSoap3 : public SoapWrapper_MsSoap2 {
+protected:
+    const char* name() const override { return "SoapWrapper_MsSoap3"; }
+    int toolkit_version() const override { return 3; }
+};
+
+}  // namespace corvane
