@@ -1,4 +1,5 @@
 #include <corvane/box_results.h>
+#include <corvane/user_results.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
 #include <corvane/result.h>
@@ -88,6 +89,8 @@ ResultInfo* ResultInfo::create_result_info(RequestInfo& request) {
     switch (id) {
     case SID_GET_DETAIL_BOX_INFORMATION:
         return new ResultInfo_BoxInfo(request, RESULT_SUCCESS);
+    case SID_FINISH_DOWNLOAD:
+        return new ResultInfo_GetAuthenticationStatus(request, RESULT_SUCCESS);
     default:
         break;
     }

@@ -14,6 +14,7 @@
 #include <corvane/server.h>
 #include <corvane/soap_const.h>
 #include <corvane/types.h>
+#include <corvane/user_results.h>
 #include <corvane/worker.h>
 #include <corvane/xml.h>
 #include <corvane/xml_parse_util.h>

@@ -1,7 +1,11 @@
 // Results and faults: codes, fault records, the factory, namespaces and the reply readers.
 #include <gtest/gtest.h>
 
+#include <corvane/box_results.h>
 #include <corvane/result.h>
+#include <corvane/user_results.h>
+
+#include <memory>
 
 #include "support/log_capture.h"
 
@@ -88,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "4", "ERR  ]"},
                       SetCodeCase{RESULT_SOAP_ERROR, 0, nullptr, "before", "", nullptr},
                       SetCodeCase{RESULT_SUCCESS, 0, "fine %s %n", "before", "", "INFO ]"}));
+
+TEST(ResultFactory, BuiltClassesAreMadeForTheirIds) {
+    RequestInfo detail = request(SID_GET_DETAIL_BOX_INFORMATION);
+    std::unique_ptr<ResultInfo> a(ResultInfo::create_result_info(detail));
+    EXPECT_NE(dynamic_cast<ResultInfo_BoxInfo*>(a.get()), nullptr);
+    RequestInfo finish = request(SID_FINISH_DOWNLOAD);
+    std::unique_ptr<ResultInfo> b(ResultInfo::create_result_info(finish));
+    EXPECT_NE(dynamic_cast<ResultInfo_GetAuthenticationStatus*>(b.get()), nullptr);
+    EXPECT_EQ(b->get_result_code(), RESULT_SUCCESS);
+    EXPECT_EQ(b->get_req_id(), 3);
+}
 
 TEST(ResultFactory, ServicesWithoutTheirResultClassGiveNone) {
     corvane_test::LogCapture log;

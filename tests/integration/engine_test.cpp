@@ -1,0 +1,308 @@
+// The road of one request against the simulator: the envelope on the wire, the result, the
+// failure table, the security header, TLS, the legacy toolkit path and stopping mid-call.
+#include <gtest/gtest.h>
+
+#include <corvane/corvane.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "core/client_state.h"
+#include "core/soap_engine.h"
+#include "support/sim_fixture.h"
+
+using namespace corvane;
+using corvane_test::LogCapture;
+using corvane_test::Outcome;
+using corvane_test::SimClient;
+using sim::Fault;
+
+namespace {
+
+std::shared_ptr<ResultInfo> copy_box_info(ResultInfo& r) {
+    if (auto* b = dynamic_cast<ResultInfo_BoxInfo*>(&r)) return std::make_shared<ResultInfo_BoxInfo>(*b);
+    return nullptr;
+}
+
+const BoxInfo& box_of(const Outcome& o) {
+    auto* r = dynamic_cast<ResultInfo_BoxInfo*>(o.copy.get());
+    EXPECT_NE(r, nullptr);
+    static BoxInfo none;
+    return r ? static_cast<const BoxInfo&>(r->get_base_box_info()) : none;
+}
+
+// The body of the last recorded request whose element is `operation`.
+sim::RecordedRequest last_request(const sim::Simulator& s, const std::string& operation) {
+    auto all = s.requests();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->operation == operation) return *it;
+    return sim::RecordedRequest();
+}
+
+}  // namespace
+
+TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
+    for (bool soap11 : {false, true}) {
+        SimClient t(false, copy_box_info);
+        t.client.user_soap_ver11(soap11);
+        const int id = t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(t.results.wait_for(1));
+        const Outcome o = t.results.last();
+        EXPECT_EQ(o.req_id, id);
+        EXPECT_EQ(o.service_id, SID_GET_DETAIL_BOX_INFORMATION);
+        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        const BoxInfo& box = box_of(o);
+        EXPECT_EQ(box.get_type(), BOX_TYPE_USER);
+        EXPECT_STREQ(box.get_no(), "1");
+        EXPECT_STREQ(box.get_name(), "Sales");
+        EXPECT_STREQ(box.get_owner_id(), "alice");
+        EXPECT_EQ(box.get_disk_quota(), 100u);
+        EXPECT_EQ(box.get_preservation_period(), 30u);
+        EXPECT_EQ(box.get_amount_of_use(), 12u);
+
+        const sim::RecordedRequest req = last_request(t.sim, "get_detail_box_informationRequest");
+        ASSERT_FALSE(req.body.empty());
+        // SOAP 1.2 whatever the flag says, with the operation's action.
+        EXPECT_NE(req.body.find("\"http://www.w3.org/2003/05/soap-envelope\""), std::string::npos);
+        EXPECT_NE(req.headers.at("content-type")
+                      .find("action=\"http://www.corvane.example/ws/qv-wsdl/setting/"
+                            "box_information/get_detail_box_information\""),
+                  std::string::npos)
+            << req.headers.at("content-type");
+        EXPECT_NE(req.body.find("xmlns:qvboxinfo=\"http://www.corvane.example/ws/qv-wsdl/setting/"
+                                "box_information\""),
+                  std::string::npos);
+        const std::regex ident(
+            "<qvboxinfo:get_detail_box_informationRequest>\\s*<qvboxinfo:identification_information>"
+            "\\s*<qvboxinfo:type>USER</qvboxinfo:type>\\s*<qvboxinfo:number>1</qvboxinfo:number>"
+            "\\s*<qvboxinfo:password>1111</qvboxinfo:password>\\s*</qvboxinfo:identification_information>");
+        EXPECT_TRUE(std::regex_search(req.body, ident)) << req.body;
+        EXPECT_EQ(req.body.find("wsse:Security"), std::string::npos);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    Fault fault;
+    int code;
+    const char* error_code;
+    const char* error_msg;
+};
+
+class FailureTable : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTable, MapsTheDevicesAnswer) {
+    const FailureCase& c = GetParam();
+    LogCapture log;
+    SimClient t(false, copy_box_info);
+    t.sim.script_fault("get_detail_box_information", c.fault);
+    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
+    ASSERT_TRUE(t.results.wait_for(1));
+    const Outcome o = t.results.last();
+    EXPECT_EQ(o.code, c.code);
+    EXPECT_EQ(o.error_code, c.error_code);
+    EXPECT_EQ(o.error_msg, c.error_msg);
+    if (c.code == RESULT_SOAP_ERROR) {
+        EXPECT_EQ(o.fault_code, "soapenv:Client");
+        EXPECT_EQ(o.fault_string, "get_detail_box_informationRequest");
+    }
+    // The record still holds what was asked.
+    EXPECT_STREQ(box_of(o).get_no(), "2");
+}
+
+Fault result_fault(const char* text) {
+    Fault f;
+    f.device_result = text;
+    return f;
+}
+Fault flag_fault(bool Fault::*member) {
+    Fault f;
+    f.*member = true;
+    return f;
+}
+Fault status_fault(int status) {
+    Fault f;
+    f.http_status = status;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FailureTable,
+    ::testing::Values(
+        FailureCase{"InvalidValue", result_fault("INVALID_VALUE_ERROR"), RESULT_SOAP_ERROR, "4",
+                    "INVALID_VALUE_ERROR"},
+        FailureCase{"BoxNotFound", result_fault("BOX_NOT_FOUND_ERROR"), RESULT_SOAP_ERROR, "6",
+                    "BOX_NOT_FOUND_ERROR"},
+        FailureCase{"SuccessWithoutData", flag_fault(&Fault::omit_expected_part), RESULT_SOAP_ERROR,
+                    "", "no data"},
+        FailureCase{"Unauthorized", status_fault(401), RESULT_TIMEOUT_OR_SSL_ERROR, "", "no data"},
+        FailureCase{"Redirected", status_fault(307), RESULT_REDIRECTED, "", "no data"},
+        FailureCase{"ServerError", status_fault(500), RESULT_SOAP_ERROR, "", "no data"},
+        FailureCase{"Dropped", flag_fault(&Fault::drop), RESULT_SOAP_ERROR, "", "no data"},
+        FailureCase{"Truncated", flag_fault(&Fault::truncate), RESULT_SOAP_ERROR, "", "no data"}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST(Failures, RefusedConnectionGivesCodeTwoAndTheStackText) {
+    LogCapture log;
+    sim::Simulator s;
+    ASSERT_TRUE(s.start());
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(s.http_port()) + "/ws";
+    s.stop();  // nothing listens there any more
+    corvane_test::OutcomeCollector results;
+    MfpSoapClient client;
+    client.set_server(endpoint.c_str(), false);
+    client.set_callback(results.callback());
+    ASSERT_TRUE(client.start_service(1));
+    client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", ""));
+    ASSERT_TRUE(results.wait_for(1));
+    EXPECT_EQ(results.last().code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(log.count_message("gSOAP error code[gSOAP Error:  28 SOAP_TCP_ERROR]"), 1);
+}
+
+TEST(SecurityHeader, CarriesTheClientsTokenOnlyWhileSet) {
+    LogCapture log;
+    SimClient a;
+    SimClient b;
+    a.client.state().user_token = "token-of-device-a";
+    a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    b.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    ASSERT_TRUE(a.results.wait_for(1));
+    ASSERT_TRUE(b.results.wait_for(1));
+    a.client.state().user_token.clear();
+    a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    ASSERT_TRUE(a.results.wait_for(2));
+    const auto sent_a = a.sim.requests();
+    const auto sent_b = b.sim.requests();
+    ASSERT_EQ(sent_a.size(), 2u);
+    ASSERT_EQ(sent_b.size(), 1u);
+    const std::regex header(
+        "<wsse:Security>\\s*<wsse:UsernameToken>\\s*<wsse:Username>token-of-device-a</wsse:Username>");
+    EXPECT_TRUE(std::regex_search(sent_a[0].body, header)) << sent_a[0].body;
+    EXPECT_EQ(sent_a[1].body.find("wsse:Security"), std::string::npos);
+    EXPECT_EQ(sent_b[0].body.find("token-of-device-a"), std::string::npos);
+    // Neither the token nor the box password reaches the log.
+    EXPECT_EQ(log.text().find("token-of-device-a"), std::string::npos);
+    EXPECT_EQ(log.text().find("1111"), std::string::npos);
+    EXPECT_TRUE(log.contains(">>> SEND: <password>****</password>"));
+}
+
+TEST(Tls, VerifiesTheDeviceAgainstTheConfiguredCa) {
+    {
+        SimClient t(true, copy_box_info);
+        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+        ASSERT_TRUE(t.results.wait_for(1));
+        EXPECT_EQ(t.results.last().code, RESULT_SUCCESS) << t.results.last().error_msg;
+        EXPECT_TRUE(t.sim.requests().at(0).tls);
+    }
+    {
+        LogCapture log;
+        SimClient t(true);
+        t.client.set_ssl_ca(nullptr, nullptr);  // the system's store does not know this CA
+        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+        ASSERT_TRUE(t.results.wait_for(1));
+        EXPECT_EQ(t.results.last().code, RESULT_SOAP_ERROR);
+        EXPECT_TRUE(log.contains("SOAP_SSL_ERROR")) << log.text();
+        EXPECT_TRUE(t.sim.requests().empty());
+    }
+}
+
+TEST(Stopping, AbortsADelayedAnswerAndDeliversNothing) {
+    LogCapture log;
+    SimClient t;
+    Fault slow;
+    slow.delay = std::chrono::seconds(60);
+    t.sim.script_fault("get_detail_box_information", slow);
+    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    ASSERT_TRUE(corvane_test::eventually([&] { return !t.sim.requests().empty(); }));
+    t.client.stop_service();
+    EXPECT_TRUE(t.results.outcomes().empty());
+    EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 1);
+    EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
+}
+
+// --- the legacy toolkit path ------------------------------------------------------------
+
+class Toolkit : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(s.start()); }
+    ResultInfo* run(SoapWrapper& engine) {
+        const std::string url = "http://127.0.0.1:" + std::to_string(s.http_port()) + "/legacy";
+        RequestInfo request(SID_FINISH_DOWNLOAD, 7, url.c_str(), false);
+        request.add_param("jobid", "12", VT_BSTR);
+        return engine.exec(request);
+    }
+    sim::Simulator s;
+};
+
+TEST_F(Toolkit, WritesTheMethodWithItsActionAndReadsTheResultText) {
+    for (int version : {2, 3}) {
+        s.clear_requests();
+        std::unique_ptr<SoapWrapper> engine(create_soap_wrapper(version == 2 ? "2" : "3"));
+        std::unique_ptr<ResultInfo> ok(run(*engine));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->get_result_code(), RESULT_SUCCESS) << ok->get_error_msg();
+        const auto req = s.requests().at(0);
+        EXPECT_EQ(req.operation, "finishDownload");
+        EXPECT_NE(req.body.find(">/finishDownload</wsa:Action>"), std::string::npos) << req.body;
+        EXPECT_NE(req.body.find("<jobid>12</jobid>"), std::string::npos);
+        EXPECT_EQ(req.body.find("encodingStyle") != std::string::npos, version == 3);
+
+        s.script_fault("finishDownload", result_fault("BOX_NOT_FOUND_ERROR"));
+        std::unique_ptr<ResultInfo> failed(run(*engine));
+        EXPECT_EQ(failed->get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_EQ(failed->get_error_code(), 6);
+        EXPECT_STREQ(failed->get_error_msg(), "BOX_NOT_FOUND_ERROR");
+        EXPECT_STREQ(failed->get_fault_string(), "finishDownload");
+        s.clear_faults();
+    }
+}
+
+TEST_F(Toolkit, SoapFaultIsReadIntoTheFaultRecord) {
+    Fault f = result_fault("INVALID_PASSWORD_ERROR");
+    f.soap_fault = true;
+    s.script_fault("finishDownload", f);
+    std::unique_ptr<SoapWrapper> engine(create_soap_wrapper("3"));
+    std::unique_ptr<ResultInfo> r(run(*engine));
+    EXPECT_EQ(r->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(r->get_error_code(), 5);
+    EXPECT_STREQ(r->get_error_msg(), "INVALID_PASSWORD_ERROR");
+    EXPECT_STREQ(r->get_fault_code(), "soap:Server");
+}
+
+TEST_F(Toolkit, BusyDeviceAndOtherStatusesMapToTheirCodes) {
+    std::unique_ptr<SoapWrapper> engine(create_soap_wrapper("3"));
+    s.script_fault("finishDownload", status_fault(503));
+    std::unique_ptr<ResultInfo> busy(run(*engine));
+    EXPECT_EQ(busy->get_result_code(), RESULT_MFP_BUSY);
+    EXPECT_STREQ(busy->get_error_msg(), "MFP is busy");
+    EXPECT_EQ(busy->get_error_code(), 14);
+    s.script_fault("finishDownload", flag_fault(&Fault::drop));
+    std::unique_ptr<ResultInfo> dropped(run(*engine));
+    EXPECT_EQ(dropped->get_result_code(), RESULT_EXCEPTION);
+    EXPECT_STREQ(dropped->get_fault_code(), "soapenv:Client");
+}
+
+TEST(EngineFactory, ThreeOutcomes) {
+    LogCapture log;
+    std::unique_ptr<SoapWrapper> two(create_soap_wrapper("2"));
+    std::unique_ptr<SoapWrapper> three(create_soap_wrapper("3"));
+    EXPECT_NE(dynamic_cast<SoapWrapper_MsSoap2*>(two.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<SoapWrapper_MsSoap3*>(two.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SoapWrapper_MsSoap3*>(three.get()), nullptr);
+    EXPECT_EQ(create_soap_wrapper("none"), nullptr);
+    EXPECT_EQ(log.count_message("Use MS-SOAP Toolkit2"), 1);
+    EXPECT_EQ(log.count_message("Use MS-SOAP Toolkit3.0"), 1);
+    EXPECT_EQ(log.count_message("SOAP-Engine not found."), 1);
+
+    // The environment decides when the host does not.
+    ::setenv("CORVANE_SOAP_TOOLKIT", "none", 1);
+    SimClient t;
+    t.client.stop_service();
+    ASSERT_TRUE(t.client.start_service(1));
+    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    ASSERT_TRUE(t.results.wait_for(1));
+    ::unsetenv("CORVANE_SOAP_TOOLKIT");
+    EXPECT_EQ(t.results.last().code, RESULT_NO_ENGINE);
+    EXPECT_TRUE(t.sim.requests().empty());
+}

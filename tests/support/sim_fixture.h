@@ -1,0 +1,62 @@
+#pragma once
+// A client wired to an in-process simulator, with results copied out of the callback.
+#include <corvane/corvane.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/simulator.h"
+#include "support/log_capture.h"
+
+namespace corvane_test {
+
+/// What a test looks at after the result object is gone.
+struct Outcome {
+    int req_id = 0;
+    int service_id = 0;
+    int code = -1;
+    std::string fault_code, fault_string, error_code, error_msg;
+    int error_value = 0;
+    std::shared_ptr<corvane::ResultInfo> copy;  // a deep copy of the result, when copyable
+};
+
+/// Collects outcomes; `copier` may make a deep copy of the result inside the callback.
+class OutcomeCollector {
+public:
+    using Copier = std::function<std::shared_ptr<corvane::ResultInfo>(corvane::ResultInfo&)>;
+    explicit OutcomeCollector(Copier copier = nullptr);
+    corvane::Callback& callback() { return callback_; }
+    bool wait_for(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    std::vector<Outcome> outcomes() const;
+    Outcome last() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Outcome> outcomes_;
+    Copier copier_;
+    corvane::FunctionCallback callback_;
+};
+
+/// Polls `done` until it holds or the deadline passes.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+/// A started simulator and a started client whose server text points at it.
+class SimClient {
+public:
+    explicit SimClient(bool tls = false, OutcomeCollector::Copier copier = nullptr);
+    ~SimClient();
+
+    corvane::sim::Simulator sim;
+    corvane::MfpSoapClient client;
+    OutcomeCollector results;
+    std::string endpoint;  // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
+};
+
+}  // namespace corvane_test
