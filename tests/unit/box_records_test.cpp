@@ -62,8 +62,11 @@ TEST_P(BoxPathOrder, EqualityIsExactAndOrderIsTypeThenNumber) {
     const OrderCase& c = GetParam();
     EXPECT_EQ(c.left == c.right, c.equal) << c.left.toString() << " " << c.right.toString();
     EXPECT_EQ(c.left < c.right, c.less) << c.left.toString() << " " << c.right.toString();
-    if (c.equal) EXPECT_FALSE(c.right < c.left);
-    else EXPECT_NE(c.left < c.right, c.right < c.left);  // exactly one way round
+    if (c.equal) {
+        EXPECT_FALSE(c.right < c.left);
+    } else {
+        EXPECT_NE(c.left < c.right, c.right < c.left);  // exactly one way round
+    }
     // Records built on the paths compare as their paths do, whatever else they hold.
     BoxInfo a(c.left), b(c.right);
     a.set_name("a");
@@ -386,7 +389,9 @@ TEST_P(BoxBaseInfoReader, ReadsTypeAndNumberAttributesTogether) {
     BoxPath path = ORIGINAL;
     path.set_box_base_info(xml.root);
     EXPECT_EQ(path, BoxPath(c.type, c.number)) << c.xml << " gave " << path.toString();
-    if (c.log) EXPECT_EQ(log.count_message(c.log), 1) << log.text();
+    if (c.log) {
+        EXPECT_EQ(log.count_message(c.log), 1) << log.text();
+    }
     EXPECT_EQ(log.lines().size(), c.log ? 1u : 0u) << log.text();
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -428,7 +433,9 @@ TEST_P(BoxBaseInfo3Reader, ScansUpToFiveChildrenAndAlwaysSetsBoth) {
     row.set_box_base_info3(xml.root);
     EXPECT_EQ(row.get_type(), c.type) << c.xml;
     EXPECT_STREQ(row.get_no(), c.number) << c.xml;
-    if (c.log) EXPECT_EQ(log.count_message(c.log), 1) << log.text();
+    if (c.log) {
+        EXPECT_EQ(log.count_message(c.log), 1) << log.text();
+    }
     EXPECT_EQ(log.lines().size(), c.log ? 1u : 0u) << log.text();
 }
 INSTANTIATE_TEST_SUITE_P(

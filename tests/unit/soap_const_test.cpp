@@ -143,8 +143,11 @@ TEST(FaultMessage, FollowsTheResultTextsExceptTheCancelRow) {
     for (int v = 0; v <= 21; ++v) {
         const char* msg = SoapConst::get_fault_msg(std::to_string(v).c_str());
         ASSERT_NE(msg, nullptr) << v;
-        if (v == 16) EXPECT_STREQ(msg, "JOB_CANCELED_ERROR");
-        else EXPECT_EQ(ResultInfo::result_code_type_is(msg), v) << msg;
+        if (v == 16) {
+            EXPECT_STREQ(msg, "JOB_CANCELED_ERROR");
+        } else {
+            EXPECT_EQ(ResultInfo::result_code_type_is(msg), v) << msg;
+        }
     }
     EXPECT_STREQ(SoapConst::get_fault_msg("9"), "OVERLAPED_ID_ERROR");
     EXPECT_STREQ(SoapConst::get_fault_msg("21"), "INVALID_TOKEN_ERROR");
@@ -157,8 +160,11 @@ struct FaultCase {
 class FaultMessageText : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultMessageText, ReadsTheCodeAsADecimalNumber) {
     const char* msg = SoapConst::get_fault_msg(GetParam().code);
-    if (GetParam().expected) EXPECT_STREQ(msg, GetParam().expected);
-    else EXPECT_EQ(msg, nullptr) << msg;
+    if (GetParam().expected) {
+        EXPECT_STREQ(msg, GetParam().expected);
+    } else {
+        EXPECT_EQ(msg, nullptr) << msg;
+    }
 }
 INSTANTIATE_TEST_SUITE_P(
     Codes, FaultMessageText,

@@ -36,7 +36,9 @@ TEST_P(ParseXml, KeepsSimpleChildrenOnly) {
     for (const std::string& name : c.skipped)
         EXPECT_EQ(log.count_message("Skip Tag [" + name + "]"), 1) << c.what << ": " << name;
     EXPECT_EQ(log.lines().size(), c.skipped.size()) << c.what << "\n" << log.text();
-    if (!c.skipped.empty()) EXPECT_NE(log.text().find("[FINE ]"), std::string::npos);
+    if (!c.skipped.empty()) {
+        EXPECT_NE(log.text().find("[FINE ]"), std::string::npos);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(
     Nodes, ParseXml,
