@@ -3,6 +3,7 @@
 
 #include "core/call_frame.h"
 #include "core/client_state.h"
+#include "core/param_checker.h"
 
 namespace corvane {
 
@@ -139,14 +140,14 @@ int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::funct
 
 int MfpSoapClient::service_box_get_info(const BoxHandle& handle) {
     auto check = [&] {
-        std::string msg;
-        bool ok = SoapParamChecker::check_box_handle(msg, handle);
-        if (ok && handle.get_type() != BOX_TYPE_USER && handle.get_type() != BOX_TYPE_FAX_CONFIDENTIAL_RX) {
-            msg = "[BoxType] -  value is invalid";
-            ok = false;
-        }
-        if (!ok) LogManager::log().puts(Log::ERR, "Invalid parameter [%s]", msg.c_str());
-        return ok;
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
+            [&](std::string& msg) {
+                if (handle.get_type() == BOX_TYPE_USER || handle.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX)
+                    return true;
+                msg = "[BoxType] -  value is invalid";
+                return false;
+            });
     };
     return run_service("service_box_get_info", SID_GET_DETAIL_BOX_INFORMATION, check,
                        [&](RequestInfo& r) {

@@ -1,6 +1,8 @@
 #include <corvane/client.h>
 #include <corvane/worker.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -116,6 +118,12 @@ bool SoapThread::begin() {
 int SoapThread::Run() {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "SoapThread::Run() START!");
+    // A device that resets a connection while a TLS record is written would raise SIGPIPE;
+    // blocking it on this thread keeps the host alive without touching its dispositions.
+    sigset_t pipe_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, nullptr);
     std::shared_ptr<Control> control = control_;
     detail::bind_current_state(control->state.get());
     {

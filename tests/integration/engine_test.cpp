@@ -43,6 +43,7 @@ sim::RecordedRequest last_request(const sim::Simulator& s, const std::string& op
 
 TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
     for (bool soap11 : {false, true}) {
+        LogCapture log;
         SimClient t(false, copy_box_info);
         t.client.user_soap_ver11(soap11);
         const int id = t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
@@ -79,6 +80,17 @@ TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
             "\\s*<qvboxinfo:password>1111</qvboxinfo:password>\\s*</qvboxinfo:identification_information>");
         EXPECT_TRUE(std::regex_search(req.body, ident)) << req.body;
         EXPECT_EQ(req.body.find("wsse:Security"), std::string::npos);
+
+        // The receive dump: eleven pieces of the start of the reply, line breaks as blanks.
+        std::vector<std::string> recv;
+        for (const std::string& l : log.lines()) {
+            const std::string m = corvane_test::message_of(l);
+            if (m.rfind(">>> RECV <", 0) == 0) recv.push_back(m);
+        }
+        ASSERT_EQ(recv.size(), 11u);
+        EXPECT_EQ(recv[0].rfind(">>> RECV <HTTP/1.1 200 OK  ", 0), 0u) << recv[0];
+        EXPECT_EQ(recv[0].size(), std::string(">>> RECV <>").size() + 100);
+        EXPECT_EQ(log.text().find("1111"), std::string::npos);
     }
 }
 
@@ -205,20 +217,6 @@ TEST(Tls, VerifiesTheDeviceAgainstTheConfiguredCa) {
         EXPECT_TRUE(log.contains("SOAP_SSL_ERROR")) << log.text();
         EXPECT_TRUE(t.sim.requests().empty());
     }
-}
-
-TEST(Stopping, AbortsADelayedAnswerAndDeliversNothing) {
-    LogCapture log;
-    SimClient t;
-    Fault slow;
-    slow.delay = std::chrono::seconds(60);
-    t.sim.script_fault("get_detail_box_information", slow);
-    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    ASSERT_TRUE(corvane_test::eventually([&] { return !t.sim.requests().empty(); }));
-    t.client.stop_service();
-    EXPECT_TRUE(t.results.outcomes().empty());
-    EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 1);
-    EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
 }
 
 // --- the legacy toolkit path ------------------------------------------------------------

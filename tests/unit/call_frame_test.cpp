@@ -1,0 +1,60 @@
+// The engine's dumps: parameters as sent, the start of what was received, secrets masked.
+#include <gtest/gtest.h>
+
+#include <corvane/request.h>
+
+#include "core/call_frame.h"
+#include "core/soap_engine.h"
+#include "support/log_capture.h"
+
+using namespace corvane;
+using corvane_test::LogCapture;
+
+struct MaskCase {
+    const char* in;
+    const char* out;
+};
+class MaskSecrets : public ::testing::TestWithParam<MaskCase> {};
+TEST_P(MaskSecrets, HidesPasswordsAndTokensOnly) {
+    EXPECT_EQ(detail::CallFrame::mask_secrets(GetParam().in), GetParam().out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MaskSecrets,
+    ::testing::Values(
+        MaskCase{"<qvboxinfo:password>1111</qvboxinfo:password>",
+                 "<qvboxinfo:password>****</qvboxinfo:password>"},
+        MaskCase{"<usertoken><encode>HEX</encode><token>A1B2C3</token></usertoken>",
+                 "<usertoken><encode>HEX</encode><token>****</token></usertoken>"},
+        MaskCase{"<wsse:Username>tok</wsse:Username><name>Sales</name>",
+                 "<wsse:Username>****</wsse:Username><name>Sales</name>"},
+        MaskCase{"<p:Password a=\"1\">x</p:Password>", "<p:Password a=\"1\">****</p:Password>"},
+        MaskCase{"<password/><password></password>", "<password/><password></password>"},
+        // A dump that ends inside a secret element.
+        MaskCase{"<result>SUCCESS</result><qvauth:token>DEADBEEF", "<result>SUCCESS</result><qvauth:token>****"},
+        MaskCase{"<name>passer-by</name>", "<name>passer-by</name>"}));
+
+TEST(SendDump, LogsTheTreeWithSecretsMasked) {
+    LogCapture log;
+    RequestInfo r(SID_LOGIN_SYSTEM, 1, "10.0.0.5", false);
+    r.add_param("userid", "alice", VT_BSTR);
+    r.add_param("password", "cipher-text", VT_BSTR);
+    SoapParam token("usertoken");
+    token.add_child("encode", "HEX", VT_BSTR);
+    token.add_child("token", "A1B2", VT_BSTR);
+    r.add_param(token);
+    SoapWrapper_MsSoap2::log_parameters(r);
+    std::vector<std::string> lines;
+    for (const std::string& l : log.lines()) lines.push_back(corvane_test::message_of(l));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         ">>> SEND: <userid>alice</userid>", ">>> SEND: <password>****</password>",
+                         ">>> SEND: <usertoken>", ">>> SEND: <encode>HEX</encode>",
+                         ">>> SEND: <token>****</token>", ">>> SEND: </usertoken>"}));
+}
+
+TEST(KnownMethods, AreTheServicesWithAnEndpoint) {
+    EXPECT_TRUE(SoapWrapper_MsSoap2::is_known_method("get_detail_box_informationRequest"));
+    EXPECT_TRUE(SoapWrapper_MsSoap2::is_known_method("service_add_group_addressRequest"));
+    EXPECT_FALSE(SoapWrapper_MsSoap2::is_known_method("getBoxList"));
+    EXPECT_FALSE(SoapWrapper_MsSoap2::is_known_method("finishDownload"));
+    EXPECT_FALSE(SoapWrapper_MsSoap2::is_known_method(""));
+}
