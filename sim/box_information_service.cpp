@@ -112,6 +112,14 @@ public:
 
     int dispatch(struct soap* context) override { return BoxInformationService::dispatch(context); }
 
+    // Called by every dispatch: keeps the vendor base's table where the generated code would
+    // put the compile-time one (which would unbind the request's namespaces).
+    void BoxInformationService_init(soap_mode imode, soap_mode omode) override {
+        soap_imode(soap, imode);
+        soap_omode(soap, omode);
+        soap_set_namespaces(soap, exchange_.namespaces);
+    }
+
     int get_USCOREdetail_USCOREbox_USCOREinformation(
         _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest* request,
         _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse& response) override {

@@ -16,9 +16,12 @@ namespace sim {
 struct Exchange {
     DeviceState& state;
     const Fault* fault = nullptr;
+    const Namespace* namespaces = nullptr;  // the table of the simulator's vendor base
 };
 
-/// One generated service bound to a served context.
+/// One generated service bound to a served context. The generated classes install their
+/// compile-time namespace table in every dispatch (through the virtual ..._init); each service
+/// overrides that init to install Exchange::namespaces instead.
 class SoapService {
 public:
     virtual ~SoapService() = default;

@@ -370,7 +370,12 @@ std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& r
     soap->fclose = keep_open;
 
     bool legacy = false;
-    Exchange exchange{state, fault};
+    Exchange exchange{state, fault, namespaces->table()};
+    std::vector<std::unique_ptr<SoapService>> services;
+    for (const ServiceEntry& entry : service_table()) services.push_back(entry.make(soap, exchange));
+    // The generated services install their compile-time table when made; the table of this
+    // vendor base goes in after them and before parsing.
+    soap_set_namespaces(soap, namespaces->table());
     if (soap_begin_serve(soap) != SOAP_OK) {
         // The older format may carry envelope attributes gSOAP refuses; a body element outside
         // the services' namespaces is a legacy method whatever gSOAP thought of the envelope.
@@ -384,10 +389,6 @@ std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& r
             soap_send_fault(soap);
     } else {
         soap->keep_alive = 0;
-        std::vector<std::unique_ptr<SoapService>> services;
-        for (const ServiceEntry& entry : service_table()) services.push_back(entry.make(soap, exchange));
-        // The generated services set their compile-time table; the vendor base may differ.
-        soap_set_namespaces(soap, namespaces->table());
         int rc = SOAP_NO_METHOD;
         for (auto& service : services) {
             rc = service->dispatch(soap);
