@@ -42,7 +42,7 @@ bool add_extension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 Cert make_cert(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key,
-               bool is_ca) {
+               bool is_ca, const std::string& subject_alt_name = std::string()) {
     Cert cert(X509_new());
     if (!cert) return nullptr;
     X509_set_version(cert.get(), 2);
@@ -73,7 +73,7 @@ Cert make_cert(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* i
              add_extension(cert.get(), signer, NID_key_usage, "critical,digitalSignature") &&
              add_extension(cert.get(), signer, NID_ext_key_usage, "serverAuth") &&
              add_extension(cert.get(), signer, NID_subject_alt_name,
-                           "DNS:localhost,IP:127.0.0.1");
+                           subject_alt_name.c_str());
     }
     if (!ok) return nullptr;
     if (X509_sign(cert.get(), issuer_key ? issuer_key : key, EVP_sha256()) == 0) return nullptr;
@@ -93,7 +93,9 @@ bool write_pem(const std::string& path, X509* cert, EVP_PKEY* key) {
 
 Certificates::~Certificates() { remove(); }
 
-bool Certificates::create(std::string* error) {
+bool Certificates::create(std::string* error) { return create("localhost", error); }
+
+bool Certificates::create(const std::string& host_name, std::string* error) {
     remove();
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-sim-XXXXXX";
@@ -110,7 +112,9 @@ bool Certificates::create(std::string* error) {
     Cert ca = ca_key ? make_cert(ca_key.get(), "corvane simulator CA", nullptr, nullptr, true)
                      : nullptr;
     Cert server = (ca && server_key)
-                      ? make_cert(server_key.get(), "localhost", ca.get(), ca_key.get(), false)
+                      ? make_cert(server_key.get(), host_name.c_str(), ca.get(), ca_key.get(), false,
+                                  "DNS:" + host_name +
+                                      (host_name == "localhost" ? ",IP:127.0.0.1" : ""))
                       : nullptr;
     // The directory is 0700, so the unencrypted server key is readable by this user only.
     if (!server || !write_pem(ca_file_, ca.get(), nullptr) ||

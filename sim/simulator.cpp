@@ -93,6 +93,13 @@ int replay_send(struct soap* soap, const char* data, size_t length) {
 // gSOAP closes the connection when it has answered; the connection code does that itself.
 int keep_open(struct soap*) { return SOAP_OK; }
 
+// soap_free alone leaves the C++ objects of a context behind (an error's fault record, say).
+void free_context(struct soap* soap) {
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+}
+
 }  // namespace
 
 struct Simulator::Impl {
@@ -155,7 +162,7 @@ bool Simulator::Impl::open_listener(Listener& listener, int port, bool tls, std:
                                        nullptr, nullptr, nullptr, nullptr, nullptr,
                                        "corvane-sim") != SOAP_OK) {
         if (error) *error = "cannot set up TLS for the HTTPS listener";
-        soap_free(soap);
+        free_context(soap);
         return false;
     }
     if (!soap_valid_socket(soap_bind(soap, "127.0.0.1", port, kBacklog))) {
@@ -164,7 +171,7 @@ bool Simulator::Impl::open_listener(Listener& listener, int port, bool tls, std:
             *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                      (text ? text : "bind failed");
         }
-        soap_free(soap);
+        free_context(soap);
         return false;
     }
     listener.soap = soap;
@@ -248,9 +255,7 @@ void Simulator::Impl::close_connection(unsigned long id, struct soap* soap) {
         ::close(soap->socket);
         soap->socket = SOAP_INVALID_SOCKET;
     }
-    soap_destroy(soap);
-    soap_end(soap);
-    soap_free(soap);
+    free_context(soap);
     std::lock_guard<std::mutex> lock(mutex);
     connections[id].done = true;
     changed.notify_all();
@@ -456,7 +461,7 @@ bool Simulator::start(const Options& options, std::string* error) {
     if (options.seed) seed_sample_boxes(impl.state);
     if (options.https_port >= 0) {
         soap_ssl_init();
-        if (!impl.certificates.create(error)) return false;
+        if (!impl.certificates.create(options.certificate_host, error)) return false;
     }
     impl.running = true;
     if (!impl.open_listener(impl.http, options.http_port, false, error) ||
@@ -495,11 +500,7 @@ void Simulator::stop() {
         impl.connections.clear();
     }
     for (Impl::Listener* listener : {&impl.http, &impl.https}) {
-        if (listener->soap) {
-            soap_destroy(listener->soap);
-            soap_end(listener->soap);
-            soap_free(listener->soap);
-        }
+        if (listener->soap) free_context(listener->soap);
         listener->soap = nullptr;
         listener->port = -1;
     }

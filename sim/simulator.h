@@ -88,6 +88,8 @@ public:
         int https_port = 0;  // 0: any free port on 127.0.0.1; -1: no HTTPS listener
         std::string vendor_namespace_base = "http://www.corvane.example";
         bool seed = true;    // start with a few sample boxes
+        /// The host name the HTTPS certificate is made out to.
+        std::string certificate_host = "localhost";
     };
 
     Simulator();

@@ -219,6 +219,28 @@ TEST(Tls, VerifiesTheDeviceAgainstTheConfiguredCa) {
     }
 }
 
+TEST(Tls, RefusesACertificateMadeOutToAnotherHost) {
+    LogCapture log;
+    sim::Simulator s;
+    sim::Simulator::Options options;
+    options.certificate_host = "device.invalid";
+    ASSERT_TRUE(s.start(options));
+    corvane_test::OutcomeCollector results;
+    MfpSoapClient client;
+    const std::string endpoint =
+        "https://localhost:" + std::to_string(s.https_port()) + "/ws/qv-wsdl/setting/box_information";
+    client.set_server(endpoint.c_str(), true);
+    client.set_ssl_ca(s.ca_file().c_str(), nullptr);  // trusted CA, wrong name
+    client.set_callback(results.callback());
+    ASSERT_TRUE(client.start_service(1));
+    client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    ASSERT_TRUE(results.wait_for(1));
+    EXPECT_EQ(results.last().code, RESULT_SOAP_ERROR);
+    EXPECT_TRUE(log.contains("SOAP_SSL_ERROR")) << log.text();
+    EXPECT_TRUE(s.requests().empty());
+    client.stop_service();
+}
+
 // --- the legacy toolkit path ------------------------------------------------------------
 
 class Toolkit : public ::testing::Test {
