@@ -9,6 +9,7 @@
 
 #include "core/client_state.h"
 #include "core/soap_engine.h"
+#include "support/http_server.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;
@@ -301,6 +302,64 @@ TEST_F(Toolkit, BusyDeviceAndOtherStatusesMapToTheirCodes) {
     std::unique_ptr<ResultInfo> dropped(run(*engine));
     EXPECT_EQ(dropped->get_result_code(), RESULT_EXCEPTION);
     EXPECT_STREQ(dropped->get_fault_code(), "soapenv:Client");
+}
+
+namespace {
+// The desktop's settings as a test gives them: a proxy at `proxy`, no bypass, no interfaces in
+// the device's segment, and a proxy that wants alice's credentials.
+class ProxyAtLoopback : public ProxyPlatform {
+public:
+    explicit ProxyAtLoopback(std::string proxy) : proxy_(std::move(proxy)) {}
+    bool query_system_proxy(std::string& proxy, int& error) override {
+        proxy = proxy_;
+        error = 0;
+        return true;
+    }
+    bool read_proxy_bypass(std::string&) override { return false; }
+    IF_LIST_RESULT list_local_interfaces(std::vector<InterfaceAddress>& out, int&) override {
+        out.clear();
+        return IF_LIST_OK;
+    }
+    bool proxy_probe(const char*, const char* user, const char* pass, int& status,
+                     std::string&) override {
+        status = user && pass && std::string(user) == "alice" && std::string(pass) == "pr0xy-Pw" ? 200 : 407;
+        return true;
+    }
+
+private:
+    std::string proxy_;
+};
+}  // namespace
+
+TEST(ToolkitProxy, GoesThroughTheProxyWithItsCredentialsAsTheVariantWritesThem) {
+    corvane_test::ProxyEnvGuard env;
+    LogCapture log;
+    for (int version : {2, 3}) {
+        corvane_test::HttpServer::Options o;
+        o.proxy = true;
+        o.proxy_user = "alice";
+        o.proxy_pass = "pr0xy-Pw";
+        o.max_connections = 4;
+        corvane_test::HttpServer proxy(o);
+        MfpSoapClient client;
+        client.set_proxy_platform(std::make_shared<ProxyAtLoopback>("127.0.0.1:" + std::to_string(proxy.port())));
+        client.set_proxy_option(true);
+        ASSERT_TRUE(client.set_server("127.0.0.1", false));
+        ASSERT_TRUE(client.get_proxy_info().is_use_proxy());
+        ASSERT_TRUE(client.auth_proxy("alice", "pr0xy-Pw"));
+        std::unique_ptr<SoapWrapper> engine(create_soap_wrapper(version == 2 ? "2" : "3"));
+        engine->set_mfp_soap_client(&client);
+        RequestInfo request(SID_FINISH_DOWNLOAD, 1, "http://127.0.0.1:9/legacy", false);
+        std::unique_ptr<ResultInfo> r(engine->exec(request));
+        ASSERT_NE(r, nullptr);
+        const auto seen = proxy.requests();
+        ASSERT_FALSE(seen.empty()) << version;
+        // The device's URL goes to the proxy, with the proxy's credentials.
+        EXPECT_EQ(seen.back().target, "http://127.0.0.1:9/legacy");
+        EXPECT_EQ(seen.back().header("proxy-authorization"),
+                  "Basic " + corvane_test::HttpServer::base64("alice:pr0xy-Pw"));
+    }
+    EXPECT_FALSE(log.contains("pr0xy-Pw"));
 }
 
 TEST(EngineFactory, ThreeOutcomes) {
