@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -42,6 +43,20 @@ void AbortSlot::abort() {
     // Shutting the socket down (not closing it) ends a blocked send or receive at once while
     // the descriptor stays the worker's to close.
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    aborted_cv_.notify_all();
+}
+
+bool AbortSlot::wait_for_abort(long msec) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return aborted_cv_.wait_for(lock, std::chrono::milliseconds(msec), [this] { return aborted_; });
+}
+
+bool AbortSlot::deliver_unless_aborted(const std::function<void()>& deliver) {
+    // Held for the whole delivery: a stop that aborts waits for it to end.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (aborted_) return false;
+    deliver();
+    return true;
 }
 
 bool AbortSlot::aborted() const {

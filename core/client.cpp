@@ -138,25 +138,152 @@ int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::funct
     return req_id;
 }
 
+namespace {
+
+// The box calls act on user and fax confidential-reception boxes only.
+bool check_box_kind(std::string& msg, BOX_TYPE type) {
+    if (type == BOX_TYPE_USER || type == BOX_TYPE_FAX_CONFIDENTIAL_RX) return true;
+    msg = "[BoxType] -  value is invalid";
+    return false;
+}
+
+const char* on_off(bool on) { return on ? "ON" : "OFF"; }
+
+// The "information" node of a box record, as creation and modification send it. Creation
+// gives "common" an empty "type" node; modification gives it the record's type text.
+SoapParam box_information_param(const BoxInfo& info, bool type_text) {
+    SoapParam common("common");
+    common.add_child("number", info.get_no(), VT_BSTR);
+    common.add_child("name", info.get_name(), VT_BSTR);
+    common.add_child("owner", info.get_owner_id(), VT_BSTR);
+    common.add_child("owner_type", info.get_owner_type_str(), VT_BSTR);
+    common.add_child("permission_setting", info.get_security_mode_str(), VT_BSTR);
+    if (type_text) common.add_child("type", info.get_type_str(), VT_BSTR);
+    else common.add_child("type", nullptr, VT_EMPTY);
+
+    SoapParam information("information");
+    information.add_child(common);
+    information.add_child("quota_size", std::to_string(info.get_disk_quota()).c_str(), VT_BSTR);
+    information.add_child("auto_document_delete", on_off(info.get_preservation_period() != 0),
+                          VT_BSTR);
+    information.add_child("storage_period",
+                          std::to_string(info.get_preservation_period()).c_str(), VT_BSTR);
+    information.add_child("over_write", on_off(info.get_overwrite()), VT_BSTR);
+    information.add_child("document_count", nullptr, VT_EMPTY);
+    information.add_child("used_size", nullptr, VT_EMPTY);
+    information.add_child("password", info.get_pass(), VT_BSTR);
+    return information;
+}
+
+// A box identification with plain children, as the detail and the removal send it.
+SoapParam identification_param(const BoxHandle& handle) {
+    SoapParam id("identification_information");
+    id.add_child("type", handle.get_type_str(), VT_EMPTY);
+    id.add_child("number", handle.get_no(), VT_EMPTY);
+    id.add_child("password", handle.get_pass(), VT_EMPTY);
+    return id;
+}
+
+}  // namespace
+
+int MfpSoapClient::service_box_create(const BoxInfo& info) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_info(msg, info); },
+            [&](std::string& msg) { return check_box_kind(msg, info.get_type()); });
+    };
+    return run_service("service_box_create", SID_ADD_BOX, check, [&](RequestInfo& r) {
+        r.add_param("type", info.get_type_str(), VT_EMPTY);
+        r.add_param(box_information_param(info, false));
+    });
+}
+
+int MfpSoapClient::service_box_modify(const BoxHandle& handle, const BoxInfo& info) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
+            [&](std::string& msg) { return SoapParamChecker::check_box_info(msg, info); },
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); },
+            [&](std::string& msg) { return check_box_kind(msg, info.get_type()); });
+    };
+    return run_service("service_box_modify", SID_UPDATE_BOX_INFORMATION, check,
+                       [&](RequestInfo& r) {
+                           SoapParam identification("identification");
+                           identification.add_child("type", handle.get_type_str(), VT_BSTR);
+                           identification.add_child("number", handle.get_no(), VT_BSTR);
+                           identification.add_child("password", handle.get_pass(), VT_BSTR);
+                           SoapParam update("information");
+                           update.add_child(identification);
+                           update.add_child(box_information_param(info, true));
+                           r.add_param(update);
+                       });
+}
+
 int MfpSoapClient::service_box_get_info(const BoxHandle& handle) {
     auto check = [&] {
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
-            [&](std::string& msg) {
-                if (handle.get_type() == BOX_TYPE_USER || handle.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX)
-                    return true;
-                msg = "[BoxType] -  value is invalid";
-                return false;
-            });
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_box_get_info", SID_GET_DETAIL_BOX_INFORMATION, check,
+                       [&](RequestInfo& r) { r.add_param(identification_param(handle)); });
+}
+
+int MfpSoapClient::service_fax_send_box_modify(bool auto_delete, bool overwrite) {
+    return run_service("service_fax_send_box_modify", SID_UPDATE_POLLINGBOX_INFORMATION, nullptr,
                        [&](RequestInfo& r) {
-                           SoapParam id("identification_information");
-                           id.add_child("type", handle.get_type_str(), VT_EMPTY);
-                           id.add_child("number", handle.get_no(), VT_EMPTY);
-                           id.add_child("password", handle.get_pass(), VT_EMPTY);
-                           r.add_param(id);
+                           SoapParam information("information");
+                           information.add_child("delete_setting", on_off(auto_delete), VT_EMPTY);
+                           information.add_child("over_write", on_off(overwrite), VT_EMPTY);
+                           r.add_param(information);
                        });
+}
+
+int MfpSoapClient::service_create_box_enum(BOX_TYPE type, unsigned range) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_type(msg, type); },
+            [&](std::string& msg) {
+                return type == BOX_TYPE_RESERVED || check_box_kind(msg, type);
+            });
+    };
+    return run_service("service_create_box_enum", SID_CREATE_BOX_ENUMERATION, check,
+                       [&](RequestInfo& r) {
+                           // BOX_TYPE_RESERVED has the empty text: both kinds, one after the other.
+                           r.add_param("type", SoapConst::get_box_type_str(type), VT_BSTR);
+                           r.add_param("range", range, VT_UI4);
+                       });
+}
+
+int MfpSoapClient::service_get_box_info_enum(unsigned enumeration) {
+    return run_service("service_get_box_info_enum", SID_GET_BOX_INFORMATION, nullptr,
+                       [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_destroy_box_enum(unsigned enumeration) {
+    return run_service("service_destroy_box_enum", SID_DESTROY_BOX_ENUMERATION, nullptr,
+                       [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_box_maximum_quota_size(unsigned number) {
+    return run_service("service_box_maximum_quota_size", SID_GET_USER_BOX_MAXIMUM_QUOTA_SIZE,
+                       nullptr, [&](RequestInfo& r) { r.add_param("number", number, VT_UI4); });
+}
+
+int MfpSoapClient::service_box_remove(const std::vector<BoxHandle>& handles) {
+    auto check = [&] {
+        std::string msg;
+        for (const BoxHandle& h : handles)
+            if (!SoapParamChecker::check_box_handle(msg, h)) return refuse_parameter(msg);
+        if (handles.empty()) return refuse_parameter("[boxHandleList] -  no boxHandleList");
+        // The polling box has no identification: it cannot be named in a removal.
+        for (const BoxHandle& h : handles)
+            if (!check_box_kind(msg, h.get_type())) return refuse_parameter(msg);
+        return true;
+    };
+    return run_service("service_box_remove", SID_DELETE_BOX, check, [&](RequestInfo& r) {
+        for (const BoxHandle& h : handles) r.add_param(identification_param(h));
+    });
 }
 
 int MfpSoapClient::service_get_pollingbox_information() {

@@ -5,6 +5,7 @@
 #include <corvane/result.h>
 #include <corvane/worker.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,9 +25,15 @@ public:
     void abort();
     bool aborted() const;
     void reset();
+    /// Waits up to `msec` for an abort; true when the exchange was aborted.
+    bool wait_for_abort(long msec) const;
+    /// Runs `deliver` unless the exchange was aborted, and answers whether it ran. abort()
+    /// waits for a delivery in progress, so nothing reaches the host once a stop gave up.
+    bool deliver_unless_aborted(const std::function<void()>& deliver);
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable aborted_cv_;
     struct soap* ctx_ = nullptr;
     int fd_ = -1;
     bool aborted_ = false;

@@ -88,7 +88,20 @@ ResultInfo* ResultInfo::create_result_info(RequestInfo& request) {
     // Each service's result class joins this table when its service is built.
     switch (id) {
     case SID_GET_DETAIL_BOX_INFORMATION:
+    case SID_ADD_BOX:
+    case SID_UPDATE_BOX_INFORMATION:
+    case SID_UPDATE_POLLINGBOX_INFORMATION:
+    case SID_GET_POLLINGBOX_INFORMATION:
         return new ResultInfo_BoxInfo(request, RESULT_SUCCESS);
+    case SID_DELETE_BOX:
+        return new ResultInfo_RemovedBoxList(request, RESULT_SUCCESS);
+    case SID_CREATE_BOX_ENUMERATION:
+    case SID_DESTROY_BOX_ENUMERATION:
+        return new ResultInfo_Enum(request, RESULT_SUCCESS);
+    case SID_GET_BOX_INFORMATION:
+        return new ResultInfo_BoxList(request, RESULT_SUCCESS);
+    case SID_GET_USER_BOX_MAXIMUM_QUOTA_SIZE:
+        return new ResultInfo_Maxsize(request, RESULT_SUCCESS);
     case SID_FINISH_DOWNLOAD:
         return new ResultInfo_GetAuthenticationStatus(request, RESULT_SUCCESS);
     default:

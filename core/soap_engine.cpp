@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <set>
 
 #include "core/base64.h"
@@ -86,6 +87,35 @@ ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
 
 ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request) {
     log_parameters(request);
+    if (request.get_service_id() == SID_CREATE_BOX_ENUMERATION && request.get_param_count() > 0 &&
+        request.get_param(0).value.empty())
+        return box_enumeration_flow(request);
+    return known_result(request);
+}
+
+// An empty box type enumerates both kinds under one request id: the user boxes' result is
+// delivered from here, the fax boxes' result goes back to the worker like any other.
+ResultInfo* SoapWrapper_MsSoap2::box_enumeration_flow(RequestInfo& request) {
+    detail::ClientState& state = detail::current_state();
+    std::unique_ptr<ResultInfo> first(known_result(request));
+    if (client_ && first) {
+        // Not after a stop that gave up waiting: the client may be gone by then.
+        state.abort_slot.deliver_unless_aborted([&] {
+            try {
+                client_->get_callback()(*first);
+            } catch (...) {
+                // A host callback that throws must not end the worker.
+            }
+        });
+    }
+    first.reset();
+    // The second exchange starts with a clean fault record, as every request does.
+    state.fault.clear();
+    state.fault_written = false;
+    return known_result(request);
+}
+
+ResultInfo* SoapWrapper_MsSoap2::known_result(RequestInfo& request) {
     detail::ClientState& state = detail::current_state();
     ResultInfo* result = ResultInfo::create_result_info(request);
     if (!result) {

@@ -31,6 +31,9 @@ protected:
 
 private:
     ResultInfo* known_path(RequestInfo& request);
+    /// One result of the known path: its exchange, then its fault from the client's record.
+    ResultInfo* known_result(RequestInfo& request);
+    ResultInfo* box_enumeration_flow(RequestInfo& request);
     ResultInfo* toolkit_path(RequestInfo& request);
     ResultInfo* exception_result(RequestInfo& request, const char* what, bool platform_error);
 

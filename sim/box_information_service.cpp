@@ -273,6 +273,7 @@ public:
         BoxEnumeration enumeration;
         enumeration.type = request->type;
         enumeration.range = request->range;
+        enumeration.preparing = state.preparing_answers;
         for (const Box& box : state.boxes)
             if (box.type == request->type) enumeration.numbers.push_back(box.number);
         std::sort(enumeration.numbers.begin(), enumeration.numbers.end());
@@ -298,6 +299,11 @@ public:
             return SOAP_OK;
         }
         BoxEnumeration& enumeration = found->second;
+        if (enumeration.preparing > 0) {  // still gathering the boxes
+            --enumeration.preparing;
+            response.result = qvboxinfo__RESULT_USCORECODE_USCORETYPE__PREPARING_USCORENOW;
+            return SOAP_OK;
+        }
         const size_t range = enumeration.range > 0 ? static_cast<size_t>(enumeration.range)
                                                    : enumeration.numbers.size();
         while (enumeration.next < enumeration.numbers.size() &&
@@ -353,8 +359,13 @@ public:
         std::lock_guard<std::mutex> lock(state.mutex);
         response.result = kSuccess;
         for (const Identification& asked : request->identification_USCOREinformation) {
-            if (!open_box(state, asked, response.result, response.error_USCOREinformation))
+            const Box* box = open_box(state, asked, response.result, response.error_USCOREinformation);
+            if (!box) continue;
+            if (box->document_count > 0) {  // a box is removed only when it is empty
+                refuse(asked, result_of("REMAINING_DOCUMENT_ERROR"), response.result,
+                       response.error_USCOREinformation);
                 continue;
+            }
             state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
                                              [&](const Box& b) {
                                                  return b.type == asked.type &&
@@ -362,6 +373,9 @@ public:
                                              }),
                               state.boxes.end());
         }
+        // Box by box: the rows tell which ones stayed.
+        if (!response.error_USCOREinformation.empty())
+            response.result = qvboxinfo__RESULT_USCORECODE_USCORETYPE__INDIVIDUAL_USCOREERROR;
         return SOAP_OK;
     }
 
@@ -395,13 +409,19 @@ private:
         else if (!password_matches(*box, asked.password))
             failure = result_of("INVALID_PASSWORD_ERROR");
         if (failure == kSuccess) return box;
+        refuse(asked, failure, result, errors);
+        return nullptr;
+    }
+
+    // An error row for a refused box; the first refusal becomes the answer's result.
+    void refuse(const Identification& asked, Result failure, Result& result, IdErrors& errors) {
         if (result == kSuccess) result = failure;
         qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
         row.soap_default(soap);
-        row.box_USCOREid = identification_of(soap, asked);
+        row.box_USCOREid = soap_new_qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY(soap);
+        if (row.box_USCOREid) *row.box_USCOREid = identification_of(soap, asked);
         row.result = failure;
         errors.push_back(row);
-        return nullptr;
     }
 
     Exchange& exchange_;

@@ -65,6 +65,7 @@ struct BoxEnumeration {
     int range = 0;
     std::vector<int> numbers;
     size_t next = 0;
+    int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
 };
 
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
@@ -76,6 +77,8 @@ struct DeviceState {
     int max_quota = 2048;
     std::map<int, BoxEnumeration> box_enumerations;
     int next_enumeration = 1;
+    /// How many times a new box enumeration answers "PREPARING_NOW" before its first chunk.
+    int preparing_answers = 0;
 
     /// The box of a type and number, or null.
     Box* find_box(int type, int number);

@@ -145,9 +145,10 @@ public:
     struct soap* soap;
 };
 
+// box_id is required, but held by pointer so that a reader can tell an entry that lacks it.
 class qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY {
 public:
-    qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY box_USCOREid 1;
+    qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY* box_USCOREid 1;
     enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
     struct soap* soap;
 };

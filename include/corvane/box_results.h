@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -18,6 +19,7 @@ public:
     ResultInfo_BoxInfo& operator=(const ResultInfo_BoxInfo& other);
     ~ResultInfo_BoxInfo() override;
 
+    /// Reads a legacy "BOX_INFO": its "BoxBaseInfo" child and its simple children.
     void load_xml(XmlNode element) override;
     void load_xml2(XmlNode element, RequestInfo& request) override;
 
@@ -43,9 +45,148 @@ public:
 
 private:
     BoxInfo* box_info();  // the record when it is a user or fax confidential-reception box
+    void fill_from_request(const RequestInfo& request);
+    int ReqRes_add_box(RequestInfo& request);
+    int ReqRes_update_box_information(RequestInfo& request);
     int ReqRes_get_detail_box_information(RequestInfo& request);
+    int ReqRes_update_pollingbox_information(RequestInfo& request);
+    int ReqRes_get_pollingbox_information(RequestInfo& request);
 
     std::unique_ptr<BaseBoxInfo> record_;
+};
+
+/// An enumeration handle the device handed out (box, document and user enumerations), or the
+/// bare outcome of the operations that close one or carry nothing else. 0 until a create
+/// succeeds.
+class CORVANE_API ResultInfo_Enum : public ResultInfo {
+public:
+    ResultInfo_Enum(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_Enum(const ResultInfo_Enum&) = default;
+    ResultInfo_Enum& operator=(const ResultInfo_Enum&) = default;
+    ~ResultInfo_Enum() override;
+
+    /// Reads nothing from the older format.
+    void load_xml(XmlNode element) override;
+    /// Runs the exchange of the request's service.
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    unsigned get_enumeration() const { return enumeration_; }
+    void set_enumeration(unsigned enumeration) { enumeration_ = enumeration; }
+
+private:
+    int ReqRes_create_box_enumeration(RequestInfo& request);
+    int ReqRes_destroy_box_enumeration(RequestInfo& request);
+
+    unsigned enumeration_ = 0;
+};
+
+/// The boxes of an enumeration, every chunk of it in order, with counts by kind.
+class CORVANE_API ResultInfo_BoxList : public ResultInfo {
+public:
+    ResultInfo_BoxList(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_BoxList(const ResultInfo_BoxList&) = default;
+    ResultInfo_BoxList& operator=(const ResultInfo_BoxList&) = default;
+    ~ResultInfo_BoxList() override;
+
+    /// Reads the "information" rows of a legacy "BOX_INFO_LIST".
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    /// The sum of the three counts.
+    unsigned get_box_count() const;
+    unsigned get_user_box_count() const { return user_box_count_; }
+    unsigned get_fax_recv_box_count() const { return fax_recv_box_count_; }
+    unsigned get_fax_send_box_count() const { return fax_send_box_count_; }
+    void set_user_box_count(unsigned count) { user_box_count_ = count; }
+    void set_fax_recv_box_count(unsigned count) { fax_recv_box_count_ = count; }
+    void set_fax_send_box_count(unsigned count) { fax_send_box_count_ = count; }
+
+    const std::vector<BoxListInfo>& get_list() const { return list_; }
+    std::vector<BoxListInfo>& get_list() { return list_; }
+    /// The row at `index`; the caller keeps to the row count.
+    BoxListInfo& get_info_at(unsigned index) { return list_[index]; }
+    /// Appends a copy of `info`.
+    void add_box_info(const BoxListInfo& info) { list_.push_back(info); }
+
+private:
+    int ReqRes_get_box_information(RequestInfo& request);
+    void count_row(const BoxListInfo& row, bool typed);
+
+    unsigned user_box_count_ = 0;
+    unsigned fax_recv_box_count_ = 0;
+    unsigned fax_send_box_count_ = 0;
+    std::vector<BoxListInfo> list_;
+};
+
+/// The largest quota a user box may be given.
+class CORVANE_API ResultInfo_Maxsize : public ResultInfo {
+public:
+    ResultInfo_Maxsize(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_Maxsize(const ResultInfo_Maxsize&) = default;
+    ResultInfo_Maxsize& operator=(const ResultInfo_Maxsize&) = default;
+    ~ResultInfo_Maxsize() override;
+
+    /// Reads "size" of a legacy "get_user_box_maximum_quota_sizeResponse".
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    unsigned get_maxsize() const { return maxsize_; }
+    void set_maxsize(unsigned size) { maxsize_ = size; }
+
+private:
+    int ReqRes_Maxsize(RequestInfo& request);
+
+    unsigned maxsize_ = 0;
+};
+
+/// The outcome of a box removal: one row per box the device refused. The result code is 2
+/// whenever one was refused; has_error tells a per-box refusal from a failed exchange.
+class CORVANE_API ResultInfo_RemovedBoxList : public ResultInfo {
+public:
+    ResultInfo_RemovedBoxList(const RequestInfo& request, RESULT_CODE code)
+        : ResultInfo(request, code) {}
+    ResultInfo_RemovedBoxList(const ResultInfo_RemovedBoxList&) = default;
+    ResultInfo_RemovedBoxList& operator=(const ResultInfo_RemovedBoxList&) = default;
+    ~ResultInfo_RemovedBoxList() override;
+
+    /// Reads nothing from the older format.
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    unsigned get_error_box_count() const { return static_cast<unsigned>(rows_.size()); }
+    /// The row at `index`; the caller keeps below get_error_box_count().
+    BoxRemoveResult& get_error_box_at(int index) { return rows_[static_cast<size_t>(index)]; }
+    BOX_TYPE get_box_type_at(int index) const;
+    const char* get_box_no_at(int index) const;
+    /// The device's result value for that box, as decimal text ("6": BOX_NOT_FOUND_ERROR).
+    const char* get_result_code_at(int index) const;
+    bool has_error() const { return has_error_; }
+
+private:
+    int ReqRes_delete_box(RequestInfo& request);
+
+    std::vector<BoxRemoveResult> rows_;
+    bool has_error_ = false;
+};
+
+/// The lowest free box number, from the older "getBoxMinNo" answer; the library itself never
+/// makes one.
+class CORVANE_API ResultInfo_BoxNo : public ResultInfo {
+public:
+    ResultInfo_BoxNo(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_BoxNo(const ResultInfo_BoxNo&) = default;
+    ResultInfo_BoxNo& operator=(const ResultInfo_BoxNo&) = default;
+    ~ResultInfo_BoxNo() override;
+
+    /// Reads the "BoxBaseInfo" children of a legacy "BOX_FREE_MIN_NO".
+    void load_xml(XmlNode element) override;
+
+    BOX_TYPE get_box_type() const { return path_.get_type(); }
+    const BoxPath& get_box_path() const { return path_; }
+    const char* get_box_no() const { return path_.get_no(); }
+
+private:
+    BoxPath path_;
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -94,8 +95,18 @@ public:
     bool cancel_request(int id);
 
     // --- service calls --------------------------------------------------------------------
+    int service_box_create(const BoxInfo& info);
+    int service_box_modify(const BoxHandle& handle, const BoxInfo& info);
     int service_box_get_info(const BoxHandle& handle);
+    int service_fax_send_box_modify(bool auto_delete, bool overwrite);
     int service_get_pollingbox_information();
+    /// BOX_TYPE_RESERVED lists both kinds: two results with the same request id, the first for
+    /// the user boxes, the second for the fax confidential-reception boxes.
+    int service_create_box_enum(BOX_TYPE type, unsigned range);
+    int service_get_box_info_enum(unsigned enumeration);
+    int service_destroy_box_enum(unsigned enumeration);
+    int service_box_maximum_quota_size(unsigned number);
+    int service_box_remove(const std::vector<BoxHandle>& handles);
     int service_get_authentication_status();
 
     /// The per-client state of the running calls (fault record, token, ...); internal.

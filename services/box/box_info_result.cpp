@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "core/call_frame.h"
+#include "legacy/legacy_root.h"
+#include "services/box/box_exchange.h"
 #include "services/box/box_wire.h"
-#include "soapBoxInformationProxy.h"
 
 namespace corvane {
 
@@ -119,57 +119,212 @@ void ResultInfo_BoxInfo::set_overwrite_setting(const std::string& setting) {
         fax->set_overwrite_faxsend(setting == "ON");
 }
 
-void ResultInfo_BoxInfo::load_xml(XmlNode) {}
+void ResultInfo_BoxInfo::load_xml(XmlNode element) {
+    XmlNode root = legacy::check_root(*this, "ResultInfo_BoxInfo", element, "BOX_INFO");
+    if (!root) return;
+    const SERVICE_ID id = get_service_id();
+    if (id == SID_UPDATE_POLLINGBOX_INFORMATION || id == SID_GET_POLLINGBOX_INFORMATION) {
+        auto polling = std::make_unique<FaxSendBoxInfo>();
+        polling->set_type(BOX_TYPE_FAX_POLLING);  // the polling box carries no identification
+        polling->set_attributes(root);
+        record_ = std::move(polling);
+        return;
+    }
+    auto box = std::make_unique<BoxInfo>();
+    for (XmlNode c = root.first_child(); c; c = c.next_sibling())
+        if (c.local_name() == "BoxBaseInfo") box->set_box_base_info(c);
+    box->set_attributes(root);
+    record_ = std::move(box);
+}
+
+namespace {
+unsigned to_unsigned(const std::string& text) {
+    return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+}
+}  // namespace
+
+// The record starts as what was asked, so that the host sees it even when the device answers
+// nothing more. The type comes first: most setters act only on user and fax boxes.
+void ResultInfo_BoxInfo::fill_from_request(const RequestInfo& request) {
+    using wire::child;
+    using wire::child_value;
+    auto fill_common = [&](const SoapParam* common) {
+        set_boxname(child_value(common, 1).c_str());
+        set_boxowner(child_value(common, 2).c_str());
+        set_boxowner_type(child_value(common, 3));
+        set_boxpermission_setting(child_value(common, 4));
+        set_boxnumber(child_value(common, 0).c_str());
+    };
+    // A delete setting "ON" gives period 1 until the period itself follows.
+    auto fill_settings = [&](const SoapParam* info) {
+        set_boxdelete_setting(child_value(info, 2));
+        set_overwrite_setting(child_value(info, 4));
+        set_quota(to_unsigned(child_value(info, 1)));
+        set_preservation_period(to_unsigned(child_value(info, 3)));
+    };
+    switch (request.get_service_id()) {
+    case SID_ADD_BOX: {
+        record_ = std::make_unique<BoxInfo>(BoxPath(BOX_TYPE_USER, ""));
+        const SoapParam* type = request.get_param("type");
+        set_boxtype(type ? type->value : std::string());
+        const SoapParam* info = request.get_param("information");
+        fill_common(child(info, 0));
+        fill_settings(info);
+        set_boxpass(child_value(info, 7).c_str());
+        break;
+    }
+    case SID_UPDATE_BOX_INFORMATION: {
+        record_ = std::make_unique<BoxInfo>();
+        const SoapParam* update = request.get_param("information");
+        const SoapParam* info = child(update, 1);
+        set_boxtype(child_value(child(info, 0), 5));
+        fill_common(child(info, 0));
+        fill_settings(info);
+        // The password the box had when the request was made, not the new one.
+        set_boxpass(child_value(child(update, 0), 2).c_str());
+        break;
+    }
+    case SID_GET_DETAIL_BOX_INFORMATION: {
+        record_ = std::make_unique<BoxInfo>();
+        const SoapParam* id = request.get_param("identification_information");
+        set_boxtype(child_value(id, 0));
+        set_boxnumber(child_value(id, 1).c_str());
+        set_boxpass(child_value(id, 2).c_str());
+        break;
+    }
+    case SID_UPDATE_POLLINGBOX_INFORMATION: {
+        auto polling = std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, ""));
+        const SoapParam* info = request.get_param("information");
+        polling->set_auto_delete(child_value(info, 0) == "ON");
+        polling->set_overwrite_faxsend(child_value(info, 1) == "ON");
+        polling->set_type(BOX_TYPE_FAX_POLLING);
+        record_ = std::move(polling);
+        break;
+    }
+    default:  // the polling box read: the answer alone fills the record
+        record_ = std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, ""));
+        break;
+    }
+}
 
 void ResultInfo_BoxInfo::load_xml2(XmlNode element, RequestInfo& request) {
     if (element) return;
-    int status = 0;
+    int (ResultInfo_BoxInfo::*exchange)(RequestInfo&) = nullptr;
     switch (request.get_service_id()) {
-    case SID_GET_DETAIL_BOX_INFORMATION: {
-        // The record starts as what was asked, so the host sees it even without an answer.
-        record_ = std::make_unique<BoxInfo>();
-        const SoapParam* id = request.get_param("identification_information");
-        if (id && id->get_array().size() >= 3) {
-            set_boxtype(id->get_child(0).value);
-            set_boxnumber(id->get_child(1).value.c_str());
-            set_boxpass(id->get_child(2).value.c_str());
-        }
-        status = ReqRes_get_detail_box_information(request);
-        break;
-    }
+    case SID_ADD_BOX: exchange = &ResultInfo_BoxInfo::ReqRes_add_box; break;
+    case SID_UPDATE_BOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_update_box_information; break;
+    case SID_GET_DETAIL_BOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_get_detail_box_information; break;
+    case SID_UPDATE_POLLINGBOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_update_pollingbox_information; break;
+    case SID_GET_POLLINGBOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_get_pollingbox_information; break;
     default:
         set_result_code(RESULT_INVALID_RESPONSE, 2, "Root node is NULL");
         return;
     }
-    detail::complete_exchange(*this, status);
+    fill_from_request(request);
+    detail::complete_exchange(*this, (this->*exchange)(request));
+}
+
+namespace {
+
+using InformationEntry = qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY;
+
+// The information entry of a creation or modification from its "information" parameter.
+// Quota, delete, storage and over-write settings exist only for user boxes.
+InformationEntry information_entry(wire::BoxExchange& x, const SoapParam* info,
+                                   const std::string& name_utf8, bool number_always,
+                                   qvboxinfo__BOX_USCORETYPE type, bool user_settings) {
+    using wire::child;
+    using wire::child_value;
+    const SoapParam* common = child(info, 0);
+    InformationEntry entry;
+    entry.soap_default(x.soap());
+    const int number = wire::child_int(common, 0);
+    if (number_always || number > 0) entry.common.number = x.value(number);
+    entry.common.name = name_utf8;
+    entry.common.owner = x.text(child_value(common, 2));
+    qvboxinfo__OWNER_USCORETYPE owner_type;
+    if (wire::owner_type(child_value(common, 3), owner_type))
+        entry.common.owner_USCOREtype = x.value(owner_type);
+    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE permission;
+    if (wire::permission(child_value(common, 4), permission))
+        entry.common.permission_USCOREsetting = x.value(permission);
+    entry.common.type = x.value(type);
+    if (user_settings) {
+        entry.quota_USCOREsize = x.value(static_cast<int>(to_unsigned(child_value(info, 1))));
+        entry.auto_USCOREdocument_USCOREdelete = x.value(wire::on_off(child_value(info, 2)));
+        entry.storage_USCOREperiod = x.value(static_cast<int>(to_unsigned(child_value(info, 3))));
+        entry.over_USCOREwrite = x.value(wire::on_off(child_value(info, 4)));
+    }
+    entry.password = x.text(child_value(info, 7));
+    return entry;
+}
+
+}  // namespace
+
+int ResultInfo_BoxInfo::ReqRes_add_box(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    _qvboxinfo__add_USCOREboxRequest in;
+    _qvboxinfo__add_USCOREboxResponse out;
+    const SoapParam* type = request.get_param("type");
+    const std::string type_text = type ? type->value : std::string();
+    const SoapParam* info = request.get_param("information");
+    std::string name;
+    encode_shiftjis_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
+    in.type = wire::box_type(type_text);
+    in.information.push_back(
+        information_entry(x, info, name, false, in.type, type_text == "USER"));
+    const int status = x.call("add_box", [&](BoxInformationProxy& p, const char* url, const char* action) {
+        return p.add_USCOREbox(url, action, &in, out);
+    });
+    x.accept(*this, status, wire::result_value(out.result));  // error rows are not read
+    return status;
+}
+
+int ResultInfo_BoxInfo::ReqRes_update_box_information(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    _qvboxinfo__update_USCOREbox_USCOREinformationRequest in;
+    _qvboxinfo__update_USCOREbox_USCOREinformationResponse out;
+    const SoapParam* update = request.get_param("information");
+    const SoapParam* id = wire::child(update, 0);
+    const SoapParam* info = wire::child(update, 1);
+    const std::string& id_type = wire::child_value(id, 0);
+    std::string name;
+    encode_shiftjis_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
+    qvboxinfo__BOX_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY entry;
+    entry.soap_default(x.soap());
+    entry.identification.type = wire::box_type(id_type);
+    entry.identification.number = wire::child_int(id, 1);
+    entry.identification.password = x.text(wire::child_value(id, 2));
+    entry.information = information_entry(x, info, name, true,
+                                          wire::box_type(wire::child_value(wire::child(info, 0), 5)),
+                                          id_type == "USER");
+    in.information.push_back(entry);
+    const int status = x.call("update_box_information",
+                              [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                  return p.update_USCOREbox_USCOREinformation(url, action, &in, out);
+                              });
+    x.accept(*this, status, wire::result_value(out.result));
+    return status;
 }
 
 int ResultInfo_BoxInfo::ReqRes_get_detail_box_information(RequestInfo& request) {
-    detail::CallFrame frame(request);
-    BoxInformationProxy proxy(frame.soap());
+    wire::BoxExchange x(request);
     _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest in;
     _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse out;
     const SoapParam* id = request.get_param("identification_information");
     qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY entry;
-    entry.soap = frame.soap();
-    entry.password = nullptr;
-    if (id && id->get_array().size() >= 3) {
-        entry.type = wire::box_type(id->get_child(0).value);
-        entry.number = std::atoi(id->get_child(1).value.c_str());
-        entry.password = soap_new_std__string(frame.soap());
-        *entry.password = id->get_child(2).value;
-    }
+    entry.soap_default(x.soap());
+    entry.type = wire::box_type(wire::child_value(id, 0));
+    entry.number = wire::child_int(id, 1);
+    entry.password = x.text(wire::child_value(id, 2));
     in.identification_USCOREinformation.push_back(entry);
-    frame.prepare();
-    int status = proxy.get_USCOREdetail_USCOREbox_USCOREinformation(
-        frame.endpoint(), frame.action("get_detail_box_information"), &in, out);
-    frame.log_received();
-    if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS ||
-        out.detail_USCOREinformation.empty()) {
-        frame.fail(*this, status == SOAP_OK ? static_cast<int>(out.result) : 0);
+    const int status = x.call("get_detail_box_information",
+                              [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                  return p.get_USCOREdetail_USCOREbox_USCOREinformation(url, action, &in, out);
+                              });
+    if (!x.accept(*this, status, wire::result_value(out.result), !out.detail_USCOREinformation.empty()))
         return status;
-    }
-    const qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY& d = out.detail_USCOREinformation.front();
+    const InformationEntry& d = out.detail_USCOREinformation.front();
     if (d.common.type) set_boxtype(wire::box_type_text(*d.common.type));
     if (d.quota_USCOREsize) set_quota(static_cast<unsigned>(*d.quota_USCOREsize));
     if (d.auto_USCOREdocument_USCOREdelete) set_boxdelete_setting(wire::on_off_text(*d.auto_USCOREdocument_USCOREdelete));
@@ -183,6 +338,42 @@ int ResultInfo_BoxInfo::ReqRes_get_detail_box_information(RequestInfo& request) 
     if (d.common.owner_USCOREtype) set_boxowner_type(wire::owner_type_text(*d.common.owner_USCOREtype));
     if (d.common.permission_USCOREsetting)
         set_boxpermission_setting(wire::permission_text(*d.common.permission_USCOREsetting));
+    return status;
+}
+
+int ResultInfo_BoxInfo::ReqRes_update_pollingbox_information(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    _qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest in;
+    _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse out;
+    const SoapParam* info = request.get_param("information");
+    in.information = soap_new_qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY(x.soap());
+    if (in.information) {
+        in.information->delete_USCOREsetting = wire::on_off(wire::child_value(info, 0));
+        in.information->over_USCOREwrite = x.value(wire::on_off(wire::child_value(info, 1)));
+    }
+    const int status = x.call("update_pollingbox_information",
+                              [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                  return p.update_USCOREpollingbox_USCOREinformation(url, action, &in, out);
+                              });
+    x.accept(*this, status, wire::result_value(out.result));
+    return status;
+}
+
+int ResultInfo_BoxInfo::ReqRes_get_pollingbox_information(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    _qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest in;
+    _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse out;
+    const int status = x.call("get_pollingbox_information",
+                              [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                  return p.get_USCOREpollingbox_USCOREinformation(url, action, &in, out);
+                              });
+    // An answer without the settings is "no data", as for the detail of a box.
+    if (!x.accept(*this, status, wire::result_value(out.result), out.information != nullptr))
+        return status;
+    set_boxtype("FAX_POLLING");
+    set_boxdelete_setting(wire::on_off_text(out.information->delete_USCOREsetting));
+    if (out.information->over_USCOREwrite)
+        set_overwrite_setting(wire::on_off_text(*out.information->over_USCOREwrite));
     return status;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Conversions between the library's texts and the box service's wire enumerations.
+#include <corvane/box_records.h>
+
 #include <string>
+#include <vector>
 
 #include "soapH.h"
 
@@ -45,6 +48,52 @@ inline std::string permission_text(qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING
     case qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__SHARED: return "SHARED";
     default: return "";
     }
+}
+
+/// The wire owner type of a library text; false for a text outside the table.
+inline bool owner_type(const std::string& text, qvboxinfo__OWNER_USCORETYPE& out) {
+    if (text == "LOCAL_USER") out = qvboxinfo__OWNER_USCORETYPE__LOCAL_USCOREUSER;
+    else if (text == "NETWORK_USER") out = qvboxinfo__OWNER_USCORETYPE__NETWORK_USCOREUSER;
+    else return false;
+    return true;
+}
+
+/// The wire permission setting of a library text; false for a text outside the table.
+inline bool permission(const std::string& text,
+                       qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE& out) {
+    if (text == "PRIVATE") out = qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__PRIVATE;
+    else if (text == "SHARED") out = qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__SHARED;
+    else return false;
+    return true;
+}
+
+/// The device's result value as the library numbers it (the same numbering).
+inline int result_value(qvboxinfo__RESULT_USCORECODE_USCORETYPE r) { return static_cast<int>(r); }
+
+/// Appends one row per refused box, in order; an entry without its box ends the rows.
+/// A box type other than the two the library names gives BOX_TYPE_UNKNOWN.
+inline void append_box_id_errors(
+    const std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY>& entries,
+    std::vector<BoxRemoveResult>& rows) {
+    for (const auto& e : entries) {
+        if (!e.box_USCOREid) break;
+        BoxRemoveResult row;
+        row.error_code = std::to_string(result_value(e.result));
+        const std::string type = box_type_text(e.box_USCOREid->type);
+        row.box_path.set_type(type == "USER"                  ? BOX_TYPE_USER
+                              : type == "FAX_CONFIDENTIAL_RX" ? BOX_TYPE_FAX_CONFIDENTIAL_RX
+                                                              : BOX_TYPE_UNKNOWN);
+        row.box_path.set_no(std::to_string(e.box_USCOREid->number));
+        rows.push_back(row);
+    }
+}
+
+/// The removal of every box of a kind, for the bulk operations: "USER" or
+/// "FAX_CONFIDENTIAL_RX". Its answer's rows read as those of delete_box.
+inline _qvboxinfo__delete_USCOREall_USCOREboxRequest delete_all_box_request(const std::string& type) {
+    _qvboxinfo__delete_USCOREall_USCOREboxRequest in;
+    in.type = box_type(type);
+    return in;
 }
 
 }  // namespace wire

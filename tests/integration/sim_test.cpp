@@ -119,7 +119,10 @@ public:
                 out.has_password.push_back(entry.password != nullptr);
             }
             for (const auto& row : response.error_USCOREinformation) {
-                out.error_ids.emplace_back(row.box_USCOREid.type, row.box_USCOREid.number);
+                if (row.box_USCOREid)
+                    out.error_ids.emplace_back(row.box_USCOREid->type, row.box_USCOREid->number);
+                else
+                    out.error_ids.emplace_back(-1, -1);
                 out.error_results.push_back(row.result);
             }
         }

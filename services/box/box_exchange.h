@@ -1,0 +1,92 @@
+#pragma once
+// One exchange of the box information service through the common call frame, so that each
+// operation states only how it fills its request and how it reads its answer.
+#include <corvane/request.h>
+#include <corvane/result.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "core/call_frame.h"
+#include "soapBoxInformationProxy.h"
+
+namespace corvane {
+namespace wire {
+
+class BoxExchange {
+public:
+    explicit BoxExchange(const RequestInfo& request) : frame_(request), proxy_(frame_.soap()) {}
+    BoxExchange(const BoxExchange&) = delete;
+    BoxExchange& operator=(const BoxExchange&) = delete;
+
+    struct soap* soap() const { return frame_.soap(); }
+    bool aborted() const { return frame_.aborted(); }
+
+    /// Sends with the security header through `send(proxy, endpoint, action)` and logs the
+    /// start of the answer; returns the stack's status.
+    template <class Send>
+    int call(const char* operation, Send&& send) {
+        frame_.prepare();
+        const int status = send(proxy_, frame_.endpoint(), frame_.action(operation));
+        frame_.log_received();
+        return status;
+    }
+
+    /// True for an answer the operation accepts: no stack error, the device's "SUCCESS" and
+    /// the part the operation expects. Anything else is recorded as a failed exchange.
+    bool accept(ResultInfo& result, int status, int device_result, bool expected_part = true) {
+        if (status == SOAP_OK && device_result == 0 && expected_part) return true;
+        fail(result, status, device_result);
+        return false;
+    }
+    void fail(ResultInfo& result, int status, int device_result) {
+        frame_.fail(result, status == SOAP_OK ? device_result : 0);
+    }
+
+    /// Frees what the earlier calls of this exchange allocated (a listing makes many calls).
+    void release() {
+        soap_destroy(frame_.soap());
+        soap_end(frame_.soap());
+    }
+
+    /// An optional element's value, owned by the context.
+    template <class T>
+    T* value(T v) {
+        static_assert(std::is_trivially_copyable<T>::value, "plain values only");
+        void* memory = soap_malloc(frame_.soap(), sizeof(T));
+        return memory ? new (memory) T(v) : nullptr;
+    }
+    std::string* text(const std::string& v) {
+        std::string* s = soap_new_std__string(frame_.soap());
+        if (s) *s = v;
+        return s;
+    }
+
+private:
+    detail::CallFrame frame_;
+    BoxInformationProxy proxy_;
+};
+
+/// A parameter's child value, or an empty text when the tree is shorter than expected.
+inline const std::string& child_value(const SoapParam* p, int index) {
+    static const std::string empty;
+    if (!p || index < 0 || static_cast<size_t>(index) >= p->get_array().size()) return empty;
+    return p->get_child(index).value;
+}
+inline const SoapParam* child(const SoapParam* p, int index) {
+    if (!p || index < 0 || static_cast<size_t>(index) >= p->get_array().size()) return nullptr;
+    return &p->get_child(index);
+}
+inline int child_int(const SoapParam* p, int index) {
+    return std::atoi(child_value(p, index).c_str());
+}
+/// A top-level parameter the call wrote from an unsigned, as the wire's int (0 when absent).
+inline int unsigned_param(const RequestInfo& request, const char* name) {
+    const SoapParam* p = request.get_param(name);
+    return p ? static_cast<int>(std::strtoul(p->value.c_str(), nullptr, 10)) : 0;
+}
+
+}  // namespace wire
+}  // namespace corvane

@@ -1,0 +1,129 @@
+// ResultInfo_BoxList: the rows of a box enumeration, read chunk by chunk.
+#include <corvane/box_results.h>
+#include <corvane/log.h>
+#include <corvane/soap_const.h>
+
+#include "core/client_state.h"
+#include "legacy/legacy_root.h"
+#include "services/box/box_exchange.h"
+#include "services/box/box_wire.h"
+
+namespace corvane {
+
+namespace {
+// While the device prepares a listing it answers "PREPARING_NOW"; it is asked again after
+// this pause, at most this many times in a row (about a minute), and never after a stop.
+constexpr long PREPARING_PAUSE_MSEC = 300;
+constexpr int PREPARING_ANSWERS_MAX = 200;
+}  // namespace
+
+ResultInfo_BoxList::~ResultInfo_BoxList() = default;
+
+unsigned ResultInfo_BoxList::get_box_count() const {
+    return user_box_count_ + fax_recv_box_count_ + fax_send_box_count_;
+}
+
+void ResultInfo_BoxList::count_row(const BoxListInfo& row, bool typed) {
+    if (!typed) return;  // a row without a type counts in no box count
+    if (row.get_type() == BOX_TYPE_USER) ++user_box_count_;
+    else if (row.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX) ++fax_recv_box_count_;
+}
+
+void ResultInfo_BoxList::load_xml(XmlNode element) {
+    XmlNode root = legacy::check_root(*this, "ResultInfo_BoxList", element, "BOX_INFO_LIST");
+    if (!root) return;
+    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
+        if (!c.is_element()) continue;
+        if (c.local_name() != "information") {
+            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
+            continue;
+        }
+        BoxListInfo row;
+        XmlNode common = c.child("common");
+        row.set_box_base_info3(common ? common : c);
+        row.set_attributes(c);
+        count_row(row, row.get_type() != BOX_TYPE_UNKNOWN);
+        list_.push_back(row);
+    }
+}
+
+void ResultInfo_BoxList::load_xml2(XmlNode element, RequestInfo& request) {
+    if (element) return;
+    LogManager::log().puts(Log::FINE, "ResultInfo_BoxList::loadXml2()");
+    user_box_count_ = fax_recv_box_count_ = fax_send_box_count_ = 0;
+    const int status = ReqRes_get_box_information(request);
+    // A redirect is not mapped for the listing: it stays a failed exchange (code 2).
+    if (status == 307)
+        LogManager::log().puts(Log::ERR, "gSOAP error code[%s]", SoapConst::get_gsoap_ret_code_str(status));
+    else
+        detail::complete_exchange(*this, status);
+}
+
+int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    const int enumeration = wire::unsigned_param(request, "enumeration");
+    int preparing = 0;
+    for (;;) {
+        _qvboxinfo__get_USCOREbox_USCOREinformationRequest in;
+        _qvboxinfo__get_USCOREbox_USCOREinformationResponse out;
+        in.enumeration = enumeration;
+        const int status = x.call("get_box_information",
+                                  [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                      return p.get_USCOREbox_USCOREinformation(url, action, &in, out);
+                                  });
+        const int result = wire::result_value(out.result);
+        if (status != SOAP_OK) {
+            x.fail(*this, status, 0);  // the rows read so far stay
+            return status;
+        }
+        if (result == PREPARING_NOW) {
+            if (++preparing > PREPARING_ANSWERS_MAX ||
+                detail::current_state().abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
+                x.fail(*this, status, result);
+                return status;
+            }
+            x.release();
+            continue;
+        }
+        preparing = 0;
+        if (result != SUCCESS && result != ALL_GET_COMPLETE) {
+            x.fail(*this, status, result);
+            return status;
+        }
+        for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {
+            const qvboxinfo__BOX_USCORECOMMON_USCOREENTRY& common = entry.common;
+            BoxListInfo row;
+            if (common.number) row.set_no(std::to_string(*common.number));
+            if (common.owner) row.set_owner_id(common.owner->c_str());
+            if (common.owner_USCOREtype)
+                row.set_owner_type(*common.owner_USCOREtype == qvboxinfo__OWNER_USCORETYPE__NETWORK_USCOREUSER
+                                       ? OWNER_TYPE_NETWORK_USER
+                                       : OWNER_TYPE_LOCAL_USER);
+            row.set_password_required(entry.access_USCOREpermission !=
+                                      qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE);
+            if (common.permission_USCOREsetting)
+                row.set_security_mode(*common.permission_USCOREsetting ==
+                                              qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__SHARED
+                                          ? SECURITY_MODE_SHARED
+                                          : SECURITY_MODE_PRIVATE);
+            bool typed = false;
+            if (common.type && *common.type == qvboxinfo__BOX_USCORETYPE__USER) {
+                row.set_type(BOX_TYPE_USER);
+                typed = true;
+            } else if (common.type &&
+                       *common.type == qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX) {
+                row.set_type(BOX_TYPE_FAX_CONFIDENTIAL_RX);
+                typed = true;
+            }
+            row.set_name(common.name.c_str());  // as the device sent it, in UTF-8
+            count_row(row, typed);
+            list_.push_back(row);
+        }
+        // A "SUCCESS" chunk without rows has nothing after it either: asking again would
+        // never end against a device that keeps answering so.
+        if (result == ALL_GET_COMPLETE || out.information.empty()) return status;
+        x.release();
+    }
+}
+
+}  // namespace corvane

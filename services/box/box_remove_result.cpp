@@ -1,0 +1,56 @@
+// ResultInfo_RemovedBoxList: the removal of boxes, with one row per box the device refused.
+#include <corvane/box_results.h>
+#include <corvane/log.h>
+
+#include "services/box/box_exchange.h"
+#include "services/box/box_wire.h"
+
+namespace corvane {
+
+ResultInfo_RemovedBoxList::~ResultInfo_RemovedBoxList() = default;
+
+void ResultInfo_RemovedBoxList::load_xml(XmlNode) {}
+
+BOX_TYPE ResultInfo_RemovedBoxList::get_box_type_at(int index) const {
+    return rows_[static_cast<size_t>(index)].box_path.get_type();
+}
+const char* ResultInfo_RemovedBoxList::get_box_no_at(int index) const {
+    return rows_[static_cast<size_t>(index)].box_path.get_no();
+}
+const char* ResultInfo_RemovedBoxList::get_result_code_at(int index) const {
+    return rows_[static_cast<size_t>(index)].error_code.c_str();
+}
+
+void ResultInfo_RemovedBoxList::load_xml2(XmlNode element, RequestInfo& request) {
+    if (element) return;
+    LogManager::log().puts(Log::FINE, "ResultInfo_RemovedBoxList::loadXml2()");
+    detail::complete_exchange(*this, ReqRes_delete_box(request));
+}
+
+int ResultInfo_RemovedBoxList::ReqRes_delete_box(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    _qvboxinfo__delete_USCOREboxRequest in;
+    _qvboxinfo__delete_USCOREboxResponse out;
+    for (int i = 0; i < request.get_param_count(); ++i) {
+        const SoapParam& p = request.get_param(i);
+        qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
+        id.soap_default(x.soap());
+        id.type = wire::box_type(wire::child_value(&p, 0));
+        id.number = wire::child_int(&p, 1);
+        id.password = x.text(wire::child_value(&p, 2));
+        in.identification_USCOREinformation.push_back(id);
+    }
+    has_error_ = false;
+    const int status = x.call("delete_box", [&](BoxInformationProxy& p, const char* url, const char* action) {
+        return p.delete_USCOREbox(url, action, &in, out);
+    });
+    const int result = wire::result_value(out.result);
+    if (x.accept(*this, status, result)) return status;
+    if (status != SOAP_OK) return status;  // no answer: nothing was refused box by box
+    has_error_ = true;
+    if (result != INDIVIDUAL_ERROR) return status;
+    wire::append_box_id_errors(out.error_USCOREinformation, rows_);
+    return status;
+}
+
+}  // namespace corvane

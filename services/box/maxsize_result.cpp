@@ -1,0 +1,46 @@
+// ResultInfo_Maxsize: the largest quota a user box may be given.
+#include <corvane/box_results.h>
+#include <corvane/log.h>
+#include <corvane/xml_parse_util.h>
+
+#include "legacy/legacy_root.h"
+#include "services/box/box_exchange.h"
+#include "services/box/box_wire.h"
+
+namespace corvane {
+
+ResultInfo_Maxsize::~ResultInfo_Maxsize() = default;
+
+void ResultInfo_Maxsize::load_xml(XmlNode element) {
+    XmlNode root = legacy::check_root(*this, "ResultInfo_Maxsize", element,
+                                      "get_user_box_maximum_quota_sizeResponse");
+    if (!root) return;
+    StringMap values;
+    XmlParseUtil::parse_xml(root, values);
+    unsigned size = maxsize_;
+    if (XmlParseUtil::find_tag(values, "size", size)) maxsize_ = size;
+}
+
+void ResultInfo_Maxsize::load_xml2(XmlNode element, RequestInfo& request) {
+    if (element) return;
+    LogManager::log().puts(Log::FINE, "Maxsize::loadXml2()");
+    detail::complete_exchange(*this, ReqRes_Maxsize(request));
+}
+
+int ResultInfo_Maxsize::ReqRes_Maxsize(RequestInfo& request) {
+    wire::BoxExchange x(request);
+    _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest in;
+    _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse out;
+    const int number = wire::unsigned_param(request, "number");
+    if (number > 0) in.number = x.value(number);  // 0: the request element stays empty
+    const int status = x.call("get_user_box_maximum_quota_size",
+                              [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                  return p.get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
+                                      url, action, &in, out);
+                              });
+    if (x.accept(*this, status, wire::result_value(out.result)) && out.size)
+        set_maxsize(static_cast<unsigned>(*out.size));
+    return status;
+}
+
+}  // namespace corvane
