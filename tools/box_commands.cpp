@@ -1,0 +1,418 @@
+#include "box_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output.h"
+
+namespace corvane_cli {
+namespace {
+
+using corvane::BOX_TYPE;
+using corvane::ResultInfo;
+
+// --- words -----------------------------------------------------------------------------------
+
+const char* type_word(BOX_TYPE type) {
+    switch (type) {
+    case corvane::BOX_TYPE_USER: return "user";
+    case corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX: return "fax";
+    case corvane::BOX_TYPE_FAX_POLLING: return "polling";
+    default: return "unknown";
+    }
+}
+
+const char* owner_word(corvane::OWNER_TYPE type) {
+    switch (type) {
+    case corvane::OWNER_TYPE_LOCAL_USER: return "local";
+    case corvane::OWNER_TYPE_NETWORK_USER: return "network";
+    default: return "unknown";
+    }
+}
+
+const char* permission_word(corvane::SECURITY_MODE mode) {
+    switch (mode) {
+    case corvane::SECURITY_MODE_PRIVATE: return "private";
+    case corvane::SECURITY_MODE_SHARED: return "shared";
+    default: return "unknown";
+    }
+}
+
+BOX_TYPE box_type_of(const CommandLine& line) {
+    return line.has("fax") ? corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX : corvane::BOX_TYPE_USER;
+}
+
+// A box number as JSON: a number when the device gave one, null when it did not.
+void json_number(Json& json, const std::string& number) {
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        json.null();
+    else
+        json.value(std::strtoull(number.c_str(), nullptr, 10));
+}
+
+// --- printing ------------------------------------------------------------------------------
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const std::string& reason, int status = EXIT_FAILED) {
+    std::fprintf(stderr, "corvane: %s\n", printable(reason).c_str());
+    return status;
+}
+
+// --- synchronous calls ---------------------------------------------------------------------
+
+// What a call handed back, copied out of the callback: the base (code and fault) and, when
+// the result is of the expected class, a deep copy of it.
+template <class T>
+struct Reply {
+    std::unique_ptr<ResultInfo> base;
+    std::unique_ptr<T> full;
+};
+
+template <class T>
+struct Replies {
+    CallStatus status;
+    std::vector<Reply<T>> results;
+};
+
+template <class T>
+Replies<T> call_for(Session& session, const Session::Issue& issue, size_t count = 1) {
+    Replies<T> out;
+    out.status = session.call(
+        issue,
+        [&out](ResultInfo& r) {
+            Reply<T> reply;
+            reply.base = std::make_unique<ResultInfo>(r);
+            if (auto* typed = dynamic_cast<T*>(&r)) reply.full = std::make_unique<T>(*typed);
+            out.results.push_back(std::move(reply));
+        },
+        count);
+    return out;
+}
+
+// Empty when the reply is a success with the expected result; else the one-line reason.
+template <class T>
+std::string failure(const Replies<T>& replies, size_t index = 0) {
+    if (replies.status.kind != CallStatus::ANSWERED) return replies.status.reason;
+    if (index >= replies.results.size()) return "no answer";
+    const Reply<T>& reply = replies.results[index];
+    if (reply.base->get_result_code() != corvane::RESULT_SUCCESS)
+        return Session::reason_of(*reply.base, replies.status);
+    if (!reply.full) return "unexpected kind of answer";
+    return "";
+}
+
+// --- a box record, for people and for programs ----------------------------------------------
+
+std::string box_text(const corvane::BoxInfo& box) {
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"type", type_word(box.get_type())},
+        {"number", *box.get_no() ? box.get_no() : "(chosen by the device)"},
+        {"name", box.get_name()},
+        {"owner", box.get_owner_id()},
+        {"owner type", owner_word(box.get_owner_type())},
+        {"permission", permission_word(box.get_security_mode())},
+        {"password", *box.get_pass() ? "set" : "none"},
+    };
+    if (box.get_type() == corvane::BOX_TYPE_USER) {
+        rows.emplace_back("quota", std::to_string(box.get_disk_quota()));
+        rows.emplace_back("in use", std::to_string(box.get_amount_of_use()));
+        rows.emplace_back("storage days", box.get_preservation_period()
+                                              ? std::to_string(box.get_preservation_period())
+                                              : std::string("off"));
+        rows.emplace_back("overwrite", box.get_overwrite() ? "on" : "off");
+    }
+    return key_value_text(rows);
+}
+
+std::string box_json(const corvane::BoxInfo& box) {
+    Json json;
+    json.begin_object();
+    json.key("type").value(type_word(box.get_type()));
+    json.key("number");
+    json_number(json, box.get_no());
+    json.key("name").value(box.get_name());
+    json.key("owner").value(box.get_owner_id());
+    json.key("owner_type").value(owner_word(box.get_owner_type()));
+    json.key("permission").value(permission_word(box.get_security_mode()));
+    json.key("password_set").value(*box.get_pass() != '\0');
+    if (box.get_type() == corvane::BOX_TYPE_USER) {
+        json.key("quota").value(static_cast<unsigned long long>(box.get_disk_quota()));
+        json.key("used").value(static_cast<unsigned long long>(box.get_amount_of_use()));
+        json.key("storage_days")
+            .value(static_cast<unsigned long long>(box.get_preservation_period()));
+        json.key("overwrite").value(box.get_overwrite());
+    }
+    json.end_object();
+    return json.text() + "\n";
+}
+
+int print_box(const CommandLine& line, const corvane::ResultInfo_BoxInfo& result) {
+    const auto* box = dynamic_cast<const corvane::BoxInfo*>(&result.get_base_box_info());
+    if (!box) return fail("the device answered with another kind of box");
+    print(line.json ? box_json(*box) : box_text(*box));
+    return EXIT_OK;
+}
+
+// The box password of a command that opens a box, when it asks for one.
+bool box_password(const CommandLine& line, const char* option, const char* env,
+                  const char* prompt, std::string& out, std::string& error) {
+    out.clear();
+    if (!line.has(option)) return true;
+    return read_secret(env, prompt, out, error);
+}
+
+corvane::BoxHandle handle_of(const CommandLine& line, const std::string& number,
+                             const std::string& password) {
+    return corvane::BoxHandle(box_type_of(line), number.c_str(), password.c_str());
+}
+
+// The settings a create or modify command gives; the others stay as `box` has them.
+void apply_settings(const CommandLine& line, corvane::BoxInfo& box) {
+    if (line.has("name")) box.set_name(line.value("name").c_str());
+    if (line.has("owner")) box.set_owner_id(line.value("owner").c_str());
+    if (line.has("owner-type"))
+        box.set_owner_type(line.value("owner-type") == "network" ? corvane::OWNER_TYPE_NETWORK_USER
+                                                                 : corvane::OWNER_TYPE_LOCAL_USER);
+    if (line.has("permission"))
+        box.set_security_mode(line.value("permission") == "shared" ? corvane::SECURITY_MODE_SHARED
+                                                                   : corvane::SECURITY_MODE_PRIVATE);
+    if (line.has("quota"))
+        box.set_disk_quota(static_cast<unsigned>(std::strtoul(line.value("quota").c_str(), nullptr, 10)));
+    if (line.has("storage-days"))
+        box.set_preservation_period(
+            static_cast<unsigned>(std::strtoul(line.value("storage-days").c_str(), nullptr, 10)));
+    if (line.has("overwrite")) box.set_overwrite(line.value("overwrite") == "on");
+}
+
+// --- the commands ----------------------------------------------------------------------------
+
+int box_list(Session& session, const CommandLine& line) {
+    const std::string which = line.value("type", "all");
+    const BOX_TYPE type = which == "user"  ? corvane::BOX_TYPE_USER
+                          : which == "fax" ? corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX
+                                           : corvane::BOX_TYPE_RESERVED;
+    const unsigned chunk = static_cast<unsigned>(std::strtoul(line.value("chunk", "100").c_str(), nullptr, 10));
+    // Both kinds at once give two results for the one request: user boxes, then fax boxes.
+    const size_t kinds = type == corvane::BOX_TYPE_RESERVED ? 2 : 1;
+    auto created = call_for<corvane::ResultInfo_Enum>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_create_box_enum(type, chunk); },
+        kinds);
+
+    std::vector<corvane::BoxListInfo> rows;
+    std::string reason;
+    for (size_t k = 0; k < kinds; ++k) {
+        const std::string why = failure(created, k);
+        if (!why.empty()) {
+            if (reason.empty()) reason = why;
+            continue;
+        }
+        const unsigned handle = created.results[k].full->get_enumeration();
+        auto listed = call_for<corvane::ResultInfo_BoxList>(
+            session, [&](corvane::MfpSoapClient& c) { return c.service_get_box_info_enum(handle); });
+        const std::string list_why = failure(listed);
+        if (list_why.empty()) {
+            for (const corvane::BoxListInfo& row : listed.results[0].full->get_list())
+                rows.push_back(row);
+        } else if (reason.empty()) {
+            reason = list_why;
+        }
+        // The enumeration holds memory on the device until it is destroyed.
+        auto destroyed = call_for<corvane::ResultInfo_Enum>(
+            session, [&](corvane::MfpSoapClient& c) { return c.service_destroy_box_enum(handle); });
+        const std::string destroy_why = failure(destroyed);
+        if (!destroy_why.empty())
+            std::fprintf(stderr, "corvane: warning: the device kept enumeration %u: %s\n", handle,
+                         printable(destroy_why).c_str());
+    }
+    if (!reason.empty()) return fail(reason);
+
+    if (line.json) {
+        Json json;
+        json.begin_object().key("boxes").begin_array();
+        for (const corvane::BoxListInfo& row : rows) {
+            json.begin_object();
+            json.key("type").value(type_word(row.get_type()));
+            json.key("number");
+            json_number(json, row.get_no());
+            json.key("name").value(row.get_name());
+            json.key("owner").value(row.get_owner_id());
+            json.key("owner_type").value(owner_word(row.get_owner_type()));
+            json.key("permission").value(permission_word(row.get_security_mode()));
+            json.key("password_required").value(row.get_password_required());
+            json.end_object();
+        }
+        json.end_array().end_object();
+        print(json.text() + "\n");
+        return EXIT_OK;
+    }
+    Table table({"TYPE", "NUMBER", "NAME", "OWNER", "OWNER TYPE", "PERMISSION", "PASSWORD"});
+    for (const corvane::BoxListInfo& row : rows)
+        table.add({type_word(row.get_type()), row.get_no(), row.get_name(), row.get_owner_id(),
+                   owner_word(row.get_owner_type()), permission_word(row.get_security_mode()),
+                   row.get_password_required() ? "required" : "-"});
+    print(table.text());
+    return EXIT_OK;
+}
+
+int box_show(Session& session, const CommandLine& line) {
+    std::string password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
+        return fail(error, EXIT_USAGE);
+    const corvane::BoxHandle handle = handle_of(line, line.words[0], password);
+    auto shown = call_for<corvane::ResultInfo_BoxInfo>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_box_get_info(handle); });
+    const std::string why = failure(shown);
+    if (!why.empty()) return fail(why);
+    return print_box(line, *shown.results[0].full);
+}
+
+int box_create(Session& session, const CommandLine& line) {
+    std::string password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "New box password: ", password,
+                      error))
+        return fail(error, EXIT_USAGE);
+    corvane::BoxInfo box(corvane::BoxPath(box_type_of(line), line.value("number").c_str()));
+    box.set_owner_type(corvane::OWNER_TYPE_LOCAL_USER);
+    box.set_security_mode(corvane::SECURITY_MODE_PRIVATE);
+    apply_settings(line, box);
+    box.set_pass(password.c_str());
+    auto created = call_for<corvane::ResultInfo_BoxInfo>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_box_create(box); });
+    const std::string why = failure(created);
+    if (!why.empty()) return fail(why);
+    return print_box(line, *created.results[0].full);
+}
+
+int box_modify(Session& session, const CommandLine& line) {
+    std::string password, new_password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error) ||
+        !box_password(line, "new-password", "CORVANE_NEW_BOX_PASSWORD", "New box password: ",
+                      new_password, error))
+        return fail(error, EXIT_USAGE);
+    const corvane::BoxHandle handle = handle_of(line, line.words[0], password);
+    // A change sends every setting, so the box's present settings come first.
+    auto current = call_for<corvane::ResultInfo_BoxInfo>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_box_get_info(handle); });
+    std::string why = failure(current);
+    if (!why.empty()) return fail(why);
+    const auto* present =
+        dynamic_cast<const corvane::BoxInfo*>(&current.results[0].full->get_base_box_info());
+    if (!present) return fail("the device answered with another kind of box");
+    corvane::BoxInfo box(*present);
+    apply_settings(line, box);
+    box.set_pass(line.has("new-password") ? new_password.c_str() : password.c_str());
+    auto changed = call_for<corvane::ResultInfo_BoxInfo>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_box_modify(handle, box); });
+    why = failure(changed);
+    if (!why.empty()) return fail(why);
+    return print_box(line, *changed.results[0].full);
+}
+
+int box_remove(Session& session, const CommandLine& line) {
+    std::string password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
+        return fail(error, EXIT_USAGE);
+    std::vector<corvane::BoxHandle> handles;
+    for (const std::string& number : line.words) handles.push_back(handle_of(line, number, password));
+    auto removed = call_for<corvane::ResultInfo_RemovedBoxList>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_box_remove(handles); });
+    const std::string why = failure(removed);
+    const bool answered = removed.status.kind == CallStatus::ANSWERED && !removed.results.empty() &&
+                          removed.results[0].full;
+    // Without per-box rows the device refused the request as a whole.
+    if (!why.empty() && (!answered || !removed.results[0].full->has_error() ||
+                         removed.results[0].full->get_error_box_count() == 0))
+        return fail(why);
+
+    struct Refusal {
+        corvane::BoxPath path;
+        std::string reason;
+    };
+    std::vector<Refusal> refused;
+    if (answered) {
+        const corvane::ResultInfo_RemovedBoxList& list = *removed.results[0].full;
+        for (unsigned i = 0; i < list.get_error_box_count(); ++i) {
+            const int at = static_cast<int>(i);
+            const char* text = corvane::SoapConst::get_fault_msg(list.get_result_code_at(at));
+            refused.push_back({corvane::BoxPath(list.get_box_type_at(at), list.get_box_no_at(at)),
+                               text ? text : std::string("result ") + list.get_result_code_at(at)});
+        }
+    }
+    std::vector<corvane::BoxPath> gone;
+    for (const corvane::BoxHandle& h : handles) {
+        const corvane::BoxPath path(h.get_type(), h.get_no());
+        bool was_refused = false;
+        for (const Refusal& r : refused) was_refused = was_refused || r.path == path;
+        if (!was_refused) gone.push_back(path);
+    }
+    for (const Refusal& r : refused)
+        fail(std::string(type_word(r.path.get_type())) + " box " + r.path.get_no() +
+             " not removed: " + r.reason);
+
+    if (line.json) {
+        Json json;
+        json.begin_object().key("removed").begin_array();
+        for (const corvane::BoxPath& p : gone) {
+            json.begin_object().key("type").value(type_word(p.get_type())).key("number");
+            json_number(json, p.get_no());
+            json.end_object();
+        }
+        json.end_array().key("refused").begin_array();
+        for (const Refusal& r : refused) {
+            json.begin_object().key("type").value(type_word(r.path.get_type())).key("number");
+            json_number(json, r.path.get_no());
+            json.key("reason").value(r.reason).end_object();
+        }
+        json.end_array().end_object();
+        print(json.text() + "\n");
+    } else if (!gone.empty()) {
+        Table table({"TYPE", "NUMBER", "RESULT"});
+        for (const corvane::BoxPath& p : gone) table.add({type_word(p.get_type()), p.get_no(), "removed"});
+        print(table.text());
+    }
+    return refused.empty() ? EXIT_OK : EXIT_FAILED;
+}
+
+int box_quota(Session& session, const CommandLine& line) {
+    const unsigned number =
+        line.words.empty() ? 0u : static_cast<unsigned>(std::strtoul(line.words[0].c_str(), nullptr, 10));
+    auto answer = call_for<corvane::ResultInfo_Maxsize>(
+        session, [&](corvane::MfpSoapClient& c) { return c.service_box_maximum_quota_size(number); });
+    const std::string why = failure(answer);
+    if (!why.empty()) return fail(why);
+    const unsigned size = answer.results[0].full->get_maxsize();
+    if (line.json) {
+        Json json;
+        json.begin_object().key("maximum_quota").value(static_cast<unsigned long long>(size)).end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"maximum quota", std::to_string(size)}}));
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int run_box_command(Session& session, const CommandLine& line) {
+    struct Command {
+        const char* name;
+        int (*run)(Session&, const CommandLine&);
+    };
+    static const Command kCommands[] = {
+        {"list", box_list},     {"show", box_show},     {"create", box_create},
+        {"modify", box_modify}, {"remove", box_remove}, {"quota", box_quota},
+    };
+    for (const Command& c : kCommands)
+        if (line.command == c.name) return c.run(session, line);
+    return fail("unknown box command " + line.command, EXIT_USAGE);
+}
+
+}  // namespace corvane_cli

@@ -1,0 +1,335 @@
+#include "cli_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace corvane_cli {
+namespace {
+
+// One option: its name, the name of its value (null for a flag), the commands that take it
+// (null: every command, a global option) and its help line.
+struct OptionSpec {
+    const char* name;
+    const char* value_name;
+    const char* commands;
+    const char* help;
+};
+
+const OptionSpec kOptions[] = {
+    {"device", "HOST", nullptr,
+     "the device: a name, an address, or an endpoint URL beginning with http\n"
+     "(default: an embedded simulator on 127.0.0.1)"},
+    {"port", "N", nullptr, "the device's port (default 9090, or 9091 with --tls)"},
+    {"tls", nullptr, nullptr, "HTTPS; the device's certificate and name are verified"},
+    {"ca", "FILE", nullptr, "CA certificates (PEM) to verify the device with\n(default: the system's)"},
+    {"user", "NAME", nullptr, "the login account's user"},
+    {"password", nullptr, nullptr,
+     "read the account's password from CORVANE_PASSWORD, else ask for it"},
+    {"json", nullptr, nullptr, "print JSON instead of a table"},
+    {"log", "FILE", nullptr, "append the library's log lines to FILE"},
+    {"timeout", "SECONDS", nullptr, "wait at most this long for each answer (default 30)"},
+    {"help", nullptr, nullptr, "this text"},
+
+    {"type", "TYPE", "list", "user, fax or all (default all)"},
+    {"chunk", "N", "list", "boxes per answer of the device (default 100)"},
+    {"fax", nullptr, "show create modify remove",
+     "a fax confidential-reception box (default: a user box)"},
+    {"box-password", nullptr, "show modify remove",
+     "read the box's password from CORVANE_BOX_PASSWORD, else ask for it"},
+    {"box-password", nullptr, "create",
+     "give the new box a password: CORVANE_BOX_PASSWORD, else ask for it"},
+    {"number", "N", "create", "the new box's number (default: the device picks one)"},
+    {"name", "NAME", "create modify", "the box's name"},
+    {"owner", "ID", "create modify", "the owner's user id"},
+    {"owner-type", "TYPE", "create modify", "local or network (default local)"},
+    {"permission", "MODE", "create modify", "private or shared (default private)"},
+    {"quota", "N", "create modify", "the box's quota (user boxes)"},
+    {"storage-days", "N", "create modify",
+     "delete documents after N days; 0 keeps them (user boxes)"},
+    {"overwrite", "on|off", "create modify",
+     "a document may replace one of the same name (user boxes)"},
+    {"new-password", nullptr, "modify",
+     "change the box's password: CORVANE_NEW_BOX_PASSWORD, else ask for it"},
+};
+
+struct CommandSpec {
+    const char* name;
+    const char* words;  // synopsis of the positional words
+    size_t min_words;
+    size_t max_words;
+    const char* summary;
+};
+
+const CommandSpec kCommands[] = {
+    {"list", "", 0, 0, "list the boxes"},
+    {"show", "NUMBER", 1, 1, "show one box's settings"},
+    {"create", "", 0, 0, "create a box"},
+    {"modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
+    {"remove", "NUMBER...", 1, 64, "remove boxes"},
+    {"quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+};
+
+const CommandSpec* find_command(const std::string& name) {
+    for (const CommandSpec& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+bool takes(const OptionSpec& o, const std::string& command) {
+    if (!o.commands) return true;
+    std::istringstream list(o.commands);
+    std::string word;
+    while (list >> word)
+        if (word == command) return true;
+    return false;
+}
+
+const OptionSpec* find_option(const std::string& name, const std::string& command) {
+    for (const OptionSpec& o : kOptions)
+        if (name == o.name && takes(o, command)) return &o;
+    return nullptr;
+}
+
+bool parse_unsigned(const std::string& text, unsigned long low, unsigned long high,
+                    unsigned long& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (errno != 0 || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// Which values an option accepts, when it is not free text; the check that goes with it.
+bool check_value(const std::string& name, const std::string& value, std::string& error) {
+    struct Choice {
+        const char* option;
+        const char* allowed;
+    };
+    static const Choice kChoices[] = {
+        {"type", "user fax all"},       {"owner-type", "local network"},
+        {"permission", "private shared"}, {"overwrite", "on off"},
+    };
+    for (const Choice& c : kChoices) {
+        if (name != c.option) continue;
+        std::istringstream list(c.allowed);
+        std::string word;
+        while (list >> word)
+            if (word == value) return true;
+        error = "--" + name + " takes one of: " + c.allowed;
+        return false;
+    }
+    struct Range {
+        const char* option;
+        unsigned long low, high;
+    };
+    static const Range kRanges[] = {
+        {"port", 1, 65535},        {"timeout", 1, 3600},
+        {"chunk", 1, 10000},       {"number", 1, 2147483647},
+        {"quota", 0, 4294967295UL}, {"storage-days", 0, 4294967295UL},
+    };
+    for (const Range& r : kRanges) {
+        unsigned long parsed = 0;
+        if (name != r.option) continue;
+        if (parse_unsigned(value, r.low, r.high, parsed)) return true;
+        error = "--" + name + " takes a number from " + std::to_string(r.low) + " to " +
+                std::to_string(r.high);
+        return false;
+    }
+    if (value.empty() && name != "name" && name != "owner") {
+        error = "--" + name + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+void apply_global(CommandLine& out, const std::string& name, const std::string& value) {
+    if (name == "device") out.device = value;
+    else if (name == "port") out.port = std::atoi(value.c_str());
+    else if (name == "tls") out.tls = true;
+    else if (name == "ca") out.ca_file = value;
+    else if (name == "user") out.user = value;
+    else if (name == "password") out.ask_password = true;
+    else if (name == "json") out.json = true;
+    else if (name == "log") out.log_file = value;
+    else if (name == "timeout") out.timeout_seconds = std::atoi(value.c_str());
+    else if (name == "help") out.help = true;
+}
+
+std::string option_lines(const std::string& command, bool global) {
+    std::ostringstream text;
+    for (const OptionSpec& o : kOptions) {
+        if ((o.commands == nullptr) != global) continue;
+        if (!global && !takes(o, command)) continue;
+        std::string head = std::string("  --") + o.name;
+        if (o.value_name) head += std::string(" ") + o.value_name;
+        std::istringstream help(o.help);
+        std::string line;
+        bool first = true;
+        while (std::getline(help, line)) {
+            std::string left = first ? head : "";
+            if (left.size() < 22) left.resize(22, ' ');
+            else left += "\n" + std::string(22, ' ');
+            text << left << line << "\n";
+            first = false;
+        }
+    }
+    return text.str();
+}
+
+}  // namespace
+
+std::string CommandLine::value(const char* name, const char* fallback) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::string(fallback) : it->second;
+}
+
+bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& error) {
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!options_end && arg == "--") {
+            options_end = true;
+            continue;
+        }
+        if (options_end || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (!options_end && arg.size() > 1 && arg[0] == '-' && arg != "-") {
+                if (arg == "-h") {
+                    out.help = true;
+                    continue;
+                }
+                error = "unknown option " + arg;
+                return false;
+            }
+            if (out.group.empty()) {
+                if (arg != "box") {
+                    error = "unknown command '" + arg + "'";
+                    return false;
+                }
+                out.group = arg;
+            } else if (out.command.empty()) {
+                if (!find_command(arg)) {
+                    error = "unknown box command '" + arg + "'";
+                    return false;
+                }
+                out.command = arg;
+            } else {
+                out.words.push_back(arg);
+            }
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::string value;
+        bool has_inline_value = false;
+        const size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            has_inline_value = true;
+        }
+        const OptionSpec* spec = find_option(name, out.command);
+        if (!spec) {
+            error = (find_option(name, "list") || find_option(name, "show") ||
+                     find_option(name, "create") || find_option(name, "modify"))
+                        ? "--" + name + " does not belong to " + command_path(out)
+                        : "unknown option --" + name;
+            return false;
+        }
+        if (spec->value_name) {
+            if (!has_inline_value) {
+                if (i + 1 >= argc) {
+                    error = "--" + name + " needs " + spec->value_name;
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (!check_value(name, value, error)) return false;
+        } else if (has_inline_value) {
+            // Secrets never travel on the command line, where other users can read them.
+            error = (name == "password" || name == "box-password" || name == "new-password")
+                        ? "--" + name + " takes no value: set the environment variable or "
+                                        "answer the prompt"
+                        : "--" + name + " takes no value";
+            return false;
+        }
+        if (spec->commands) out.values[name] = value;
+        else apply_global(out, name, value);
+    }
+    if (out.help) return true;
+    if (out.group.empty()) {
+        error = "missing command";
+        return false;
+    }
+    if (out.command.empty()) {
+        error = "missing box command";
+        return false;
+    }
+    const CommandSpec* command = find_command(out.command);
+    if (out.words.size() < command->min_words) {
+        error = std::string("missing ") + command->words;
+        return false;
+    }
+    if (out.words.size() > command->max_words) {
+        error = "unexpected '" + out.words[command->max_words] + "'";
+        return false;
+    }
+    for (const std::string& word : out.words) {
+        unsigned long number = 0;
+        if (!parse_unsigned(word, 0, 2147483647, number)) {
+            error = "a box number is a decimal number, not '" + word + "'";
+            return false;
+        }
+    }
+    if (out.command == "create" && !out.has("name")) {
+        error = "box create needs --name";
+        return false;
+    }
+    if (!out.ca_file.empty() && !out.tls) {
+        error = "--ca goes with --tls";
+        return false;
+    }
+    return true;
+}
+
+std::string command_path(const CommandLine& line) {
+    std::string path = "corvane";
+    if (!line.group.empty()) path += " " + line.group;
+    if (!line.command.empty()) path += " " + line.command;
+    return path;
+}
+
+std::string help_text(const CommandLine& line) {
+    std::ostringstream text;
+    if (line.group.empty()) {
+        text << "usage: corvane [options] box COMMAND [arguments]\n"
+                "Manages the document boxes of a device; without --device, of an embedded\n"
+                "simulator.\n\ncommands:\n  box       the document boxes (corvane box --help)\n"
+                "\noptions:\n"
+             << option_lines("", true)
+             << "\nexit status: 0 success, 1 the request failed (the reason is on standard\n"
+                "error), 2 wrong usage, 3 the program could not set itself up.\n";
+        return text.str();
+    }
+    if (line.command.empty()) {
+        text << "usage: corvane box COMMAND [arguments] [options]\n\ncommands:\n";
+        for (const CommandSpec& c : kCommands) {
+            std::string left = std::string("  ") + c.name;
+            left.resize(12, ' ');
+            text << left << c.summary << "\n";
+        }
+        text << "\nSee 'corvane box COMMAND --help'; 'corvane --help' for the common options.\n";
+        return text.str();
+    }
+    const CommandSpec* c = find_command(line.command);
+    text << "usage: corvane box " << c->name << (*c->words ? " " : "") << c->words
+         << " [options]\n"
+         << c->summary << ".\n";
+    const std::string own = option_lines(c->name, false);
+    if (!own.empty()) text << "\noptions:\n" << own;
+    text << "\ncommon options:\n" << option_lines(c->name, true);
+    return text.str();
+}
+
+}  // namespace corvane_cli

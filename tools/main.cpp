@@ -1,0 +1,36 @@
+// corvane: manages the document boxes of a device, or of an embedded simulator, from the
+// command line. A thin program over the library's public API.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "box_commands.h"
+#include "cli_options.h"
+#include "session.h"
+
+int main(int argc, char** argv) {
+    using namespace corvane_cli;
+    // A closed pipe on standard output ends the program through write errors, not a signal.
+    signal(SIGPIPE, SIG_IGN);
+
+    CommandLine line;
+    std::string error;
+    if (!parse_command_line(argc, argv, line, error)) {
+        std::fprintf(stderr, "corvane: %s\nTry '%s --help'.\n", error.c_str(),
+                     command_path(line).c_str());
+        return EXIT_USAGE;
+    }
+    if (line.help) {
+        std::fputs(help_text(line).c_str(), stdout);
+        return EXIT_OK;
+    }
+
+    Session session;
+    const int opened = session.open(line, error);
+    if (opened != EXIT_OK) {
+        std::fprintf(stderr, "corvane: %s\n", error.c_str());
+        return opened;
+    }
+    return run_box_command(session, line);
+}

@@ -1,0 +1,270 @@
+#include "session.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "sim/simulator.h"
+
+namespace corvane_cli {
+
+// --- LogCatcher ----------------------------------------------------------------------------
+
+void LogCatcher::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_error_.clear();
+    last_stack_error_.clear();
+}
+
+std::string LogCatcher::last_error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_error_;
+}
+
+std::string LogCatcher::last_stack_error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_stack_error_;
+}
+
+int LogCatcher::overflow(int c) {
+    if (c != traits_type::eof()) {
+        const char ch = static_cast<char>(c);
+        take(&ch, 1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize LogCatcher::xsputn(const char* s, std::streamsize n) {
+    take(s, static_cast<size_t>(n));
+    return n;
+}
+
+void LogCatcher::take(const char* s, size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] != '\n') {
+            line_ += s[i];
+            continue;
+        }
+        // "[ERR][tid][MM/DD-hh:mm:ss.mmm] text"
+        if (line_.compare(0, 5, "[ERR]") == 0) {
+            const size_t text = line_.find("] ", 5);
+            last_error_ = text == std::string::npos ? line_ : line_.substr(text + 2);
+            const char kStack[] = "gSOAP error code[";
+            const size_t at = last_error_.find(kStack);
+            if (at != std::string::npos) {
+                std::string inner = last_error_.substr(at + sizeof kStack - 1);
+                if (!inner.empty() && inner.back() == ']') inner.pop_back();
+                last_stack_error_ = inner;
+            }
+        }
+        line_.clear();
+    }
+}
+
+// --- secrets -------------------------------------------------------------------------------
+
+bool read_secret(const char* env, const char* prompt, std::string& out, std::string& error) {
+    if (const char* value = std::getenv(env)) {
+        out = value;
+        return true;
+    }
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        // No terminal: one line of standard input, as from a pipe.
+        if (!std::getline(std::cin, out)) {
+            error = std::string("no password: set ") + env + " or run on a terminal";
+            return false;
+        }
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+        return true;
+    }
+    termios saved{};
+    const bool is_terminal = tcgetattr(tty, &saved) == 0;
+    if (is_terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    if (write(tty, prompt, std::strlen(prompt)) < 0) {
+        // The prompt is a courtesy; reading goes on without it.
+    }
+    out.clear();
+    char c = 0;
+    bool got_line = false;
+    while (read(tty, &c, 1) == 1) {
+        if (c == '\n') {
+            got_line = true;
+            break;
+        }
+        out += c;
+    }
+    if (is_terminal) tcsetattr(tty, TCSAFLUSH, &saved);
+    if (write(tty, "\n", 1) < 0) {
+        // As above.
+    }
+    close(tty);
+    if (!got_line && out.empty()) {
+        error = "no password given";
+        return false;
+    }
+    return true;
+}
+
+// --- Session -------------------------------------------------------------------------------
+
+Session::Session()
+    : callback_([this](corvane::ResultInfo& r) { deliver(r); }), catcher_stream_(&catcher_) {
+    client_.set_callback(callback_);
+}
+
+Session::~Session() {
+    // The worker must be gone before the callback, the log streams and the simulator go.
+    if (started_) client_.stop_service();
+    client_.remove_log_output(&catcher_stream_);
+    if (log_file_attached_) client_.remove_log_output(&log_file_);
+    if (sim_) sim_->stop();
+}
+
+int Session::open(const CommandLine& line, std::string& reason) {
+    timeout_ = std::chrono::seconds(line.timeout_seconds);
+    client_.append_log_output(&catcher_stream_);
+    if (!line.log_file.empty()) {
+        log_file_.open(line.log_file, std::ios::app);
+        if (!log_file_) {
+            reason = "cannot write the log file " + line.log_file;
+            return EXIT_SETUP;
+        }
+        client_.append_log_output(&log_file_);
+        log_file_attached_ = true;
+    }
+    // Names are UTF-8 on the terminal as on the wire.
+    corvane::platform::set_host_code_page("UTF-8");
+
+    const char* path = corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    std::string server;
+    std::string ca = line.ca_file;
+    if (line.device.empty()) {
+        sim_ = std::make_unique<corvane::sim::Simulator>();
+        corvane::sim::Simulator::Options options;
+        options.http_port = line.tls ? -1 : 0;
+        options.https_port = line.tls ? 0 : -1;
+        std::string error;
+        if (!sim_->start(options, &error)) {
+            reason = "cannot start the embedded simulator: " + error;
+            return EXIT_SETUP;
+        }
+        const int port = line.tls ? sim_->https_port() : sim_->http_port();
+        server = std::string(line.tls ? "https" : "http") + "://127.0.0.1:" +
+                 std::to_string(port) + path;
+        if (ca.empty() && line.tls) ca = sim_->ca_file();
+    } else if (line.port != 0) {
+        if (line.device.compare(0, 4, "http") == 0) {
+            reason = "--port goes with a device name or address, not with an endpoint URL";
+            return EXIT_USAGE;
+        }
+        std::string host = line.device;
+        if (host.find(':') != std::string::npos && host[0] != '[') host = "[" + host + "]";
+        server = std::string(line.tls ? "https" : "http") + "://" + host + ":" +
+                 std::to_string(line.port) + path;
+    } else {
+        server = line.device;
+    }
+    if (!client_.set_server(server.c_str(), line.tls)) {
+        reason = "cannot find the device " + line.device;
+        return EXIT_FAILED;
+    }
+    if (!ca.empty()) {
+        if (access(ca.c_str(), R_OK) != 0) {
+            reason = "cannot read the CA file " + ca;
+            return EXIT_SETUP;
+        }
+        client_.set_ssl_ca(ca.c_str(), nullptr);
+    }
+    if (!line.user.empty()) {
+        std::string password;
+        if (std::getenv("CORVANE_PASSWORD") || line.ask_password) {
+            std::string error;
+            if (!read_secret("CORVANE_PASSWORD", "Password: ", password, error)) {
+                reason = error;
+                return EXIT_USAGE;
+            }
+        }
+        if (!client_.set_account(true, line.user.c_str(), password.c_str())) {
+            reason = "the account was refused: " + catcher_.last_error();
+            return EXIT_USAGE;
+        }
+    } else if (line.ask_password) {
+        reason = "--password goes with --user";
+        return EXIT_USAGE;
+    }
+    if (!client_.start_service(1)) {
+        reason = "cannot start the service: " + catcher_.last_error();
+        return EXIT_SETUP;
+    }
+    started_ = true;
+    return EXIT_OK;
+}
+
+void Session::deliver(corvane::ResultInfo& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!on_result_ || result.get_req_id() != pending_id_ || received_ >= wanted_) return;
+    on_result_(result);
+    ++received_;
+    answered_.notify_all();
+}
+
+CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t count) {
+    CallStatus status;
+    std::unique_lock<std::mutex> lock(mutex_);
+    catcher_.clear();
+    on_result_ = on_result;
+    wanted_ = count;
+    received_ = 0;
+    // The lock is held while the call queues its request, so that a result which arrives at
+    // once waits until its id is known here.
+    pending_id_ = issue(client_);
+    if (pending_id_ < 0) {
+        on_result_ = nullptr;
+        status.kind = CallStatus::REFUSED;
+        status.reason = catcher_.last_error();
+        if (status.reason.empty()) status.reason = "the library refused the request";
+        return status;
+    }
+    const bool done = answered_.wait_for(lock, timeout_, [&] { return received_ >= wanted_; });
+    const int id = pending_id_;
+    // Results that come later find no one to take them.
+    on_result_ = nullptr;
+    pending_id_ = -1;
+    status.stack_error = catcher_.last_stack_error();
+    if (!done) {
+        lock.unlock();
+        client_.cancel_request(id);
+        status.kind = CallStatus::NO_ANSWER;
+        status.reason = "no answer within " + std::to_string(timeout_.count()) + " s";
+    }
+    return status;
+}
+
+std::string Session::reason_of(const corvane::ResultInfo& result, const CallStatus& status) {
+    const std::string message = result.get_error_msg();
+    if (!message.empty() && message != "no data" && message != "SUCCESS") return message;
+    if (!status.stack_error.empty()) return status.stack_error;
+    switch (result.get_result_code()) {
+    case corvane::RESULT_CANCEL: return "cancelled";
+    case corvane::RESULT_TIMEOUT_OR_SSL_ERROR: return "the device refused the credentials or timed out";
+    case corvane::RESULT_NO_ENGINE: return "no SOAP engine";
+    case corvane::RESULT_REDIRECTED: return "the device redirected the request";
+    case corvane::RESULT_INVALID_RESPONSE: return "invalid answer from the device";
+    default: break;
+    }
+    if (!message.empty()) return message;
+    return std::string("request failed (") + result.get_fault_string() + ")";
+}
+
+}  // namespace corvane_cli

@@ -1,0 +1,102 @@
+#pragma once
+// One client for the run of the program: the device (or the embedded simulator), the log, and
+// a synchronous way to issue a call and wait for its result.
+#include <corvane/corvane.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+#include "cli_options.h"
+
+namespace corvane {
+namespace sim {
+class Simulator;
+}
+}  // namespace corvane
+
+namespace corvane_cli {
+
+/// Keeps the last ERR line and the last stack error line the library logged, so that a refused
+/// call or a failed exchange can name its reason. Written by any thread.
+class LogCatcher : public std::streambuf {
+public:
+    void clear();
+    std::string last_error() const;        // text of the last "[ERR]" line
+    std::string last_stack_error() const;  // inside of the last "gSOAP error code[...]"
+
+protected:
+    int overflow(int c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+private:
+    void take(const char* s, size_t n);
+    mutable std::mutex mutex_;
+    std::string line_;
+    std::string last_error_;
+    std::string last_stack_error_;
+};
+
+/// How a synchronous call ended.
+struct CallStatus {
+    enum Kind { ANSWERED, REFUSED, NO_ANSWER } kind = ANSWERED;
+    std::string reason;  // REFUSED: the library's reason; NO_ANSWER: what happened
+    std::string stack_error;  // a transport error the library logged during the call
+};
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Sets up the log, the device or the embedded simulator, TLS and the account, and starts
+    /// the service. Returns an exit status; on failure `reason` says why.
+    int open(const CommandLine& line, std::string& reason);
+
+    using Issue = std::function<int(corvane::MfpSoapClient&)>;
+    using OnResult = std::function<void(corvane::ResultInfo&)>;
+
+    /// Issues one request and waits until `count` results with its id arrived or the deadline
+    /// passed. `on_result` runs on the worker thread while the result lives: copy what you need.
+    CallStatus call(const Issue& issue, const OnResult& on_result, size_t count = 1);
+
+    /// The simulator when the session runs against the embedded one, else null.
+    corvane::sim::Simulator* simulator() { return sim_.get(); }
+
+    /// Why a result failed, in one line: the device's result text where there is one.
+    static std::string reason_of(const corvane::ResultInfo& result, const CallStatus& status);
+
+private:
+    void deliver(corvane::ResultInfo& result);
+
+    std::unique_ptr<corvane::sim::Simulator> sim_;
+    corvane::MfpSoapClient client_;
+    corvane::FunctionCallback callback_;
+    LogCatcher catcher_;
+    std::ostream catcher_stream_;
+    std::ofstream log_file_;
+    bool log_file_attached_ = false;
+    bool started_ = false;
+    std::chrono::seconds timeout_{30};
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    int pending_id_ = -1;
+    size_t wanted_ = 0;
+    size_t received_ = 0;
+    OnResult on_result_;
+};
+
+/// A secret from the environment variable `env`, else read from the terminal without echo
+/// (or one line of standard input when there is no terminal). False with `error` when there
+/// is neither.
+bool read_secret(const char* env, const char* prompt, std::string& out, std::string& error);
+
+}  // namespace corvane_cli
