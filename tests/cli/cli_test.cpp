@@ -1,0 +1,397 @@
+// The command-line host as a user meets it: the program run as a child process, against its
+// embedded simulator and against a corvane-sim started on its own, with what it prints, what it
+// logs and how it exits.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string describe(const Outcome& r) {
+    return "exit " + std::to_string(r.status) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
+}
+
+// Runs `program` with `args` in a new session (so it has no terminal and reads secrets from
+// standard input), `env` added to the environment and `input` on standard input. The child is
+// killed when it has not finished after 60 s.
+Outcome run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env = {},
+                const std::string& input = "") {
+    int out_pipe[2], err_pipe[2], in_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+        pipe2(in_pipe, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    close(in_pipe[0]);
+    if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) {
+        // The program may not read at all; what it prints tells.
+    }
+    close(in_pipe[1]);
+
+    Outcome run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 200) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? run.out : run.err).append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    if (open_fds > 0) kill(pid, SIGKILL);
+    for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+Outcome cli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+        const std::string& input = "") {
+    return run_program(CORVANE_CLI_PATH, args, env, input);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// --- against the embedded simulator -----------------------------------------------------------
+
+struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int status;
+    const char* out;  // regular expression searched in standard output ("" for none wanted)
+    const char* err;  // regular expression searched in standard error ("" for none wanted)
+};
+
+class CliEmbedded : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CliEmbedded, PrintsAndExitsAsExpected) {
+    const Case& c = GetParam();
+    const Outcome r = cli(c.args, c.env);
+    EXPECT_EQ(r.status, c.status) << describe(r);
+    if (*c.out)
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << c.out << "\n" << describe(r);
+    else
+        EXPECT_EQ(r.out, "") << describe(r);
+    if (*c.err)
+        EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.err << "\n" << describe(r);
+    else
+        EXPECT_EQ(r.err, "") << describe(r);
+}
+
+const std::map<std::string, std::string> kSalesPassword = {{"CORVANE_BOX_PASSWORD", "1111"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliEmbedded,
+    ::testing::Values(
+        Case{"list_table", {"box", "list"}, {}, 0,
+             "^TYPE +NUMBER +NAME +OWNER +OWNER TYPE +PERMISSION +PASSWORD\n"
+             "user +1 +Sales +alice +local +private +required\n"
+             "(.*\n)*fax +1 +Fax inbox +admin",
+             ""},
+        Case{"list_json", {"--json", "box", "list"}, {}, 0,
+             "^\\{\"boxes\":\\[\\{\"type\":\"user\",\"number\":1,\"name\":\"Sales\","
+             "\"owner\":\"alice\",\"owner_type\":\"local\",\"permission\":\"private\","
+             "\"password_required\":true\\}.*\\{\"type\":\"fax\",\"number\":1,.*\\]\\}\n$",
+             ""},
+        Case{"list_fax_only", {"box", "list", "--type", "fax"}, {}, 0,
+             "^TYPE.*\nfax +1 +Fax inbox +admin +local +private +required\n$", ""},
+        Case{"list_over_tls", {"--tls", "box", "list"}, {}, 0, "user +2 +Design +bob", ""},
+        Case{"show_open_box", {"box", "show", "2"}, {}, 0,
+             "type +user\nnumber +2\nname +Design\nowner +bob\nowner type +network\n"
+             "permission +shared\npassword +none\nquota +500\n",
+             ""},
+        Case{"show_with_box_password", {"box", "show", "1", "--box-password", "--json"},
+             kSalesPassword, 0,
+             "^\\{\"type\":\"user\",\"number\":1,\"name\":\"Sales\".*\"password_set\":true.*"
+             "\"storage_days\":30",
+             ""},
+        Case{"show_wrong_password", {"box", "show", "1"}, {}, 1, "",
+             "^corvane: INVALID_PASSWORD_ERROR\n$"},
+        Case{"show_missing_box", {"box", "show", "99"}, {}, 1, "",
+             "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+        Case{"create_user_box",
+             {"box", "create", "--name", "Archive", "--owner", "dave", "--permission", "shared",
+              "--quota", "300", "--storage-days", "7"},
+             {}, 0,
+             "name +Archive\nowner +dave\nowner type +local\npermission +shared\n"
+             "password +none\nquota +300\n(.*\n)*storage days +7\n",
+             ""},
+        Case{"create_fax_box_json", {"--json", "box", "create", "--fax", "--name", "Inbox 2"},
+             {}, 0, "^\\{\"type\":\"fax\",\"number\":null,\"name\":\"Inbox 2\"", ""},
+        Case{"modify_keeps_other_settings", {"box", "modify", "2", "--name", "Drafts"}, {}, 0,
+             "number +2\nname +Drafts\nowner +bob\nowner type +network\npermission +shared\n", ""},
+        Case{"modify_wrong_password", {"box", "modify", "1", "--name", "X"}, {}, 1, "",
+             "INVALID_PASSWORD_ERROR"},
+        Case{"remove_empty_box", {"box", "remove", "2"}, {}, 0,
+             "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$", ""},
+        Case{"remove_box_with_documents", {"box", "remove", "1", "2", "--box-password"},
+             kSalesPassword, 1, "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$",
+             "^corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n$"},
+        Case{"remove_refused_json", {"--json", "box", "remove", "1", "--fax"}, {}, 1,
+             "^\\{\"removed\":\\[\\],\"refused\":\\[\\{\"type\":\"fax\",\"number\":1,"
+             "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
+             "fax box 1 not removed: INVALID_PASSWORD_ERROR"},
+        Case{"quota", {"box", "quota", "1"}, {}, 0, "^maximum quota +[0-9]+\n$", ""},
+        Case{"quota_json", {"--json", "box", "quota"}, {}, 0, "^\\{\"maximum_quota\":[0-9]+\\}\n$",
+             ""}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
+
+// Help at every level goes to standard output with status 0; wrong usage is status 2 with a
+// pointer to the help of the level reached.
+TEST(CliUsage, HelpAtEveryLevel) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--help"}, "usage: corvane [options] box COMMAND"},
+        {{"box", "--help"}, "usage: corvane box COMMAND"},
+        {{"box", "list", "--help"}, "usage: corvane box list"},
+        {{"box", "show", "--help"}, "usage: corvane box show NUMBER"},
+        {{"box", "create", "--help"}, "usage: corvane box create"},
+        {{"box", "modify", "--help"}, "usage: corvane box modify NUMBER"},
+        {{"box", "remove", "--help"}, "usage: corvane box remove NUMBER..."},
+        {{"box", "quota", "--help"}, "usage: corvane box quota"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = cli(c.first);
+        EXPECT_EQ(r.status, 0) << c.second << "\n" << describe(r);
+        EXPECT_EQ(r.out.rfind(c.second, 0), 0u) << describe(r);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "corvane --help"},
+        {{"box"}, "corvane box --help"},
+        {{"box", "frob"}, "corvane box --help"},
+        {{"box", "show"}, "corvane box show --help"},
+        {{"box", "show", "two"}, "corvane box show --help"},
+        {{"box", "quota", "abc"}, "corvane box quota --help"},
+        {{"box", "create", "--quota", "-1"}, "corvane box create --help"},
+        {{"box", "create", "--owner-type", "guest"}, "corvane box create --help"},
+        {{"box", "list", "--chunk", "0"}, "corvane box list --help"},
+        {{"--bogus", "box", "list"}, "corvane --help"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = cli(c.first);
+        EXPECT_EQ(r.status, 2) << c.second << "\n" << describe(r);
+        EXPECT_NE(r.err.find("Try '" + c.second + "'"), std::string::npos) << describe(r);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliUsage, SetUpFailuresExitThree) {
+    const Outcome no_ca = cli({"--tls", "--ca", "/nonexistent/ca.pem", "box", "list"});
+    EXPECT_EQ(no_ca.status, 3) << describe(no_ca);
+    EXPECT_NE(no_ca.err.find("cannot read the CA file"), std::string::npos);
+    const Outcome no_log = cli({"--log", "/nonexistent/dir/corvane.log", "box", "list"});
+    EXPECT_EQ(no_log.status, 3) << describe(no_log);
+    EXPECT_NE(no_log.err.find("cannot write the log file"), std::string::npos);
+}
+
+// Account and box passwords are read from the environment or standard input, and appear
+// neither in what the program prints nor in its log, while the log does hold the exchange.
+TEST(CliSecrets, NoPasswordInOutputOrLog) {
+    const std::string log = ::testing::TempDir() + "corvane_cli_secrets.log";
+    std::remove(log.c_str());
+    const std::string account = "Acct-9f3-secret";
+    const std::string box = "Box-7q2-secret";
+    struct Step {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string input;
+        int status;
+    };
+    const std::vector<Step> steps = {
+        // Account password from the environment, box password from the environment.
+        {{"--user", "admin", "--password", "--log", log, "box", "create", "--name", "Vault",
+          "--box-password"},
+         {{"CORVANE_PASSWORD", account}, {"CORVANE_BOX_PASSWORD", box}},
+         "",
+         0},
+        // Both from standard input, one line each, as when piped.
+        {{"--user", "admin", "--password", "--log", log, "box", "show", "1", "--box-password"},
+         {},
+         account + "\n" + box + "\n",
+         1},
+    };
+    for (const Step& s : steps) {
+        const Outcome r = cli(s.args, s.env, s.input);
+        EXPECT_EQ(r.status, s.status) << describe(r);
+        for (const std::string& secret : {account, box}) {
+            EXPECT_EQ(r.out.find(secret), std::string::npos) << describe(r);
+            EXPECT_EQ(r.err.find(secret), std::string::npos) << describe(r);
+        }
+    }
+    const std::string logged = read_file(log);
+    EXPECT_NE(logged.find("add_boxRequest"), std::string::npos);
+    EXPECT_NE(logged.find("user[admin] pass[****]"), std::string::npos);
+    EXPECT_EQ(logged.find(account), std::string::npos);
+    EXPECT_EQ(logged.find(box), std::string::npos);
+    std::remove(log.c_str());
+}
+
+// --- against a corvane-sim of its own ---------------------------------------------------------
+
+// corvane-sim on free loopback ports; it stops by itself after two minutes in any case.
+class SeparateSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            execl(CORVANE_SIM_PATH, CORVANE_SIM_PATH, "--http-port", "0", "--https-port", "0",
+                  "--exit-after", "120", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // "http 127.0.0.1:N", "https 127.0.0.1:M", "ca FILE"
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (text.find("\nca ") == std::string::npos ||
+               text.find('\n', text.find("\nca ") + 1) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) break;
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m,
+                                      std::regex("http 127\\.0\\.0\\.1:([0-9]+)\nhttps 127\\.0\\.0\\.1:"
+                                                 "([0-9]+)\nca ([^\n]+)\n")))
+            << text;
+        http_ = m[1];
+        https_ = m[2];
+        ca_ = m[3];
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    std::vector<std::string> at_sim(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--device", "127.0.0.1", "--port", http_});
+        return args;
+    }
+
+    pid_t pid_ = -1;
+    std::string http_, https_, ca_;
+};
+
+// The device keeps its state between runs of the program: what one run creates, the next sees.
+TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
+    const Outcome created = cli(at_sim({"box", "create", "--number", "42", "--name", "Projects",
+                                    "--owner", "erin"}));
+    ASSERT_EQ(created.status, 0) << describe(created);
+
+    const Outcome listed = cli(at_sim({"--json", "box", "list", "--type", "user"}));
+    ASSERT_EQ(listed.status, 0) << describe(listed);
+    EXPECT_NE(listed.out.find("{\"type\":\"user\",\"number\":42,\"name\":\"Projects\",\"owner\":\"erin\""),
+              std::string::npos)
+        << listed.out;
+
+    const Outcome changed = cli(at_sim({"box", "modify", "42", "--owner", "frank"}));
+    EXPECT_EQ(changed.status, 0) << describe(changed);
+    const Outcome shown = cli(at_sim({"box", "show", "42"}));
+    EXPECT_TRUE(std::regex_search(shown.out, std::regex("name +Projects\nowner +frank\n")))
+        << describe(shown);
+
+    const Outcome removed = cli(at_sim({"box", "remove", "42"}));
+    EXPECT_EQ(removed.status, 0) << describe(removed);
+    const Outcome again = cli(at_sim({"box", "show", "42"}));
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "corvane: BOX_NOT_FOUND_ERROR\n");
+
+    const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password"}), kSalesPassword);
+    EXPECT_EQ(refused.status, 1) << describe(refused);
+    EXPECT_EQ(refused.err, "corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n");
+
+    const Outcome quota = cli(at_sim({"--json", "box", "quota", "1"}));
+    EXPECT_EQ(quota.status, 0) << describe(quota);
+    EXPECT_TRUE(std::regex_search(quota.out, std::regex("^\\{\"maximum_quota\":[0-9]+\\}\n$")));
+}
+
+// Over TLS the device's certificate is verified: with the simulator's CA the listing works,
+// with the system's CAs alone it is refused.
+TEST_F(SeparateSimulator, TlsVerifiesTheDevice) {
+    const Outcome trusted = cli({"--device", "127.0.0.1", "--tls", "--port", https_, "--ca", ca_,
+                             "box", "list"});
+    EXPECT_EQ(trusted.status, 0) << describe(trusted);
+    EXPECT_NE(trusted.out.find("Sales"), std::string::npos);
+
+    const Outcome untrusted = cli({"--device", "127.0.0.1", "--tls", "--port", https_, "--timeout",
+                               "20", "box", "list"});
+    EXPECT_EQ(untrusted.status, 1) << describe(untrusted);
+    EXPECT_EQ(untrusted.out, "");
+    EXPECT_NE(untrusted.err, "");
+}
+
+TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
+    // The HTTP port of the simulator spoken to with TLS: no answer the library can read.
+    const Outcome r = cli({"--device", "127.0.0.1", "--tls", "--port", http_, "--ca", ca_,
+                       "--timeout", "20", "box", "quota"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("corvane: "), std::string::npos);
+}
+
+}  // namespace
