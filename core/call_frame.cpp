@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <regex>
 
 #include "soapH.h"
 
@@ -137,25 +136,42 @@ bool is_secret_name(const std::string& name) {
 
 std::string CallFrame::mask_secrets(const std::string& xml) {
     // The text of a leaf element whose local name names a password, a token or the security
-    // header's user name is replaced; the element itself stays visible.
-    static const std::regex secret(
-        R"((<(?:[A-Za-z_][\w.\-]*:)?([A-Za-z_][\w.\-]*)(?:\s[^>]*)?>)([^<]*)(</))");
+    // header's user name is replaced; the element itself stays visible. One pass over the
+    // tags: this runs on every answer while the log is read.
+    auto is_name_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' ||
+               c == ':';
+    };
     std::string out;
-    auto begin = std::sregex_iterator(xml.begin(), xml.end(), secret);
-    size_t last = 0;
-    for (auto it = begin; it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        if (!is_secret_name(m[2].str()) || m[3].length() == 0) continue;
-        out.append(xml, last, static_cast<size_t>(m.position(3)) - last);
-        out += "****";
-        last = static_cast<size_t>(m.position(3) + m.length(3));
+    out.reserve(xml.size());
+    size_t copied = 0;
+    size_t at = xml.find('<');
+    while (at != std::string::npos) {
+        size_t name_end = at + 1;
+        while (name_end < xml.size() && is_name_char(xml[name_end])) ++name_end;
+        const size_t close = xml.find('>', at + 1);
+        if (close == std::string::npos) break;  // the dump ends inside a tag
+        const bool start_tag = name_end > at + 1 && xml[close - 1] != '/' &&
+                               (xml[name_end] == '>' ||
+                                std::isspace(static_cast<unsigned char>(xml[name_end])));
+        const size_t text_begin = close + 1;
+        const size_t next = xml.find('<', text_begin);
+        if (start_tag) {
+            std::string name = xml.substr(at + 1, name_end - at - 1);
+            const size_t colon = name.rfind(':');
+            if (colon != std::string::npos) name.erase(0, colon + 1);
+            const size_t text_end = next == std::string::npos ? xml.size() : next;
+            // A leaf: its text ends at a closing tag, or at the end of a dump cut short.
+            const bool leaf = next == std::string::npos || xml.compare(next, 2, "</") == 0;
+            if (leaf && text_end > text_begin && !name.empty() && is_secret_name(name)) {
+                out.append(xml, copied, text_begin - copied);
+                out += "****";
+                copied = text_end;
+            }
+        }
+        at = next;
     }
-    out.append(xml, last, std::string::npos);
-    // The dump may end inside a secret element whose closing tag was not captured.
-    static const std::regex open_tail(R"(<(?:[A-Za-z_][\w.\-]*:)?([A-Za-z_][\w.\-]*)(?:\s[^>]*)?>([^<]+)$)");
-    std::smatch tail;
-    if (std::regex_search(out, tail, open_tail) && is_secret_name(tail[1].str()))
-        out.replace(static_cast<size_t>(tail.position(2)), static_cast<size_t>(tail.length(2)), "****");
+    out.append(xml, copied, std::string::npos);
     return out;
 }
 
@@ -172,7 +188,7 @@ CallFrame::CallFrame(const RequestInfo& request)
     soap_set_omode(ctx_, SOAP_C_UTFSTRING);
     // Both tables of the library have the same content: calls go out as SOAP 1.2 whatever the
     // SOAP 1.1 flag says.
-    soap_set_namespaces(ctx_, namespace_table(state_.vendor_namespace_base));
+    install_namespaces();
     // A peer that resets the connection while we write must not raise SIGPIPE in the host.
     ctx_->socket_flags = MSG_NOSIGNAL;
     ctx_->user = this;
@@ -196,6 +212,10 @@ CallFrame::~CallFrame() {
     soap_destroy(ctx_);
     soap_end(ctx_);
     soap_free(ctx_);
+}
+
+void CallFrame::install_namespaces() {
+    soap_set_namespaces(ctx_, namespace_table(state_.vendor_namespace_base));
 }
 
 const char* CallFrame::action(const char* operation) {
@@ -238,10 +258,14 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
 }
 
 void CallFrame::log_received() {
+    Log& log = LogManager::log();
+    if (!log.is_active(Log::INFO)) {
+        received_.clear();
+        return;
+    }
     std::string text = mask_secrets(received_);
     for (size_t i = 0; i + 1 < text.size(); ++i)
         if (text[i] == '\r' && text[i + 1] == '\n') text[i] = text[i + 1] = ' ';
-    Log& log = LogManager::log();
     for (size_t offset = 0; offset <= 1000; offset += 100) {
         std::string piece = offset < text.size() ? text.substr(offset, 100) : std::string();
         log.puts(Log::INFO, ">>> RECV <%s>", piece.c_str());

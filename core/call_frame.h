@@ -26,6 +26,9 @@ public:
 
     struct soap* soap() const { return ctx_; }
     const char* endpoint() const { return endpoint_.c_str(); }
+    /// Puts the namespace table of the client's vendor base on the context again, after
+    /// something (a generated proxy's constructor) replaced it.
+    void install_namespaces();
     /// The SOAP action of `operation`: the service's namespace, "/", the operation.
     const char* action(const char* operation);
     /// Attaches the security header while the client has a user token; call before each call.

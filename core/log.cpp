@@ -55,7 +55,7 @@ void Log::remove_all_output() {
 }
 
 bool Log::puts(LOG_LEVEL level, const char* format, ...) {
-    if (!enable_ || static_cast<int>(level) < level_ || output_count_ == 0) return true;
+    if (!is_active(level)) return true;
     char buffer[MESSAGE_BUFFER_SIZE];
     va_list args;
     va_start(args, format);

@@ -45,6 +45,11 @@ public:
     bool remove_output(std::ostream* os);
     void remove_all_output();
 
+    /// True when a line of `level` would reach at least one output, so that a caller can skip
+    /// preparing a costly message nobody reads.
+    bool is_active(LOG_LEVEL level) const {
+        return enable_ && static_cast<int>(level) >= level_ && output_count_ != 0;
+    }
     /// printf-style line, subject to the enable flag and the threshold.
     bool puts(LOG_LEVEL level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     /// One line of text as it is, whatever the enable flag and the threshold say.

@@ -17,7 +17,11 @@ namespace wire {
 
 class BoxExchange {
 public:
-    explicit BoxExchange(const RequestInfo& request) : frame_(request), proxy_(frame_.soap()) {}
+    explicit BoxExchange(const RequestInfo& request) : frame_(request), proxy_(frame_.soap()) {
+        // The generated proxy installs its own namespace table; the frame's carries the
+        // configured vendor base.
+        frame_.install_namespaces();
+    }
     BoxExchange(const BoxExchange&) = delete;
     BoxExchange& operator=(const BoxExchange&) = delete;
 

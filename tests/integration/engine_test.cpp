@@ -95,6 +95,40 @@ TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
     }
 }
 
+// A device of another vendor base: the request's elements and action are in its namespaces,
+// and its answer is read.
+TEST(RoadOfOneRequest, SpeaksTheConfiguredVendorBase) {
+    sim::Simulator device;
+    sim::Simulator::Options options;
+    options.vendor_namespace_base = "http://other.example";
+    std::string error;
+    ASSERT_TRUE(device.start(options, &error)) << error;
+    corvane_test::OutcomeCollector results(copy_box_info);
+    MfpSoapClient client;
+    client.set_vendor_namespace_base("http://other.example");
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(device.http_port()) +
+                                 "/ws/qv-wsdl/setting/box_information";
+    client.set_server(endpoint.c_str(), false);
+    client.set_callback(results.callback());
+    client.start_service(1);
+    ASSERT_GT(client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
+    ASSERT_TRUE(results.wait_for(1));
+    client.stop_service();
+    const corvane_test::Outcome o = results.last();
+    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    EXPECT_STREQ(box_of(o).get_name(), "Design");
+    const sim::RecordedRequest req = last_request(device, "get_detail_box_informationRequest");
+    EXPECT_NE(req.body.find("xmlns:qvboxinfo=\"http://other.example/ws/qv-wsdl/setting/box_information\""),
+              std::string::npos)
+        << req.body;
+    EXPECT_EQ(req.body.find("corvane.example"), std::string::npos) << req.body;
+    EXPECT_NE(req.headers.at("content-type")
+                  .find("action=\"http://other.example/ws/qv-wsdl/setting/box_information/"
+                        "get_detail_box_information\""),
+              std::string::npos);
+    device.stop();
+}
+
 struct FailureCase {
     const char* name;
     Fault fault;

@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"<password/><password></password>", "<password/><password></password>"},
         // A dump that ends inside a secret element.
         MaskCase{"<result>SUCCESS</result><qvauth:token>DEADBEEF", "<result>SUCCESS</result><qvauth:token>****"},
-        MaskCase{"<name>passer-by</name>", "<name>passer-by</name>"}));
+        MaskCase{"<name>passer-by</name>", "<name>passer-by</name>"},
+        // Only a leaf's text is a secret; a dump cut inside a tag shows what it has.
+        MaskCase{"<password>\n<x>1</x></password>", "<password>\n<x>1</x></password>"},
+        MaskCase{"HTTP/1.1 200 OK\r\n\r\n<a:password>99</a:password><a:pass", 
+                 "HTTP/1.1 200 OK\r\n\r\n<a:password>****</a:password><a:pass"},
+        MaskCase{"<password x=\"1\"/>tail<b>", "<password x=\"1\"/>tail<b>"}));
 
 TEST(SendDump, LogsTheTreeWithSecretsMasked) {
     LogCapture log;
