@@ -1,0 +1,720 @@
+// corvane_bench: what the library's facade costs over the generated SOAP proxy called directly,
+// against one in-process simulator on 127.0.0.1, measured in one run.
+//
+//   1. 2,000 get_detail_box_information exchanges: through the facade (service_box_get_info,
+//      queue, one worker, callback), and with the generated BoxInformationProxy alone.
+//   2. A listing of 5,000 user boxes in chunks of 100: create, read until ALL_GET_COMPLETE,
+//      destroy, through the facade and with the proxy alone, five times each; median time and
+//      peak memory.
+//
+// Each phase runs in its own process, this program executed again with "--phase" (see
+// phase_process.h), while the simulator keeps serving from the first one. The program prints
+// figures and ratios and judges none of them; it exits 0 when every exchange gave the expected
+// answer, and non-zero (with the reason) otherwise.
+#include <corvane/corvane.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "phase_process.h"
+#include "sim/simulator.h"
+#include "soapBoxInformationProxy.h"
+
+namespace {
+
+using corvane_bench::MemoryWindow;
+using corvane_bench::PhaseReport;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kInfoRequests = 2000;
+constexpr int kWarmupRequests = 20;  // before the timed section: connections, lazy set-up, arenas
+constexpr int kBoxCount = 5000;
+constexpr int kChunk = 100;
+constexpr int kListingRounds = 5;  // listings per phase; the median time is shown
+constexpr auto kWaitLimit = std::chrono::seconds(60);  // for any one wait on the facade
+constexpr int kPhaseLimitSeconds = 120;                // for a whole phase's process
+// As the library does for "PREPARING_NOW": pause, ask again, give up after this many.
+constexpr auto kPreparingPause = std::chrono::milliseconds(300);
+constexpr int kPreparingMax = 200;
+
+struct Setup {
+    std::string endpoint;      // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
+    std::string vendor_base;   // the simulator's and the client's namespace base
+};
+
+// The device's boxes for the run: user boxes 1..kBoxCount without password, whose name and
+// owner follow from the number so that every answer can be checked.
+std::string box_name(int number) { return "Box " + std::to_string(number); }
+std::string box_owner(int number) { return "owner" + std::to_string(number % 37); }
+
+void seed_boxes(corvane::sim::DeviceState& state) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.boxes.clear();
+    state.boxes.reserve(kBoxCount);
+    for (int number = 1; number <= kBoxCount; ++number) {
+        corvane::sim::Box box;
+        box.type = 0;  // USER
+        box.number = number;
+        box.name = box_name(number);
+        box.owner = box_owner(number);
+        box.owner_type = number % 2;
+        box.permission_setting = number % 2;
+        box.quota_size = 100;
+        box.storage_period = 7;
+        box.document_count = number % 5;
+        box.used_size = number % 11;
+        state.boxes.push_back(box);
+    }
+    state.max_boxes = kBoxCount;
+}
+
+// The box the k-th get_detail request asks for, the same sequence on both paths.
+int info_box_number(int k) { return k % kBoxCount + 1; }
+
+// --- the facade ----------------------------------------------------------------------------
+
+/// A started client whose results go to `checker` on the worker thread, counted for waiting.
+class FacadeHost {
+public:
+    using Checker = std::function<void(corvane::ResultInfo&, std::string& error)>;
+
+    FacadeHost() : callback_([this](corvane::ResultInfo& r) { deliver(r); }) {
+        client_.set_callback(callback_);
+    }
+    ~FacadeHost() { client_.stop_service(); }
+    FacadeHost(const FacadeHost&) = delete;
+    FacadeHost& operator=(const FacadeHost&) = delete;
+
+    bool start(const Setup& setup, PhaseReport& report) {
+        client_.set_vendor_namespace_base(setup.vendor_base.c_str());
+        if (!client_.set_server(setup.endpoint.c_str(), false)) {
+            report.fail("set_server refused " + setup.endpoint);
+            return false;
+        }
+        if (!client_.start_service(1)) {
+            report.fail("start_service failed");
+            return false;
+        }
+        return true;
+    }
+
+    corvane::MfpSoapClient& client() { return client_; }
+
+    /// Sets what every following result is checked with and starts counting from zero.
+    void expect(Checker checker) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checker_ = std::move(checker);
+        delivered_ = 0;
+    }
+
+    /// Waits until `count` results arrived since expect(); false after kWaitLimit.
+    bool wait_for(size_t count, PhaseReport& report) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (cv_.wait_for(lock, kWaitLimit, [&] { return delivered_ >= count; })) return true;
+        report.fail("only " + std::to_string(delivered_) + " of " + std::to_string(count) +
+                    " results arrived within " + std::to_string(kWaitLimit.count()) + " s");
+        return false;
+    }
+
+    /// The first failed check, or empty.
+    std::string first_error() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return first_error_;
+    }
+
+private:
+    void deliver(corvane::ResultInfo& result) {
+        // One worker delivers; the check runs under the lock so that the waiting thread sees
+        // its outcome together with the count.
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string error;
+        if (checker_) checker_(result, error);
+        if (!error.empty() && first_error_.empty()) first_error_ = error;
+        ++delivered_;
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    Checker checker_;
+    size_t delivered_ = 0;
+    std::string first_error_;
+    // Declared after the state the callback touches and destroyed before it; the destructor
+    // stops the worker first in any case.
+    corvane::FunctionCallback callback_;
+    corvane::MfpSoapClient client_;
+};
+
+void check_box_info(corvane::ResultInfo& result, std::string& error) {
+    auto* info = dynamic_cast<corvane::ResultInfo_BoxInfo*>(&result);
+    if (!info) {
+        error = "a get-info result of another class";
+        return;
+    }
+    if (info->get_result_code() != corvane::RESULT_SUCCESS) {
+        error = "get-info result code " + std::to_string(info->get_result_code()) + " (" +
+                info->get_error_msg() + ")";
+        return;
+    }
+    const auto* box = dynamic_cast<const corvane::BoxInfo*>(&info->get_base_box_info());
+    const int number = box ? std::atoi(box->get_no()) : 0;
+    if (!box || number < 1 || number > kBoxCount || box_name(number) != box->get_name() ||
+        box_owner(number) != box->get_owner_id())
+        error = "a get-info result with unexpected box data";
+}
+
+bool queue_get_info(FacadeHost& host, int k, PhaseReport& report) {
+    const std::string number = std::to_string(info_box_number(k));
+    const int id = host.client().service_box_get_info(
+        corvane::BoxHandle(corvane::BOX_TYPE_USER, number.c_str(), ""));
+    if (id >= 0) return true;
+    report.fail("service_box_get_info refused box " + number);
+    return false;
+}
+
+// all_at_once: every request is queued first, then the results are awaited; the single worker
+// still makes one exchange at a time, as the raw loop does. Otherwise each request waits for
+// its result before the next is queued, which adds the hand-over to and from the worker.
+void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) {
+    FacadeHost host;
+    if (!host.start(setup, report)) return;
+    host.expect(check_box_info);
+    for (int k = 0; k < kWarmupRequests; ++k)
+        if (!queue_get_info(host, k, report)) return;
+    if (!host.wait_for(kWarmupRequests, report)) return;
+
+    host.expect(check_box_info);
+    MemoryWindow memory;
+    memory.open(report);
+    const auto start = Clock::now();
+    for (int k = 0; k < kInfoRequests; ++k) {
+        if (!queue_get_info(host, k, report)) return;
+        if (!all_at_once && !host.wait_for(static_cast<size_t>(k) + 1, report)) return;
+    }
+    if (!host.wait_for(kInfoRequests, report)) return;
+    report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    memory.close(report);
+    report.items = kInfoRequests;
+    const std::string error = host.first_error();
+    if (!error.empty()) report.fail(error);
+}
+
+/// Records the median, the fastest and the slowest of the listing rounds in `report`.
+void record_rounds(std::vector<double> seconds, PhaseReport& report) {
+    std::sort(seconds.begin(), seconds.end());
+    report.seconds = seconds[seconds.size() / 2];
+    report.min_seconds = seconds.front();
+    report.max_seconds = seconds.back();
+    report.rounds = static_cast<long>(seconds.size());
+}
+
+// One listing through the facade: create, read every chunk (one request, the library loops
+// over the chunks), destroy, each awaited before the next. The rows are checked in the callback,
+// while the result that holds them still exists.
+bool facade_list_once(FacadeHost& host, PhaseReport& report) {
+    unsigned enumeration = 0;
+    long rows = -1;
+    host.expect([&](corvane::ResultInfo& result, std::string& error) {
+        if (result.get_result_code() != corvane::RESULT_SUCCESS) {
+            error = "listing step " + std::to_string(result.get_service_id()) + ": result code " +
+                    std::to_string(result.get_result_code()) + " (" + result.get_error_msg() + ")";
+            return;
+        }
+        if (auto* created = dynamic_cast<corvane::ResultInfo_Enum*>(&result)) {
+            if (result.get_service_id() == corvane::SID_CREATE_BOX_ENUMERATION)
+                enumeration = created->get_enumeration();
+            return;
+        }
+        if (auto* list = dynamic_cast<corvane::ResultInfo_BoxList*>(&result)) {
+            const auto& boxes = list->get_list();
+            rows = static_cast<long>(boxes.size());
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const int number = static_cast<int>(i) + 1;
+                if (std::atoi(boxes[i].get_no()) != number || box_name(number) != boxes[i].get_name() ||
+                    boxes[i].get_type() != corvane::BOX_TYPE_USER) {
+                    error = "listing row " + std::to_string(i) + " holds unexpected box data";
+                    return;
+                }
+            }
+            if (list->get_user_box_count() != static_cast<unsigned>(kBoxCount))
+                error = "listing counted " + std::to_string(list->get_user_box_count()) + " user boxes";
+        }
+    });
+    corvane::MfpSoapClient& client = host.client();
+    if (client.service_create_box_enum(corvane::BOX_TYPE_USER, kChunk) < 0) {
+        report.fail("service_create_box_enum refused");
+        return false;
+    }
+    if (!host.wait_for(1, report)) return false;
+    if (enumeration == 0) {
+        report.fail("no enumeration handle: " + host.first_error());
+        return false;
+    }
+    if (client.service_get_box_info_enum(enumeration) < 0) {
+        report.fail("service_get_box_info_enum refused");
+        return false;
+    }
+    if (!host.wait_for(2, report)) return false;
+    if (client.service_destroy_box_enum(enumeration) < 0) {
+        report.fail("service_destroy_box_enum refused");
+        return false;
+    }
+    if (!host.wait_for(3, report)) return false;
+    const std::string error = host.first_error();
+    if (!error.empty()) report.fail(error);
+    else if (rows != kBoxCount) report.fail("the listing gave " + std::to_string(rows) + " rows");
+    report.items = rows;
+    return report.ok;
+}
+
+void facade_listing(const Setup& setup, PhaseReport& report) {
+    FacadeHost host;
+    if (!host.start(setup, report)) return;
+    host.expect(check_box_info);
+    if (!queue_get_info(host, 0, report) || !host.wait_for(1, report)) return;
+
+    MemoryWindow memory;
+    memory.open(report);
+    std::vector<double> seconds;
+    for (int round = 0; round < kListingRounds; ++round) {
+        const auto start = Clock::now();
+        if (!facade_list_once(host, report)) return;
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    memory.close(report);
+    record_rounds(seconds, report);
+}
+
+// --- the generated proxy alone -------------------------------------------------------------
+
+/// A context set up as the library sets up its own: UTF-8 text both ways and no SIGPIPE on a
+/// reset connection. Installing the proxy on it installs the proxy's generated namespace
+/// table, as in the library's exchanges (the run compares the bodies both paths sent).
+struct soap* new_context() {
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
+    soap_set_omode(ctx, SOAP_C_UTFSTRING);
+    ctx->socket_flags = MSG_NOSIGNAL;
+    return ctx;
+}
+
+void free_context(struct soap* ctx) {
+    soap_destroy(ctx);
+    soap_end(ctx);
+    soap_free(ctx);
+}
+
+std::string action_of(const Setup& setup, const char* operation) {
+    return corvane::ResultInfo::get_name_space(corvane::SID_GET_DETAIL_BOX_INFORMATION,
+                                               setup.vendor_base.c_str()) +
+           "/" + operation;
+}
+
+/// What a caller of the proxy keeps of a detail answer (the library fills its record so).
+struct DetailRow {
+    int number = 0;
+    std::string name, owner, password;
+    int owner_type = 0, permission = 0, quota = 0, period = 0, used = 0;
+    bool auto_delete = false, over_write = false;
+};
+
+/// What a caller keeps of a listing row.
+struct ListRow {
+    int number = 0;
+    std::string name, owner;
+    int owner_type = 0, permission = 0;
+    bool password_required = false;
+    bool user = false;
+};
+
+/// One get_detail_box_information exchange on `proxy`; fills `row`, or names the failure.
+bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::string& action,
+                    int number, DetailRow& row, PhaseReport& report) {
+    struct soap* ctx = proxy.soap;
+    _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest in;
+    _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse out;
+    qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
+    id.soap_default(ctx);
+    id.type = qvboxinfo__BOX_USCORETYPE__USER;
+    id.number = number;
+    id.password = soap_new_std__string(ctx);  // an empty password element, as the library sends
+    in.identification_USCOREinformation.push_back(id);
+    const int status = proxy.get_USCOREdetail_USCOREbox_USCOREinformation(
+        setup.endpoint.c_str(), action.c_str(), &in, out);
+    bool good = status == SOAP_OK && out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS &&
+                !out.detail_USCOREinformation.empty();
+    if (good) {
+        const qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY& d = out.detail_USCOREinformation.front();
+        row.number = d.common.number ? *d.common.number : 0;
+        row.name = d.common.name;
+        row.owner = d.common.owner ? *d.common.owner : std::string();
+        row.owner_type = d.common.owner_USCOREtype ? static_cast<int>(*d.common.owner_USCOREtype) : 0;
+        row.permission = d.common.permission_USCOREsetting
+                             ? static_cast<int>(*d.common.permission_USCOREsetting) : 0;
+        row.quota = d.quota_USCOREsize ? *d.quota_USCOREsize : 0;
+        row.period = d.storage_USCOREperiod ? *d.storage_USCOREperiod : 0;
+        row.used = d.used_USCOREsize ? *d.used_USCOREsize : 0;
+        row.auto_delete = d.auto_USCOREdocument_USCOREdelete &&
+                          *d.auto_USCOREdocument_USCOREdelete == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        row.over_write = d.over_USCOREwrite && *d.over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        row.password = d.password ? *d.password : std::string();
+        good = row.number == number && row.name == box_name(number) && row.owner == box_owner(number);
+    }
+    proxy.destroy();
+    if (!good)
+        report.fail("raw get_detail_box_information of box " + std::to_string(number) +
+                    " failed (status " + std::to_string(status) + ", result " +
+                    std::to_string(static_cast<int>(out.result)) + ")");
+    return good;
+}
+
+// fresh_context: a new context for every exchange, as the library's call frame makes one per
+// request; otherwise one context serves every exchange, as a plain caller of the proxy would.
+void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
+    const std::string action = action_of(setup, "get_detail_box_information");
+    struct soap* ctx = new_context();
+    DetailRow row;
+    {
+        BoxInformationProxy proxy(ctx);
+        for (int k = 0; k < kWarmupRequests; ++k)
+            if (!raw_get_detail(proxy, setup, action, info_box_number(k), row, report)) break;
+    }
+    if (!report.ok) {
+        free_context(ctx);
+        return;
+    }
+
+    MemoryWindow memory;
+    memory.open(report);
+    const auto start = Clock::now();
+    if (fresh_context) {
+        free_context(ctx);
+        ctx = nullptr;
+        for (int k = 0; k < kInfoRequests && report.ok; ++k) {
+            struct soap* one = new_context();
+            {
+                BoxInformationProxy proxy(one);
+                raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
+            }
+            free_context(one);
+        }
+    } else {
+        BoxInformationProxy proxy(ctx);
+        for (int k = 0; k < kInfoRequests && report.ok; ++k)
+            raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
+    }
+    report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    memory.close(report);
+    report.items = kInfoRequests;
+    if (ctx) free_context(ctx);
+}
+
+struct ListingActions {
+    std::string create, read, destroy;
+};
+
+// One listing with the proxy alone: create_box_enumeration, get_box_information until
+// ALL_GET_COMPLETE (pausing on "PREPARING_NOW" as the library does), destroy_box_enumeration,
+// on one context whose data is released after every exchange. The rows are kept as a caller
+// would keep them, and checked before they go.
+bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const ListingActions& actions,
+                   PhaseReport& report) {
+    const char* url = setup.endpoint.c_str();
+    std::vector<ListRow> rows;
+    int enumeration = 0;
+    {
+        _qvboxinfo__create_USCOREbox_USCOREenumerationRequest in;
+        _qvboxinfo__create_USCOREbox_USCOREenumerationResponse out;
+        in.type = qvboxinfo__BOX_USCORETYPE__USER;
+        in.range = kChunk;
+        const int status = proxy.create_USCOREbox_USCOREenumeration(url, actions.create.c_str(), &in, out);
+        if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS ||
+            !out.enumeration)
+            report.fail("raw create_box_enumeration failed (status " + std::to_string(status) + ")");
+        else
+            enumeration = *out.enumeration;
+        proxy.destroy();
+    }
+    // The device answers SUCCESS while chunks follow and ALL_GET_COMPLETE with the last one;
+    // the loop is bounded by the chunks the boxes need plus the "PREPARING_NOW" answers allowed.
+    int preparing = 0;
+    const int max_reads = kBoxCount / kChunk + 1 + kPreparingMax;
+    for (int read = 0; report.ok && read < max_reads; ++read) {
+        _qvboxinfo__get_USCOREbox_USCOREinformationRequest in;
+        _qvboxinfo__get_USCOREbox_USCOREinformationResponse out;
+        in.enumeration = enumeration;
+        const int status = proxy.get_USCOREbox_USCOREinformation(url, actions.read.c_str(), &in, out);
+        if (status != SOAP_OK) {
+            report.fail("raw get_box_information failed (status " + std::to_string(status) + ")");
+            break;
+        }
+        if (out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__PREPARING_USCORENOW) {
+            proxy.destroy();
+            if (++preparing > kPreparingMax) report.fail("the device kept preparing the listing");
+            else std::this_thread::sleep_for(kPreparingPause);
+            continue;
+        }
+        const bool complete = out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__ALL_USCOREGET_USCORECOMPLETE;
+        if (!complete && out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS) {
+            report.fail("raw get_box_information answered " + std::to_string(static_cast<int>(out.result)));
+            break;
+        }
+        for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {
+            const qvboxinfo__BOX_USCORECOMMON_USCOREENTRY& c = entry.common;
+            ListRow row;
+            row.number = c.number ? *c.number : 0;
+            row.name = c.name;
+            row.owner = c.owner ? *c.owner : std::string();
+            row.owner_type = c.owner_USCOREtype ? static_cast<int>(*c.owner_USCOREtype) : 0;
+            row.permission = c.permission_USCOREsetting ? static_cast<int>(*c.permission_USCOREsetting) : 0;
+            row.password_required =
+                entry.access_USCOREpermission != qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE;
+            row.user = c.type && *c.type == qvboxinfo__BOX_USCORETYPE__USER;
+            rows.push_back(std::move(row));
+        }
+        const bool empty = out.information.empty();
+        proxy.destroy();
+        if (complete || empty) break;
+    }
+    if (report.ok) {
+        _qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest in;
+        _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse out;
+        in.enumeration = enumeration;
+        const int status = proxy.destroy_USCOREbox_USCOREenumeration(url, actions.destroy.c_str(), &in, out);
+        if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS)
+            report.fail("raw destroy_box_enumeration failed (status " + std::to_string(status) + ")");
+        proxy.destroy();
+    }
+    for (size_t i = 0; report.ok && i < rows.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (rows[i].number != number || rows[i].name != box_name(number) || !rows[i].user)
+            report.fail("raw listing row " + std::to_string(i) + " holds unexpected box data");
+    }
+    if (report.ok && rows.size() != static_cast<size_t>(kBoxCount))
+        report.fail("the raw listing gave " + std::to_string(rows.size()) + " rows");
+    report.items = static_cast<long>(rows.size());
+    return report.ok;
+}
+
+void raw_listing(const Setup& setup, PhaseReport& report) {
+    struct soap* ctx = new_context();
+    {
+        BoxInformationProxy proxy(ctx);
+        DetailRow warm;
+        const ListingActions actions{action_of(setup, "create_box_enumeration"),
+                                     action_of(setup, "get_box_information"),
+                                     action_of(setup, "destroy_box_enumeration")};
+        if (raw_get_detail(proxy, setup, action_of(setup, "get_detail_box_information"), 1, warm,
+                           report)) {
+            MemoryWindow memory;
+            memory.open(report);
+            std::vector<double> seconds;
+            for (int round = 0; round < kListingRounds && report.ok; ++round) {
+                const auto start = Clock::now();
+                if (raw_list_once(proxy, setup, actions, report))
+                    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            }
+            memory.close(report);
+            if (report.ok) record_rounds(seconds, report);
+        }
+    }
+    free_context(ctx);
+}
+
+// --- the run -------------------------------------------------------------------------------
+
+/// The phases, in the order they run; each one's body runs in its own process.
+struct PhaseKind {
+    const char* name;   // the argument of --phase
+    const char* label;  // how the output names it
+    void (*body)(const Setup&, PhaseReport&);
+};
+
+const PhaseKind kPhases[] = {
+    {"facade-queued", "facade, all 2000 queued, then awaited",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(s, true, r); }},
+    {"raw-one-context", "raw proxy, one context for all",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(s, false, r); }},
+    {"facade-serial", "facade, one after another",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(s, false, r); }},
+    {"raw-new-context", "raw proxy, new context per call",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(s, true, r); }},
+    {"facade-listing", "facade listing", facade_listing},
+    {"raw-listing", "raw listing", raw_listing},
+};
+constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
+
+struct PhaseRun {
+    PhaseReport report;
+    size_t simulator_requests = 0;   // what the simulator received during the phase
+    std::string first_detail_body;   // the first get_detail request body it received
+};
+
+/// The body of a phase's process: "--phase NAME --endpoint URL --vendor-base BASE".
+int run_phase_process(int argc, char** argv) {
+    std::string name;
+    Setup setup;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--phase") name = argv[i + 1];
+        else if (key == "--endpoint") setup.endpoint = argv[i + 1];
+        else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
+    }
+    PhaseReport report;
+    const PhaseKind* kind = nullptr;
+    for (const PhaseKind& k : kPhases)
+        if (name == k.name) kind = &k;
+    // Only the simulator this run started is a peer: an endpoint off loopback is refused.
+    if (!kind) report.fail("unknown phase " + name);
+    else if (setup.endpoint.compare(0, 17, "http://127.0.0.1:") != 0)
+        report.fail("the endpoint must be on 127.0.0.1: " + setup.endpoint);
+    else kind->body(setup, report);
+    return corvane_bench::send_report(report) ? 0 : 3;
+}
+
+double rate(const PhaseReport& r) { return r.seconds > 0 ? static_cast<double>(r.items) / r.seconds : 0; }
+double mib(long kb) { return static_cast<double>(kb) / 1024.0; }
+
+void print_usage() {
+    std::printf(
+        "usage: corvane_bench\n"
+        "Starts the device simulator on 127.0.0.1 (a free port) with %d user boxes and measures,\n"
+        "in one run, the library's facade against the generated SOAP proxy called directly:\n"
+        "%d box-detail requests, and %d listings of %d boxes in chunks of %d. Prints rates,\n"
+        "times, peak memory and the ratios facade/raw; it judges no figure. Exit status 0 when\n"
+        "every answer was as expected, 1 (with the reason) otherwise.\n",
+        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print_usage();
+            return 0;
+        }
+        std::fprintf(stderr, "corvane_bench: unknown argument %s (try --help)\n", argv[i]);
+        return 2;
+    }
+
+    corvane::sim::Simulator sim;
+    corvane::sim::Simulator::Options options;
+    options.http_port = 0;    // a free port on 127.0.0.1
+    options.https_port = -1;  // plain HTTP: the figures are about the client, not about TLS
+    options.seed = false;
+    std::string error;
+    if (!sim.start(options, &error)) {
+        std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
+        return 1;
+    }
+    seed_boxes(sim.state());
+
+    Setup setup;
+    setup.vendor_base = options.vendor_namespace_base;
+    setup.endpoint = "http://127.0.0.1:" + std::to_string(sim.http_port()) +
+                     corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+
+    std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
+                sim.http_port(), kBoxCount, std::thread::hardware_concurrency());
+    std::printf("each phase runs in a fresh process of its own, one after another; the simulator\n"
+                "serves from this one; every exchange is one request on a new loopback connection\n\n");
+
+    PhaseRun runs[kPhaseCount];
+    bool all_ok = true;
+    for (size_t i = 0; i < kPhaseCount; ++i) {
+        sim.clear_requests();
+        runs[i].report = corvane_bench::run_phase(
+            {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base", setup.vendor_base},
+            kPhaseLimitSeconds);
+        const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
+        runs[i].simulator_requests = seen.size();
+        for (const corvane::sim::RecordedRequest& r : seen) {
+            if (r.operation.find("get_detail_box_information") != std::string::npos) {
+                runs[i].first_detail_body = r.body;
+                break;
+            }
+        }
+        if (!runs[i].report.ok) {
+            all_ok = false;
+            std::fprintf(stderr, "corvane_bench: %s: %s\n", kPhases[i].label, runs[i].report.error);
+        }
+    }
+    sim.clear_requests();
+    sim.stop();
+    if (!all_ok) {
+        std::fprintf(stderr, "corvane_bench: FAILED (no figures are shown when a phase fails)\n");
+        return 1;
+    }
+
+    const PhaseReport& queued = runs[0].report;
+    const PhaseReport& raw = runs[1].report;
+    const PhaseReport& serial = runs[2].report;
+    const PhaseReport& raw_fresh = runs[3].report;
+    const PhaseReport& list_facade = runs[4].report;
+    const PhaseReport& list_raw = runs[5].report;
+
+    std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
+                kWarmupRequests);
+    for (size_t i = 0; i < 4; ++i) {
+        const PhaseReport& r = runs[i].report;
+        std::printf("   %-38s %6.0f req/s  %6.1f us/req  peak RSS +%.2f MiB  (%zu requests seen)\n",
+                    kPhases[i].label, rate(r), 1e6 * r.seconds / static_cast<double>(r.items),
+                    mib(r.peak_growth_kb()), runs[i].simulator_requests);
+    }
+    std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
+    std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
+                rate(queued) / rate(raw));
+    std::printf("     one after another (adds the hand-over to and from the worker)   %.2f\n",
+                rate(serial) / rate(raw));
+    std::printf("     raw with a new context per call / raw with one context           %.2f\n",
+                rate(raw_fresh) / rate(raw));
+    const std::string& facade_body = runs[0].first_detail_body;
+    const std::string& raw_body = runs[1].first_detail_body;
+    // The library's envelope declares the namespaces of all five device services, the
+    // generated proxy's only its own; the elements of the body are the same.
+    std::printf("   request body for box 1: facade %zu bytes, raw %zu bytes%s\n", facade_body.size(),
+                raw_body.size(),
+                facade_body == raw_body ? " (identical)"
+                                        : " (the facade declares every service's namespace)");
+
+    std::printf("\n2. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
+                kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
+    for (size_t i = 4; i < 6; ++i) {
+        const PhaseReport& r = runs[i].report;
+        std::printf("   %-15s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
+                    "  (%zu requests seen)\n",
+                    kPhases[i].label, 1e3 * r.seconds, 1e3 * r.min_seconds, 1e3 * r.max_seconds, r.items,
+                    mib(r.peak_growth_kb()), r.rss_before_kb, r.hwm_after_kb, runs[i].simulator_requests);
+    }
+    char memory_ratio[64] = "n/a (no growth in the raw phase)";
+    if (list_raw.peak_growth_kb() > 0)
+        std::snprintf(memory_ratio, sizeof memory_ratio, "%.2f",
+                      static_cast<double>(list_facade.peak_growth_kb()) /
+                          static_cast<double>(list_raw.peak_growth_kb()));
+    std::printf("   ratio facade/raw: median time %.2f, peak RSS growth %s\n",
+                list_facade.seconds / list_raw.seconds, memory_ratio);
+
+    bool all_reset = true;
+    for (const PhaseRun& run : runs) all_reset = all_reset && run.report.hwm_reset;
+    std::printf("\nmemory: peak RSS growth = VmHWM after the timed section minus VmRSS before it, read\n"
+                "from /proc/self/status in the phase's own process; %s\n",
+                all_reset ? "the high-water mark was reset just before the timed section (\"5\" written "
+                            "to /proc/self/clear_refs)"
+                          : "the high-water mark could NOT be reset through /proc/self/clear_refs, so "
+                            "it also covers the phase's set-up");
+    std::printf("        whole-process peak (ru_maxrss from wait4), per phase:");
+    for (const PhaseRun& run : runs) std::printf(" %ld", run.report.max_rss_kb);
+    std::printf(" kB\n");
+    return 0;
+}
