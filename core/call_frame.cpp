@@ -45,9 +45,21 @@ void AbortSlot::abort() {
     aborted_cv_.notify_all();
 }
 
+void AbortSlot::request_stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_requested_ = true;
+    aborted_cv_.notify_all();
+}
+
+void AbortSlot::clear_stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_requested_ = false;
+}
+
 bool AbortSlot::wait_for_abort(long msec) const {
     std::unique_lock<std::mutex> lock(mutex_);
-    return aborted_cv_.wait_for(lock, std::chrono::milliseconds(msec), [this] { return aborted_; });
+    return aborted_cv_.wait_for(lock, std::chrono::milliseconds(msec),
+                                [this] { return aborted_ || stop_requested_; });
 }
 
 bool AbortSlot::deliver_unless_aborted(const std::function<void()>& deliver) {
@@ -264,8 +276,10 @@ void CallFrame::log_received() {
         return;
     }
     std::string text = mask_secrets(received_);
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == '\r' && text[i + 1] == '\n') text[i] = text[i + 1] = ' ';
+    // CR LF shows as two blanks; a lone CR or LF as one, so that what the device sent can
+    // never start a log line of its own.
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
     for (size_t offset = 0; offset <= 1000; offset += 100) {
         std::string piece = offset < text.size() ? text.substr(offset, 100) : std::string();
         log.puts(Log::INFO, ">>> RECV <%s>", piece.c_str());

@@ -25,7 +25,10 @@ public:
     void abort();
     bool aborted() const;
     void reset();
-    /// Waits up to `msec` for an abort; true when the exchange was aborted.
+    /// The service begins to stop: pauses between exchanges end, the connection stays.
+    void request_stop();
+    void clear_stop();
+    /// Waits up to `msec` for an abort or a stop; true when either came.
     bool wait_for_abort(long msec) const;
     /// Runs `deliver` unless the exchange was aborted, and answers whether it ran. abort()
     /// waits for a delivery in progress, so nothing reaches the host once a stop gave up.
@@ -37,6 +40,7 @@ private:
     struct soap* ctx_ = nullptr;
     int fd_ = -1;
     bool aborted_ = false;
+    bool stop_requested_ = false;
 };
 
 struct ClientState {

@@ -49,10 +49,16 @@ SoapWrapper_MsSoap2::SoapWrapper_MsSoap2() = default;
 void SoapWrapper_MsSoap2::set_mfp_soap_client(MfpSoapClient* client) {
     SoapWrapper::set_mfp_soap_client(client);
     if (client) state_ = client->shared_state();
+    // A new worker: an earlier stop of the same client is over.
+    if (state_) state_->abort_slot.clear_stop();
 }
 
 void SoapWrapper_MsSoap2::abort() {
     if (state_) state_->abort_slot.abort();
+}
+
+void SoapWrapper_MsSoap2::stop_requested() {
+    if (state_) state_->abort_slot.request_stop();
 }
 
 bool SoapWrapper_MsSoap2::is_known_method(const std::string& method) {

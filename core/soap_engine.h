@@ -18,6 +18,7 @@ public:
     ResultInfo* exec(RequestInfo& request) override;
     void set_mfp_soap_client(MfpSoapClient* client) override;
     void abort() override;
+    void stop_requested() override;
 
     /// True when `method` is the request element of a service the SOAP stack knows.
     static bool is_known_method(const std::string& method);

@@ -220,6 +220,7 @@ void SoapThread::stop(bool wait) {
     Log& log = LogManager::log();
     if (!thread_.joinable()) return;
     stop_event_.set();
+    if (engine_) engine_->stop_requested();
     std::shared_ptr<Control> control = control_;
     if (thread_.get_id() == std::this_thread::get_id()) {
         // Stopped from its own callback: it cannot wait for itself. It leaves the facade alone

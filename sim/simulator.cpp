@@ -128,6 +128,7 @@ struct Simulator::Impl {
     std::condition_variable changed;
     std::vector<RecordedRequest> records;
     std::map<std::string, Fault> faults;
+    unsigned long delay_releases = 0;  // counts release_delays(); a delay ends when it moves
     std::map<unsigned long, Connection> connections;
     unsigned long next_connection = 1;
 
@@ -321,6 +322,16 @@ void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
         send(soap, http_answer(fault->http_status, "text/html", body, extra), truncate);
         return;
     }
+    if (fault && fault->no_response) {
+        send(soap,
+             http_answer(200, "application/soap+xml; charset=utf-8",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
+                         "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
+                         "<SOAP-ENV:Body></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                         {}),
+             truncate);
+        return;
+    }
     if (request.method == "GET") {
         send(soap, wsdl_answer(request, tls, port), truncate);
         return;
@@ -342,6 +353,10 @@ std::optional<Fault> Simulator::Impl::take_fault(const std::string& operation) {
         operation.compare(operation.size() - suffix.size(), suffix.size(), suffix) == 0)
         found = faults.find(operation.substr(0, operation.size() - suffix.size()));
     if (found == faults.end() || found->second.times == 0) return std::nullopt;
+    if (found->second.after > 0) {
+        --found->second.after;
+        return std::nullopt;
+    }
     Fault fault = found->second;
     if (found->second.times > 0 && --found->second.times == 0) faults.erase(found);
     return fault;
@@ -349,7 +364,10 @@ std::optional<Fault> Simulator::Impl::take_fault(const std::string& operation) {
 
 bool Simulator::Impl::wait_delay(std::chrono::milliseconds delay) {
     std::unique_lock<std::mutex> lock(mutex);
-    return !changed.wait_for(lock, delay, [this] { return stopping.load(); });
+    const unsigned long releases = delay_releases;
+    changed.wait_for(lock, delay,
+                     [&] { return stopping.load() || delay_releases != releases; });
+    return !stopping;
 }
 
 void Simulator::Impl::send(struct soap* soap, std::string answer, bool truncate) {
@@ -536,6 +554,12 @@ void Simulator::script_fault(const std::string& operation, const Fault& fault) {
 void Simulator::clear_faults() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->faults.clear();
+}
+
+void Simulator::release_delays() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    ++impl_->delay_releases;
+    impl_->changed.notify_all();
 }
 
 DeviceState& Simulator::state() { return impl_->state; }

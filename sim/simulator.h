@@ -32,8 +32,11 @@ struct Fault {
     bool drop = false;          // close the connection without an answer
     bool truncate = false;      // send only the start of the answer, then close
     bool soap_fault = false;    // answer a SOAP fault whose detail carries device_result
-    std::chrono::milliseconds delay{0};  // wait this long before answering (ends early on stop)
+    std::chrono::milliseconds delay{0};  // wait this long before answering (ends early on stop
+                                         // and on release_delays)
     int times = -1;             // how many requests it applies to; -1: all
+    int after = 0;              // how many requests of the operation pass untouched first
+    bool no_response = false;   // answer an envelope whose body holds no response element
 };
 
 /// A box as the device keeps it; the fields of the box information entry.
@@ -119,6 +122,9 @@ public:
     /// Scripts a fault for an operation ("get_detail_box_information", "finishDownload", ...).
     void script_fault(const std::string& operation, const Fault& fault);
     void clear_faults();
+    /// Ends the scripted delays now in progress: those requests are answered at once. Lets a
+    /// test hold one request at the device while it runs others, then let it go.
+    void release_delays();
 
     DeviceState& state();
 

@@ -63,6 +63,9 @@ public:
     /// Called from another thread when the worker does not stop in time: ends the exchange in
     /// flight (for example by closing its connection) so that exec returns soon.
     virtual void abort() {}
+    /// Called from another thread as soon as the service begins to stop: waits inside an
+    /// exchange (a device that keeps answering that it is still preparing) end early.
+    virtual void stop_requested() {}
 
 protected:
     MfpSoapClient* client_ = nullptr;

@@ -273,8 +273,8 @@ int ResultInfo_BoxInfo::ReqRes_add_box(RequestInfo& request) {
     in.type = wire::box_type(type_text);
     in.information.push_back(
         information_entry(x, info, name, false, in.type, type_text == "USER"));
-    const int status = x.call("add_box", [&](BoxInformationProxy& p, const char* url, const char* action) {
-        return p.add_USCOREbox(url, action, &in, out);
+    const int status = x.call("add_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
+        return p.send_add_USCOREbox(url, action, &in);
     });
     x.accept(*this, status, wire::result_value(out.result));  // error rows are not read
     return status;
@@ -299,9 +299,9 @@ int ResultInfo_BoxInfo::ReqRes_update_box_information(RequestInfo& request) {
                                           wire::box_type(wire::child_value(wire::child(info, 0), 5)),
                                           id_type == "USER");
     in.information.push_back(entry);
-    const int status = x.call("update_box_information",
+    const int status = x.call("update_box_information", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.update_USCOREbox_USCOREinformation(url, action, &in, out);
+                                  return p.send_update_USCOREbox_USCOREinformation(url, action, &in);
                               });
     x.accept(*this, status, wire::result_value(out.result));
     return status;
@@ -318,11 +318,14 @@ int ResultInfo_BoxInfo::ReqRes_get_detail_box_information(RequestInfo& request) 
     entry.number = wire::child_int(id, 1);
     entry.password = x.text(wire::child_value(id, 2));
     in.identification_USCOREinformation.push_back(entry);
-    const int status = x.call("get_detail_box_information",
+    const int status = x.call("get_detail_box_information", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.get_USCOREdetail_USCOREbox_USCOREinformation(url, action, &in, out);
+                                  return p.send_get_USCOREdetail_USCOREbox_USCOREinformation(url, action, &in);
                               });
-    if (!x.accept(*this, status, wire::result_value(out.result), !out.detail_USCOREinformation.empty()))
+    // Without detail entries the answer is still a success: the record keeps the type, number
+    // and password that were asked for.
+    if (!x.accept(*this, status, wire::result_value(out.result)) ||
+        out.detail_USCOREinformation.empty())
         return status;
     const InformationEntry& d = out.detail_USCOREinformation.front();
     if (d.common.type) set_boxtype(wire::box_type_text(*d.common.type));
@@ -351,9 +354,9 @@ int ResultInfo_BoxInfo::ReqRes_update_pollingbox_information(RequestInfo& reques
         in.information->delete_USCOREsetting = wire::on_off(wire::child_value(info, 0));
         in.information->over_USCOREwrite = x.value(wire::on_off(wire::child_value(info, 1)));
     }
-    const int status = x.call("update_pollingbox_information",
+    const int status = x.call("update_pollingbox_information", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.update_USCOREpollingbox_USCOREinformation(url, action, &in, out);
+                                  return p.send_update_USCOREpollingbox_USCOREinformation(url, action, &in);
                               });
     x.accept(*this, status, wire::result_value(out.result));
     return status;
@@ -363,12 +366,12 @@ int ResultInfo_BoxInfo::ReqRes_get_pollingbox_information(RequestInfo& request) 
     wire::BoxExchange x(request);
     _qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest in;
     _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse out;
-    const int status = x.call("get_pollingbox_information",
+    const int status = x.call("get_pollingbox_information", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.get_USCOREpollingbox_USCOREinformation(url, action, &in, out);
+                                  return p.send_get_USCOREpollingbox_USCOREinformation(url, action, &in);
                               });
-    // An answer without the settings is "no data", as for the detail of a box.
-    if (!x.accept(*this, status, wire::result_value(out.result), out.information != nullptr))
+    // The settings are optional in the answer; without them the record stays as it was made.
+    if (!x.accept(*this, status, wire::result_value(out.result)) || !out.information)
         return status;
     set_boxtype("FAX_POLLING");
     set_boxdelete_setting(wire::on_off_text(out.information->delete_USCOREsetting));

@@ -67,9 +67,9 @@ int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
         _qvboxinfo__get_USCOREbox_USCOREinformationRequest in;
         _qvboxinfo__get_USCOREbox_USCOREinformationResponse out;
         in.enumeration = enumeration;
-        const int status = x.call("get_box_information",
+        const int status = x.call("get_box_information", out,
                                   [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                      return p.get_USCOREbox_USCOREinformation(url, action, &in, out);
+                                      return p.send_get_USCOREbox_USCOREinformation(url, action, &in);
                                   });
         const int result = wire::result_value(out.result);
         if (status != SOAP_OK) {

@@ -41,8 +41,8 @@ int ResultInfo_RemovedBoxList::ReqRes_delete_box(RequestInfo& request) {
         in.identification_USCOREinformation.push_back(id);
     }
     has_error_ = false;
-    const int status = x.call("delete_box", [&](BoxInformationProxy& p, const char* url, const char* action) {
-        return p.delete_USCOREbox(url, action, &in, out);
+    const int status = x.call("delete_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
+        return p.send_delete_USCOREbox(url, action, &in);
     });
     const int result = wire::result_value(out.result);
     if (x.accept(*this, status, result)) return status;

@@ -43,9 +43,9 @@ int ResultInfo_Enum::ReqRes_create_box_enumeration(RequestInfo& request) {
         alternation = false;
     }
     in.range = wire::unsigned_param(request, "range");
-    const int status = x.call("create_box_enumeration",
+    const int status = x.call("create_box_enumeration", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.create_USCOREbox_USCOREenumeration(url, action, &in, out);
+                                  return p.send_create_USCOREbox_USCOREenumeration(url, action, &in);
                               });
     // Without its handle the enumeration cannot be read: that is "no data", not success.
     if (x.accept(*this, status, wire::result_value(out.result), out.enumeration != nullptr))
@@ -58,9 +58,9 @@ int ResultInfo_Enum::ReqRes_destroy_box_enumeration(RequestInfo& request) {
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest in;
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse out;
     in.enumeration = wire::unsigned_param(request, "enumeration");
-    const int status = x.call("destroy_box_enumeration",
+    const int status = x.call("destroy_box_enumeration", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.destroy_USCOREbox_USCOREenumeration(url, action, &in, out);
+                                  return p.send_destroy_USCOREbox_USCOREenumeration(url, action, &in);
                               });
     x.accept(*this, status, wire::result_value(out.result));
     return status;

@@ -33,10 +33,10 @@ int ResultInfo_Maxsize::ReqRes_Maxsize(RequestInfo& request) {
     _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse out;
     const int number = wire::unsigned_param(request, "number");
     if (number > 0) in.number = x.value(number);  // 0: the request element stays empty
-    const int status = x.call("get_user_box_maximum_quota_size",
+    const int status = x.call("get_user_box_maximum_quota_size", out,
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
-                                      url, action, &in, out);
+                                  return p.send_get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
+                                      url, action, &in);
                               });
     if (x.accept(*this, status, wire::result_value(out.result)) && out.size)
         set_maxsize(static_cast<unsigned>(*out.size));

@@ -156,6 +156,8 @@ TEST_P(FailureTable, MapsTheDevicesAnswer) {
     }
     // The record still holds what was asked.
     EXPECT_STREQ(box_of(o).get_no(), "2");
+    // Whatever the device sent, each log line is one line of the log's own.
+    for (const std::string& l : log.lines()) EXPECT_EQ(l.rfind("[", 0), 0u) << l;
 }
 
 Fault result_fault(const char* text) {
@@ -181,8 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "INVALID_VALUE_ERROR"},
         FailureCase{"BoxNotFound", result_fault("BOX_NOT_FOUND_ERROR"), RESULT_SOAP_ERROR, "6",
                     "BOX_NOT_FOUND_ERROR"},
-        FailureCase{"SuccessWithoutData", flag_fault(&Fault::omit_expected_part), RESULT_SOAP_ERROR,
+        // No device error, but not the answer the operation expects either.
+        FailureCase{"AnswerWithoutItsResponse", flag_fault(&Fault::no_response), RESULT_SOAP_ERROR,
                     "", "no data"},
+        FailureCase{"SoapFault", flag_fault(&Fault::soap_fault), RESULT_SOAP_ERROR, "", "no data"},
         FailureCase{"Unauthorized", status_fault(401), RESULT_TIMEOUT_OR_SSL_ERROR, "", "no data"},
         FailureCase{"Redirected", status_fault(307), RESULT_REDIRECTED, "", "no data"},
         FailureCase{"ServerError", status_fault(500), RESULT_SOAP_ERROR, "", "no data"},
