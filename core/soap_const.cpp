@@ -80,7 +80,7 @@ const char* const GSOAP_ERRORS[] = {
     "gSOAP Error: 46 SOAP_FD_EXCEEDED",
 };
 
-// The status codes and reason phrases of HTTP/1.1, as the protocol's specification writes them.
+// The status codes and reason phrases of HTTP/1.1 (RFC 2616), letter for letter.
 struct HttpStatus {
     int code;
     const char* text;
