@@ -18,15 +18,8 @@ namespace detail {
 
 // --- AbortSlot -----------------------------------------------------------------------------
 
-void AbortSlot::attach(struct soap* ctx) {
+void AbortSlot::forget_socket() {
     std::lock_guard<std::mutex> lock(mutex_);
-    ctx_ = ctx;
-    fd_ = -1;
-}
-
-void AbortSlot::detach() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ctx_ = nullptr;
     fd_ = -1;
 }
 
@@ -216,11 +209,11 @@ CallFrame::CallFrame(const RequestInfo& request)
                                     nullptr) != SOAP_OK)
             LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
     }
-    state_.abort_slot.attach(ctx_);
 }
 
 CallFrame::~CallFrame() {
-    state_.abort_slot.detach();
+    // The descriptor is closed below and its number may be reused: an abort must not reach it.
+    state_.abort_slot.forget_socket();
     soap_destroy(ctx_);
     soap_end(ctx_);
     soap_free(ctx_);
@@ -249,8 +242,6 @@ void CallFrame::prepare() {
     header->wsse__Security->UsernameToken->Username = state_.user_token;
     ctx_->header = header;
 }
-
-bool CallFrame::aborted() const { return state_.abort_slot.aborted(); }
 
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);

@@ -38,8 +38,6 @@ public:
     /// Records a failed exchange: result code 2, and the device's result value, the fault code
     /// "soapenv:Client" and the method as fault string in the client's fault record.
     void fail(ResultInfo& result, int device_result);
-    /// True when the exchange was aborted because the service is stopping.
-    bool aborted() const;
 
     /// Masks the text of elements that carry a password or a token.
     static std::string mask_secrets(const std::string& xml);

@@ -10,17 +10,15 @@
 #include <mutex>
 #include <string>
 
-struct soap;
-
 namespace corvane {
 namespace detail {
 
 /// Lets another thread end the exchange in flight by shutting its connection down.
 class AbortSlot {
 public:
-    void attach(struct soap* ctx);
-    void detach();
+    /// The connection an exchange uses, for abort() to shut down; forgotten when it closes.
     void note_socket(int fd);
+    void forget_socket();
     /// Shuts the current connection down; later exchanges of the same request fail at once.
     void abort();
     bool aborted() const;
@@ -37,13 +35,18 @@ public:
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable aborted_cv_;
-    struct soap* ctx_ = nullptr;
     int fd_ = -1;
     bool aborted_ = false;
     bool stop_requested_ = false;
 };
 
 struct ClientState {
+    /// Every request, and the second half of a two-result request, starts with a clean record.
+    void clear_fault() {
+        fault.clear();
+        fault_written = false;
+    }
+
     /// The fault record the SOAP calls of the running request write their failure into.
     SoapFault fault;
     /// Whether an exchange of the running request wrote into `fault`.

@@ -29,6 +29,17 @@ const std::set<std::string>& known_methods() {
     return methods;
 }
 
+// A result for a request that got no answer it could read: `code` with error 14 and `text`,
+// the method as fault string and, for a failure on our side of the call, the client fault code.
+ResultInfo* failure_result(RequestInfo& request, RESULT_CODE code, const char* text,
+                           bool client_fault) {
+    auto* result = new ResultInfo(request, RESULT_SUCCESS);
+    if (client_fault) result->get_soap_fault().set_fault_code("soapenv:Client");
+    result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
+    result->set_result_code(code, 14, text);
+    return result;
+}
+
 bool is_secret(const SoapParam& p) { return !p.value.empty() && detail::is_secret_name(p.name); }
 
 void log_param(Log& log, const SoapParam& p) {
@@ -78,8 +89,7 @@ ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
     detail::ClientState& state = detail::current_state();
     if (client_) state.soap11_call = client_->is_soap_ver11();
     // Each request starts with a clean fault record, so a failure never shows an older one.
-    state.fault.clear();
-    state.fault_written = false;
+    state.clear_fault();
     state.abort_slot.reset();
     try {
         if (is_known_method(request.get_soap_method())) return known_path(request);
@@ -116,8 +126,7 @@ ResultInfo* SoapWrapper_MsSoap2::box_enumeration_flow(RequestInfo& request) {
     }
     first.reset();
     // The second exchange starts with a clean fault record, as every request does.
-    state.fault.clear();
-    state.fault_written = false;
+    state.clear_fault();
     return known_result(request);
 }
 
@@ -126,11 +135,7 @@ ResultInfo* SoapWrapper_MsSoap2::known_result(RequestInfo& request) {
     ResultInfo* result = ResultInfo::create_result_info(request);
     if (!result) {
         // Every accepted request gets its answer, even one whose result class is missing.
-        result = new ResultInfo(request, RESULT_SUCCESS);
-        result->get_soap_fault().set_fault_code("soapenv:Client");
-        result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
-        result->set_result_code(RESULT_EXCEPTION, 14, "No result class for this service");
-        return result;
+        return failure_result(request, RESULT_EXCEPTION, "No result class for this service", true);
     }
     result->load_xml2(XmlNode(), request);
     if (result->get_result_code() != RESULT_SUCCESS && state.fault_written) {
@@ -203,11 +208,7 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
         }
         log.puts(Log::FATAL, "SoapWrapper::create_ExceptionResult(_com_error) COM-ERROR: %s",
                  failure_text.c_str());
-        auto* result = new ResultInfo(request, RESULT_SUCCESS);
-        result->get_soap_fault().set_fault_code("soapenv:Client");
-        result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
-        result->set_result_code(code, 14, text.c_str());
-        return result;
+        return failure_result(request, code, text.c_str(), true);
     }
     const std::string shown = detail::CallFrame::mask_secrets(body);
     for (size_t i = 0; i < shown.size() || i == 0; i += 450) {
@@ -244,9 +245,8 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
     } else {
         result = ResultInfo::create_result_info(request);
         if (!result) {
-            result = new ResultInfo(request, RESULT_SUCCESS);
-            result->get_soap_fault().set_fault_code("soapenv:Client");
-            result->set_result_code(RESULT_EXCEPTION, 14, "No result class for this service");
+            result = failure_result(request, RESULT_EXCEPTION, "No result class for this service",
+                                    true);
         } else {
             result->load_xml(body_node);
         }
@@ -271,10 +271,7 @@ ResultInfo* SoapWrapper_MsSoap2::exception_result(RequestInfo& request, const ch
                                                   bool platform_error) {
     LogManager::log().puts(platform_error ? Log::FATAL : Log::ERR,
                            "SoapWrapper::create_ExceptionResult(CException) COM-ERROR: %s", what);
-    auto* result = new ResultInfo(request, RESULT_SUCCESS);
-    result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
-    result->set_result_code(RESULT_EXCEPTION, 14, what);
-    return result;
+    return failure_result(request, RESULT_EXCEPTION, what, false);
 }
 
 }  // namespace corvane

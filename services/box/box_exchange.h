@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "core/call_frame.h"
+#include "core/receive_response.h"
 #include "soapBoxInformationProxy.h"
 
 namespace corvane {
@@ -26,19 +27,17 @@ public:
     BoxExchange& operator=(const BoxExchange&) = delete;
 
     struct soap* soap() const { return frame_.soap(); }
-    bool aborted() const { return frame_.aborted(); }
 
     /// Sends with the security header through `send(proxy, endpoint, action)` (a generated
     /// send_ operation), reads the answer into `out` and logs the start of what came back;
-    /// returns the stack's status. An answer whose body lacks the operation's response element
-    /// fails with SOAP_NO_DATA: the stack alone would read it as a default, successful answer.
+    /// returns the stack's status (SOAP_NO_DATA for an answer without the response element).
     template <class Out, class Send>
     int call(const char* operation, Out& out, Send&& send) {
         frame_.prepare();
         int status = send(proxy_, frame_.endpoint(), frame_.action(operation));
         if (status == SOAP_OK) {
             const std::string tag = std::string("qvboxinfo:") + operation + "Response";
-            status = receive(out, tag.c_str());
+            status = detail::receive_response(frame_.soap(), out, tag.c_str());
         }
         frame_.log_received();
         return status;
@@ -75,27 +74,6 @@ public:
     }
 
 private:
-    // The receiving half of a generated call, which also tells whether the element came.
-    template <class Out>
-    int receive(Out& out, const char* tag) {
-        struct soap* s = frame_.soap();
-        out.soap_default(s);
-        if (soap_begin_recv(s) || soap_envelope_begin_in(s) || soap_recv_header(s) ||
-            soap_body_begin_in(s))
-            return soap_closesock(s);
-        const bool found = out.soap_get(s, tag, nullptr) != nullptr;
-        if (!found || s->error) {
-            // A SOAP fault in place of the response, else an answer without it.
-            const int fault = soap_recv_fault(s, 0);
-            if (fault != SOAP_OK) return fault;
-            soap_closesock(s);
-            return s->error = SOAP_NO_DATA;
-        }
-        if (soap_body_end_in(s) || soap_envelope_end_in(s) || soap_end_recv(s))
-            return soap_closesock(s);
-        return soap_closesock(s);
-    }
-
     detail::CallFrame frame_;
     BoxInformationProxy proxy_;
 };
