@@ -21,11 +21,15 @@ void Callback::set_windows_handle(HWND hwnd) {
     hwnd_ = hwnd;
 }
 
-void Callback::operator()(ResultInfo& result) const {
+void Callback::log_delivery(const ResultInfo& result) {
     LogManager::log().puts(Log::FINE,
                            "*** Callback() - ResultInfo(ServiceID[%d] RequestID[%d] ResultCode[%d])",
                            static_cast<int>(result.get_service_id()), result.get_req_id(),
                            static_cast<int>(result.get_result_code()));
+}
+
+void Callback::operator()(ResultInfo& result) const {
+    log_delivery(result);
     if (hwnd_)
         platform::send_message(hwnd_, RESULT_MESSAGE,
                                static_cast<uintptr_t>(result.get_result_code()),
@@ -35,10 +39,7 @@ void Callback::operator()(ResultInfo& result) const {
 FunctionCallback::FunctionCallback(std::function<void(ResultInfo&)> fn) : fn_(std::move(fn)) {}
 
 void FunctionCallback::operator()(ResultInfo& result) const {
-    LogManager::log().puts(Log::FINE,
-                           "*** Callback() - ResultInfo(ServiceID[%d] RequestID[%d] ResultCode[%d])",
-                           static_cast<int>(result.get_service_id()), result.get_req_id(),
-                           static_cast<int>(result.get_result_code()));
+    log_delivery(result);
     if (fn_) fn_(result);
 }
 

@@ -34,6 +34,10 @@ public:
     HWND get_windows_handle() const { return hwnd_; }
     virtual void operator()(ResultInfo& result) const;
 
+protected:
+    /// The FINE line every delivery writes.
+    static void log_delivery(const ResultInfo& result);
+
 private:
     HWND hwnd_;
 };
