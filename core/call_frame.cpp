@@ -286,9 +286,9 @@ void CallFrame::fail(ResultInfo& result, int device_result) {
     state_.fault_written = true;
 }
 
-void complete_exchange(ResultInfo& result, int status) {
+void complete_exchange(ResultInfo& result, int status, bool map_redirect) {
     if (status == 401) result.set_result_code(RESULT_TIMEOUT_OR_SSL_ERROR, 0, nullptr);
-    else if (status == 307) result.set_result_code(RESULT_REDIRECTED, 0, nullptr);
+    else if (status == 307 && map_redirect) result.set_result_code(RESULT_REDIRECTED, 0, nullptr);
     if (status > 0)
         LogManager::log().puts(Log::ERR, "gSOAP error code[%s]",
                                SoapConst::get_gsoap_ret_code_str(status));

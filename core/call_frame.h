@@ -56,9 +56,9 @@ private:
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
 };
 
-/// After an exchange: status 401 gives result code 7, 307 gives 9, any other positive status
-/// is logged as "gSOAP error code[...]".
-void complete_exchange(ResultInfo& result, int status);
+/// After an exchange: status 401 gives result code 7, 307 gives 9 (unless `map_redirect` is
+/// false), and every positive status is logged as "gSOAP error code[...]".
+void complete_exchange(ResultInfo& result, int status, bool map_redirect = true);
 
 /// The namespace table of a vendor base; the strings live as long as the process.
 const ::Namespace* namespace_table(const std::string& vendor_base);

@@ -165,7 +165,7 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
             if (client_->get_proxy_info().is_auth_proxy() && *proxy.get_user()) {
                 std::string basic;
                 base64::encode(std::string(proxy.get_user()) + ":" + proxy.get_pass(), basic);
-                toolkit.add_header("Proxy-Authorization: Basic " + basic);
+                toolkit.add_proxy_header("Proxy-Authorization: Basic " + basic);
             }
         } else {
             toolkit.set_property("ProxyServer", proxy.get_proxy());

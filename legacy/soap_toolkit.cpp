@@ -99,6 +99,9 @@ bool SoapToolkitClient::post(const std::string& envelope, long& status, std::str
     headers = curl_slist_append(headers, "Content-Type: text/xml; charset=utf-8");
     headers = curl_slist_append(headers, ("SOAPAction: \"" + property("SoapAction") + "\"").c_str());
     for (const std::string& h : headers_) headers = curl_slist_append(headers, h.c_str());
+    struct curl_slist* proxy_headers = nullptr;
+    for (const std::string& h : proxy_headers_)
+        proxy_headers = curl_slist_append(proxy_headers, h.c_str());
     char error[CURL_ERROR_SIZE] = {0};
     const std::string& url = property("EndPointURL");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -106,6 +109,8 @@ bool SoapToolkitClient::post(const std::string& envelope, long& status, std::str
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, envelope.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(envelope.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(curl, CURLOPT_PROXYHEADER, proxy_headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -136,8 +141,9 @@ bool SoapToolkitClient::post(const std::string& envelope, long& status, std::str
     }
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(proxy_headers);
     if (rc == CURLE_OK && status == 503) {
         failure = ToolkitFailure::BUSY;
         failure_text = "MFP is busy";

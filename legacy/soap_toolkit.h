@@ -27,6 +27,8 @@ public:
     void set_property(const std::string& name, const std::string& value) { props_[name] = value; }
     const std::string& property(const std::string& name) const;
     void add_header(const std::string& header) { headers_.push_back(header); }
+    /// A header for the proxy only: it never reaches the device, not even inside a tunnel.
+    void add_proxy_header(const std::string& header) { proxy_headers_.push_back(header); }
     void set_ca(const std::string& file, const std::string& dir) {
         ca_file_ = file;
         ca_dir_ = dir;
@@ -47,6 +49,7 @@ private:
     int version_;
     std::map<std::string, std::string> props_;
     std::vector<std::string> headers_;
+    std::vector<std::string> proxy_headers_;
     std::string ca_file_, ca_dir_;
     detail::AbortSlot* abort_ = nullptr;
 };

@@ -71,6 +71,7 @@ struct Transfer {
     bool http_error = false;
     bool cancelled = false;
     bool file_error = false;
+    bool callback_failed = false;  // the host callback threw
     std::string file_error_text;
     unsigned long long written = 0;
 };
@@ -147,7 +148,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         t->written += block;
         t->progress.set_progress_size(t->progress.get_progress_size() +
                                       static_cast<unsigned int>(block));
-        t->callback(t->progress);
+        try {
+            t->callback(t->progress);
+        } catch (...) {
+            // A host callback that throws must not unwind through the transfer library.
+            t->callback_failed = true;
+            return 0;
+        }
     }
     return n;
 }
@@ -283,6 +290,8 @@ bool HttpClient::get_file(const char* remote, const char* local, Callback& callb
     if (t.cancelled) {
         log.puts(Log::FINE, "HttpClient::get_file() Cancel!");
         ok = true;
+    } else if (t.callback_failed) {
+        log.puts(Log::ERR, "httpClient::get_file() the progress callback failed");
     } else if (t.http_error) {
         log.puts(Log::ERR, "httpClient::get_file() HTTP-ERROR: %d", static_cast<int>(t.status));
     } else if (t.file_error) {

@@ -24,7 +24,9 @@ public:
     void load_xml2(XmlNode element, RequestInfo& request) override;
 
     /// The record: a BoxInfo for user and fax confidential-reception boxes, a FaxSendBoxInfo
-    /// for the polling box (cast by get_box_type). Empty BoxInfo before any answer.
+    /// for the polling-box services (ids 6 and 38), whose type stays BOX_TYPE_USER until the
+    /// device sent its settings. Tell the two apart by the service id or with dynamic_cast,
+    /// not by get_box_type. Empty BoxInfo before any answer.
     const BaseBoxInfo& get_base_box_info() const;
     BOX_TYPE get_box_type() const;
     bool has_box_info() const { return record_ != nullptr; }

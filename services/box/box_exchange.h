@@ -4,6 +4,7 @@
 #include <corvane/request.h>
 #include <corvane/result.h>
 
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -88,8 +89,11 @@ inline const SoapParam* child(const SoapParam* p, int index) {
     if (!p || index < 0 || static_cast<size_t>(index) >= p->get_array().size()) return nullptr;
     return &p->get_child(index);
 }
+/// A child's text read as atoi would, but saturating at the int range where atoi's overflow is
+/// undefined (a box number of many digits passes the argument checks).
 inline int child_int(const SoapParam* p, int index) {
-    return std::atoi(child_value(p, index).c_str());
+    const long long v = std::strtoll(child_value(p, index).c_str(), nullptr, 10);
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 /// A top-level parameter the call wrote from an unsigned, as the wire's int (0 when absent).
 inline int unsigned_param(const RequestInfo& request, const char* name) {

@@ -53,10 +53,7 @@ void ResultInfo_BoxList::load_xml2(XmlNode element, RequestInfo& request) {
     user_box_count_ = fax_recv_box_count_ = fax_send_box_count_ = 0;
     const int status = ReqRes_get_box_information(request);
     // A redirect is not mapped for the listing: it stays a failed exchange (code 2).
-    if (status == 307)
-        LogManager::log().puts(Log::ERR, "gSOAP error code[%s]", SoapConst::get_gsoap_ret_code_str(status));
-    else
-        detail::complete_exchange(*this, status);
+    detail::complete_exchange(*this, status, false);
 }
 
 int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,26 @@ TEST_F(HttpClientFixture, CancelStopsBetweenBlocksAndKeepsThePartialFile) {
     EXPECT_EQ(log.count_message("HttpClient::get_file() Cancel!"), 1);
     EXPECT_EQ(log.count_message("HttpClient::get_file() OK"), 1);
     EXPECT_FALSE(log.contains("LoadSizeTotal"));
+}
+
+// A host callback that throws ends the transfer as a failure; the client stays usable.
+TEST_F(HttpClientFixture, ThrowingCallbackFailsTheTransferCleanly) {
+    const std::string body = test_bytes(1024 * 1024);
+    HttpServer server(HttpServer::serving({{"/f.bin", body}}));
+    bool thrown = false;
+    on_report = [&] {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("host failure");
+        }
+    };
+    HttpClient client(false, false);
+    ASSERT_TRUE(client.connect(server.address().c_str()));
+    EXPECT_FALSE(client.get_file("/f.bin", local().c_str(), callback, progress, request));
+    EXPECT_EQ(log.count_message("httpClient::get_file() the progress callback failed"), 1);
+    progress.set_progress_size(0);
+    EXPECT_TRUE(client.get_file("/f.bin", local().c_str(), callback, progress, request));
+    EXPECT_EQ(read_all(local()), body);
 }
 
 TEST_F(HttpClientFixture, NotFoundFailsAndCreatesNoFile) {
