@@ -51,9 +51,15 @@ void LogCatcher::take(const char* s, size_t n) {
             line_ += s[i];
             continue;
         }
-        // "[ERR][tid][MM/DD-hh:mm:ss.mmm] text"
-        if (line_.compare(0, 5, "[ERR]") == 0) {
-            const size_t text = line_.find("] ", 5);
+        // "[ERR  ][tid][MM/DD-hh:mm:ss.mmm] text": the level is padded to five characters.
+        static const std::string kErrorPrefix = [] {
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "[%-5.5s]",
+                          corvane::Log::level_name(corvane::Log::ERR));
+            return std::string(prefix);
+        }();
+        if (line_.compare(0, kErrorPrefix.size(), kErrorPrefix) == 0) {
+            const size_t text = line_.find("] ", kErrorPrefix.size());
             last_error_ = text == std::string::npos ? line_ : line_.substr(text + 2);
             const char kStack[] = "gSOAP error code[";
             const size_t at = last_error_.find(kStack);

@@ -1,9 +1,12 @@
 // The command-line host as a user meets it: the program run as a child process, against its
 // embedded simulator and against a corvane-sim started on its own, with what it prints, what it
 // logs and how it exits.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +241,25 @@ TEST(CliUsage, SetUpFailuresExitThree) {
     const Outcome no_log = cli({"--log", "/nonexistent/dir/corvane.log", "box", "list"});
     EXPECT_EQ(no_log.status, 3) << describe(no_log);
     EXPECT_NE(no_log.err.find("cannot write the log file"), std::string::npos);
+}
+
+// A device that cannot be reached: the reason printed is the stack's, not a bare "no data".
+TEST(CliFailures, RefusedConnectionNamesTheTransportError) {
+    // A loopback port that was free a moment ago and has no listener now.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+    close(fd);
+    const Outcome r = cli({"--device", "127.0.0.1", "--port", port, "box", "show", "1"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("SOAP_TCP_ERROR"), std::string::npos) << describe(r);
 }
 
 // Account and box passwords are read from the environment or standard input, and appear
