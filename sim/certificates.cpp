@@ -93,7 +93,6 @@ bool write_pem(const std::string& path, X509* cert, EVP_PKEY* key) {
 
 Certificates::~Certificates() { remove(); }
 
-bool Certificates::create(std::string* error) { return create("localhost", error); }
 
 bool Certificates::create(const std::string& host_name, std::string* error) {
     remove();

@@ -14,7 +14,6 @@ public:
     Certificates(const Certificates&) = delete;
     Certificates& operator=(const Certificates&) = delete;
 
-    bool create(std::string* error);
     /// The server certificate names `host_name` (and IP 127.0.0.1 when it is "localhost").
     bool create(const std::string& host_name, std::string* error);
     void remove();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace corvane {
@@ -112,15 +113,19 @@ ReadStatus read_http_request(const std::function<size_t(char*, size_t)>& read,
                                                  std::string::npos) {
         for (int chunks = 0;; ++chunks) {
             if (chunks > kMaxReads || !reader.line(line, 1024)) return ReadStatus::malformed;
-            const size_t size = std::strtoul(line.c_str(), nullptr, 16);
-            if (request.body.size() + size > kMaxBodyBytes) return ReadStatus::too_large;
+            errno = 0;
+            char* end = nullptr;
+            const unsigned long long size = std::strtoull(line.c_str(), &end, 16);
+            if (end == line.c_str() || errno == ERANGE) return ReadStatus::malformed;
+            // Compared without an addition that could wrap around.
+            if (size > kMaxBodyBytes - request.body.size()) return ReadStatus::too_large;
             if (size == 0) {
                 // Trailers up to the empty line.
                 for (int trailers = 0; trailers < 100; ++trailers)
                     if (!reader.line(line, kMaxHeaderBytes) || line.empty()) break;
                 return ReadStatus::ok;
             }
-            if (!reader.bytes(size, request.body) || !reader.line(line, 2))
+            if (!reader.bytes(static_cast<size_t>(size), request.body) || !reader.line(line, 2))
                 return ReadStatus::malformed;
         }
     }

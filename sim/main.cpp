@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     corvane::sim::Simulator::Options options;
     options.http_port = 9090;
     options.https_port = 9091;
+    options.record_requests = false;  // nobody reads them, and it may run for long
     long exit_after = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

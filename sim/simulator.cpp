@@ -289,7 +289,7 @@ void Simulator::Impl::serve_connection(unsigned long id, struct soap* soap, bool
 void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& request, bool tls,
                                     int port) {
     const BodyElement element = body_element(request.body);
-    {
+    if (options.record_requests) {
         RecordedRequest record;
         record.http_method = request.method;
         record.path = request.target;

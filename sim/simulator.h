@@ -96,6 +96,9 @@ public:
         bool seed = true;    // start with a few sample boxes
         /// The host name the HTTPS certificate is made out to.
         std::string certificate_host = "localhost";
+        /// Keep every request for requests(); a long-running simulator turns this off so that
+        /// its memory does not grow with each request.
+        bool record_requests = true;
     };
 
     Simulator();

@@ -73,11 +73,6 @@ int result_code(const std::string& text) {
     return 3;
 }
 
-std::string result_text(int code) {
-    if (code >= 0 && code < kResultCount) return kResultTexts[code];
-    return std::to_string(code);
-}
-
 std::string xml_escape(const std::string& text) {
     std::string out;
     out.reserve(text.size());

@@ -31,8 +31,6 @@ private:
 /// Code of a result text in the device's result table (SUCCESS 0 ... ALL_GET_COMPLETE 13); a
 /// decimal text gives its number, anything else INTERNAL_ERROR (3).
 int result_code(const std::string& text);
-/// Text of a result code; a code outside the table gives its decimal number.
-std::string result_text(int code);
 
 /// Escapes &, <, >, " for XML text and attribute values.
 std::string xml_escape(const std::string& text);

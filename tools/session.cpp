@@ -158,6 +158,7 @@ int Session::open(const CommandLine& line, std::string& reason) {
     if (line.device.empty()) {
         sim_ = std::make_unique<corvane::sim::Simulator>();
         corvane::sim::Simulator::Options options;
+        options.record_requests = false;
         options.http_port = line.tls ? -1 : 0;
         options.https_port = line.tls ? 0 : -1;
         std::string error;

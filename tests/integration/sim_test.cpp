@@ -535,6 +535,16 @@ TEST(SimTlsTest, CertificateDirectoryIsRemovedAtStop) {
 
 // ---- methods in the older format
 
+// Chunk sizes are checked without wrapping around: a huge one is refused at once instead of
+// being read until the deadline.
+TEST_F(SimTest, RefusesAChunkLargerThanTheBodyLimit) {
+    const RawAnswer raw = raw_exchange(
+        "127.0.0.1", sim_.http_port(),
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\nffffffffffffffff\r\n");
+    EXPECT_EQ(raw.status(), 413) << raw.text;
+}
+
 struct LegacyCase {
     const char* label;
     const char* method;
