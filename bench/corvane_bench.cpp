@@ -250,6 +250,12 @@ bool facade_list_once(FacadeHost& host, PhaseReport& report) {
                 error = "listing counted " + std::to_string(list->get_user_box_count()) + " user boxes";
         }
     });
+    // The checker refers to this frame: it must be gone before the frame is, even when a wait
+    // below gives up while a result is still on its way.
+    struct CheckerScope {
+        FacadeHost& host;
+        ~CheckerScope() { host.expect(nullptr); }
+    } scope{host};
     corvane::MfpSoapClient& client = host.client();
     if (client.service_create_box_enum(corvane::BOX_TYPE_USER, kChunk) < 0) {
         report.fail("service_create_box_enum refused");

@@ -141,12 +141,19 @@ PhaseReport run_phase(const std::vector<std::string>& args, int time_limit_secon
     ::close(fds[0]);
     if (timed_out) ::kill(child, SIGKILL);
 
+    // The child still has until the deadline to end; one that hangs past it is killed.
     int status = 0;
     rusage usage{};
     pid_t waited;
-    do {
-        waited = ::wait4(child, &status, 0, &usage);
-    } while (waited < 0 && errno == EINTR);
+    for (;;) {
+        waited = ::wait4(child, &status, WNOHANG, &usage);
+        if (waited != 0 && !(waited < 0 && errno == EINTR)) break;
+        if (!timed_out && std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            timed_out = received < sizeof report;
+        }
+        ::usleep(10 * 1000);
+    }
 
     if (timed_out) {
         report = PhaseReport();
