@@ -1,4 +1,5 @@
 #include <corvane/box_results.h>
+#include <corvane/soap_const.h>
 #include <corvane/log.h>
 
 #include <cstdlib>
@@ -58,12 +59,8 @@ BoxInfo* ResultInfo_BoxInfo::box_info() {
 }
 
 void ResultInfo_BoxInfo::set_boxtype(const std::string& type) {
-    if (!record_) return;
-    BOX_TYPE t = BOX_TYPE_UNKNOWN;
-    if (type == "USER") t = BOX_TYPE_USER;
-    else if (type == "FAX_CONFIDENTIAL_RX") t = BOX_TYPE_FAX_CONFIDENTIAL_RX;
-    else if (type == "FAX_POLLING") t = BOX_TYPE_FAX_POLLING;
-    record_->set_type(t);
+    // Any text outside the table, the empty one included, is BOX_TYPE_UNKNOWN.
+    if (record_) record_->set_type(SoapConst::get_box_type(type.c_str()));
 }
 
 void ResultInfo_BoxInfo::set_boxnumber(const char* number) {
@@ -91,16 +88,12 @@ void ResultInfo_BoxInfo::set_preservation_period(unsigned period) {
 
 void ResultInfo_BoxInfo::set_boxpermission_setting(const std::string& setting) {
     if (BoxInfo* b = box_info())
-        b->set_security_mode(setting == "PRIVATE"  ? SECURITY_MODE_PRIVATE
-                             : setting == "SHARED" ? SECURITY_MODE_SHARED
-                                                   : SECURITY_MODE_UNKNOWN);
+        b->set_security_mode(SoapConst::get_security_mode(setting.c_str()));
 }
 
 void ResultInfo_BoxInfo::set_boxowner_type(const std::string& type) {
     if (BoxInfo* b = box_info())
-        b->set_owner_type(type == "LOCAL_USER"     ? OWNER_TYPE_LOCAL_USER
-                          : type == "NETWORK_USER" ? OWNER_TYPE_NETWORK_USER
-                                                   : OWNER_TYPE_UNKNOWN);
+        b->set_owner_type(SoapConst::get_owner_type(type.c_str()));
 }
 
 void ResultInfo_BoxInfo::set_boxdelete_setting(const std::string& setting) {

@@ -3,6 +3,8 @@
 #include <corvane/log.h>
 #include <corvane/soap_const.h>
 
+#include <utility>
+
 #include "core/client_state.h"
 #include "legacy/legacy_root.h"
 #include "services/box/box_exchange.h"
@@ -43,7 +45,7 @@ void ResultInfo_BoxList::load_xml(XmlNode element) {
         row.set_box_base_info3(common ? common : c);
         row.set_attributes(c);
         count_row(row, row.get_type() != BOX_TYPE_UNKNOWN);
-        list_.push_back(row);
+        list_.push_back(std::move(row));
     }
 }
 
@@ -87,6 +89,7 @@ int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
             x.fail(*this, status, result);
             return status;
         }
+        list_.reserve(list_.size() + out.information.size());
         for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {
             const qvboxinfo__BOX_USCORECOMMON_USCOREENTRY& common = entry.common;
             BoxListInfo row;
@@ -114,7 +117,7 @@ int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
             }
             row.set_name(common.name.c_str());  // as the device sent it, in UTF-8
             count_row(row, typed);
-            list_.push_back(row);
+            list_.push_back(std::move(row));
         }
         // A "SUCCESS" chunk without rows has nothing after it either: asking again would
         // never end against a device that keeps answering so.
