@@ -22,10 +22,6 @@ const char* const RESULT_TEXTS[] = {
     "CANCEL_OPERATION", "OUT_OF_LOGIN_SESSION_ERROR", "INVALID_PASSWORD_OR_USERID_ERROR",
     "INVALID_USERID_ERROR", "INVALID_AUTHENTICATION_TYPE_ERROR", "INVALID_TOKEN_ERROR"};
 
-bool is_utf8_name(const char* cp) {
-    return std::strcmp(cp, "UTF-8") == 0 || std::strcmp(cp, "UTF8") == 0 ||
-           std::strcmp(cp, "utf-8") == 0 || std::strcmp(cp, "utf8") == 0;
-}
 }  // namespace
 
 SoapFaultDetail::SoapFaultDetail(const char* error_code, const char* error_msg)
@@ -168,26 +164,12 @@ XmlNode ResultInfo::search_node(XmlNode node, const char* name) {
 
 int ResultInfo::encode_shiftjis_to_utf8(const std::string& in, std::string& out) {
     if (in.empty()) return 0;
-    const char* cp = platform::get_host_code_page();
-    if (is_utf8_name(cp)) {
-        out = in;
-    } else if (!platform::convert_encoding(cp, "UTF-8", in, out)) {
-        out.clear();
-        return 0;
-    }
-    return static_cast<int>(out.size()) + 1;
+    return platform::host_to_utf8(in, out) ? static_cast<int>(out.size()) + 1 : 0;
 }
 
 int ResultInfo::encode_utf8_to_shiftjis(const std::string& in, std::string& out) {
     if (in.empty()) return 0;
-    const char* cp = platform::get_host_code_page();
-    if (is_utf8_name(cp)) {
-        out = in;
-    } else if (!platform::convert_encoding("UTF-8", cp, in, out)) {
-        out.clear();
-        return 0;
-    }
-    return static_cast<int>(out.size()) + 1;
+    return platform::utf8_to_host(in, out) ? static_cast<int>(out.size()) + 1 : 0;
 }
 
 int ResultInfo::encode_utf8_to_utf16(const std::string& in, std::u16string& out) {

@@ -33,11 +33,11 @@ std::string escape(const std::string& text) {
     return out;
 }
 
+// Host texts go out in UTF-8, converted as every other request converts them.
 std::string to_utf8(const std::string& host_text) {
-    const char* cp = platform::get_host_code_page();
     std::string out;
-    if (host_text.empty() || std::string(cp) == "UTF-8") return host_text;
-    return platform::convert_encoding(cp, "UTF-8", host_text, out) ? out : host_text;
+    platform::host_to_utf8(host_text, out);
+    return out;
 }
 
 void write_param(const SoapParam& p, std::string& out) {

@@ -1,10 +1,13 @@
 #include "platform/sys.h"
 
+#include <corvane/platform.h>
+
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include <iconv.h>
@@ -85,6 +88,30 @@ bool convert_encoding(const char* from, const char* to, const std::string& in, s
     if (!ok) return false;
     out.swap(result);
     return true;
+}
+
+namespace {
+bool is_utf8_name(const char* cp) {
+    return std::strcmp(cp, "UTF-8") == 0 || std::strcmp(cp, "UTF8") == 0 ||
+           std::strcmp(cp, "utf-8") == 0 || std::strcmp(cp, "utf8") == 0;
+}
+bool between_host_and_utf8(bool to_utf8, const std::string& in, std::string& out) {
+    const char* cp = get_host_code_page();
+    if (is_utf8_name(cp)) {
+        out = in;
+        return true;
+    }
+    if (convert_encoding(to_utf8 ? cp : "UTF-8", to_utf8 ? "UTF-8" : cp, in, out)) return true;
+    out.clear();
+    return false;
+}
+}  // namespace
+
+bool host_to_utf8(const std::string& in, std::string& out) {
+    return between_host_and_utf8(true, in, out);
+}
+bool utf8_to_host(const std::string& in, std::string& out) {
+    return between_host_and_utf8(false, in, out);
 }
 
 }  // namespace platform
