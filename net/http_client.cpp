@@ -41,7 +41,6 @@ void ResultInfo_DownloadProgress::load_xml2(XmlNode element, RequestInfo&) {
 struct HttpClient::Impl {
     CURL* session = nullptr;
     std::string base_url;
-    bool has_connection = false;
     // libcurl's built-in trust, restored whenever the host's CA settings are empty.
     std::string default_ca_file;
     std::string default_ca_dir;
@@ -183,6 +182,10 @@ bool HttpClient::connect(const char* server) {
              ssl_ ? "true" : "false");
     if (impl_) close();
     server_ = server ? server : "";
+    if (server_.empty()) {
+        log.puts(Log::ERR, "HttpClient::connect() %s", "no server name");
+        return false;
+    }
 
     net::ensure_curl_global();
     impl_.reset(new Impl);
@@ -207,18 +210,13 @@ bool HttpClient::connect(const char* server) {
     // Without proxy use every transfer goes directly, whatever the environment says.
     if (!use_proxy_) curl_easy_setopt(impl_->session, CURLOPT_PROXY, "");
 
-    if (server_.empty()) {
-        log.puts(Log::ERR, "HttpClient::connect() %s", "no server name");
-        impl_.reset();
-        return false;
-    }
     // No port in the text means the scheme's own: 443 over TLS, else 80.
     impl_->base_url = std::string(ssl_ ? "https://" : "http://") + server_;
-    impl_->has_connection = true;
-    return is_connect();
+    return true;
 }
 
-bool HttpClient::is_connect() const { return impl_ && impl_->session && impl_->has_connection; }
+// A session exists only between a successful connect and close.
+bool HttpClient::is_connect() const { return impl_ != nullptr; }
 
 void HttpClient::close() {
     LogManager::log().puts(Log::FINE, "HttpClient::close()");

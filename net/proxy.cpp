@@ -121,9 +121,8 @@ bool ProxyInfo::is_need_auth_proxy() const {
 }
 
 void ProxyInfo::set_ip_address(const char* ip_address) {
-    ip_address_ = ip_address ? ip_address : "";
     // Like the desktop's conversion: anything that is not a dotted address gives all ones.
-    ip_ = ::inet_addr(ip_address_.c_str());
+    ip_ = ::inet_addr(ip_address ? ip_address : "");
 }
 
 void ProxyInfo::load_network_if_list() {

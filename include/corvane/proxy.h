@@ -144,7 +144,6 @@ private:
     bool is_direct_conn() const;
 
     std::string host_;
-    std::string ip_address_;
     uint32_t ip_ = 0;
     std::string proxy_;
     std::string port_;
