@@ -1,6 +1,5 @@
 #include "core/param_checker.h"
 
-#include <corvane/box_records.h>
 #include <corvane/log.h>
 #include <corvane/soap_const.h>
 
@@ -84,26 +83,6 @@ bool SoapParamChecker::check_doc_image_type_range(std::string& msg, int type) {
 bool SoapParamChecker::check_doc_image_type(std::string& msg, int type) {
     return check_doc_image_type_range(msg, type) &&
            (type != IMAGE_TYPE_UNKNOWN || refuse(msg, "[ImageType] - Invalid value."));
-}
-
-bool SoapParamChecker::check_box_handle(std::string& msg, const BoxHandle& handle) {
-    return check_box_type(msg, handle.get_type()) &&
-           check_box_number(msg, handle.get_type(), handle.get_no());
-}
-
-bool SoapParamChecker::check_box_handle(std::string& msg, const BoxHandle* handle) {
-    return handle ? check_box_handle(msg, *handle) : refuse(msg, "BoxHandle is NULL");
-}
-
-bool SoapParamChecker::check_box_info(std::string& msg, const BoxInfo& info) {
-    return check_box_type(msg, info.get_type()) &&
-           check_box_number(msg, info.get_type(), info.get_no()) &&
-           check_box_security_mode(msg, info.get_security_mode()) &&
-           check_box_owner_type_mode(msg, info.get_owner_type());
-}
-
-bool SoapParamChecker::check_box_info(std::string& msg, const BoxInfo* info) {
-    return info ? check_box_info(msg, *info) : refuse(msg, "BoxInfo is NULL");
 }
 
 bool SoapParamChecker::check_param_user_account(const char* user, const char* pass) {

@@ -5,89 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/operation.h"
+
 namespace corvane {
 
 namespace {
-
-const char* const BOX = "/ws/qv-wsdl/setting/box_information";
-const char* const STORED = "/ws/qv-wsdl/job/stored_data_operation";
-const char* const USERS = "/ws/qv-wsdl/setting/user_list";
-const char* const ADDRESSES = "/ws/qv-wsdl/setting/address_book";
-const char* const AUTH = "/ws/qv-wsdl/security/authentication_authorization";
-
-struct ServiceRow {
-    const char* method;
-    const char* path;
-};
-
-// Indexed by SERVICE_ID; row 0 is unused.
-const ServiceRow SERVICES[] = {
-    {"", ""},
-    {"getBoxList", ""},
-    {"get_detail_box_informationRequest", BOX},
-    {"add_boxRequest", BOX},
-    {"getBoxMinNo", ""},
-    {"update_box_informationRequest", BOX},
-    {"update_pollingbox_informationRequest", BOX},
-    {"delete_boxRequest", BOX},
-    {"getDocList", ""},
-    {"", ""},
-    {"update_document_informationRequest", BOX},
-    {"update_pollingbox_document_informationRequest", BOX},
-    {"copyDoc", ""},
-    {"move_documentRequest", BOX},
-    {"delete_documentRequest", BOX},
-    {"delete_all_documentRequest", BOX},
-    {"getUserList", ""},
-    {"start_downloading_dataRequest", STORED},
-    {"get_document_previewRequest", BOX},
-    {"get_document_thumbnailRequest", BOX},
-    {"", ""},
-    {"getDownloadStatus", ""},
-    {"finishDownload", ""},
-    {"create_box_enumerationRequest", BOX},
-    {"get_box_informationRequest", BOX},
-    {"destroy_box_enumerationRequest", BOX},
-    {"get_user_box_maximum_quota_sizeRequest", BOX},
-    {"create_document_enumerationRequest", BOX},
-    {"get_document_informationRequest", BOX},
-    {"destroy_document_enumerationRequest", BOX},
-    {"create_pollingbox_document_enumerationRequest", BOX},
-    {"get_pollingbox_document_informationRequest", BOX},
-    {"destroy_pollingbox_document_enumerationRequest", BOX},
-    {"prepare_downloading_dataRequest", STORED},
-    {"cancel_downloading_dataRequest", STORED},
-    {"create_user_information_enumerationRequest", USERS},
-    {"get_user_information_listRequest", USERS},
-    {"destroy_user_information_enumerationRequest", USERS},
-    {"get_pollingbox_informationRequest", BOX},
-    {"delete_pollingbox_documentRequest", BOX},
-    {"delete_all_pollingbox_documentRequest", BOX},
-    {"get_pollingbox_document_thumbnailRequest", BOX},
-    {"get_pollingbox_document_previewRequest", BOX},
-    {"login_systemRequest", AUTH},
-    {"logout_systemRequest", AUTH},
-    {"get_authentication_statusRequest", AUTH},
-    {"add_boxRequest", BOX},
-    {"delete_all_boxRequest", BOX},
-    {"add_user_informationRequest", USERS},
-    {"service_add_personal_addressRequest", ADDRESSES},
-    {"service_add_group_addressRequest", ADDRESSES},
-};
-constexpr int SERVICE_COUNT = 50;
 
 std::string decimal(int v) { return std::to_string(v); }
 std::string decimal(unsigned v) { return std::to_string(v); }
 
 }  // namespace
 
-const char* get_soap_method_name(int service_id) {
-    return (service_id >= 1 && service_id <= SERVICE_COUNT) ? SERVICES[service_id].method : "";
-}
+const char* get_soap_method_name(int service_id) { return detail::operation(service_id).method; }
 
-const char* get_endpoint_path(int service_id) {
-    return (service_id >= 1 && service_id <= SERVICE_COUNT) ? SERVICES[service_id].path : "";
-}
+const char* get_endpoint_path(int service_id) { return detail::operation(service_id).path(); }
 
 // --- SoapParam -----------------------------------------------------------------------------
 

@@ -1,5 +1,3 @@
-#include <corvane/box_results.h>
-#include <corvane/user_results.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
 #include <corvane/result.h>
@@ -9,20 +7,11 @@
 #include <cstring>
 #include <map>
 
+#include "core/operation.h"
+#include "core/wire_texts.h"
 #include "platform/sys.h"
 
 namespace corvane {
-
-namespace {
-const char* const RESULT_TEXTS[] = {
-    "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",
-    "INVALID_PASSWORD_ERROR", "BOX_NOT_FOUND_ERROR", "DOCUMENT_NOT_FOUND_ERROR",
-    "REMAINING_DOCUMENT_ERROR", "OVERLAPED_ID_ERROR", "OVER_WRITE_ERROR", "MAXIMUM_BOX_ERROR",
-    "PREPARING_NOW", "ALL_GET_COMPLETE", "INVALID_OPERATION_ID_ERROR", "FILE_NOT_FOUND_ERROR",
-    "CANCEL_OPERATION", "OUT_OF_LOGIN_SESSION_ERROR", "INVALID_PASSWORD_OR_USERID_ERROR",
-    "INVALID_USERID_ERROR", "INVALID_AUTHENTICATION_TYPE_ERROR", "INVALID_TOKEN_ERROR"};
-
-}  // namespace
 
 SoapFaultDetail::SoapFaultDetail(const char* error_code, const char* error_msg)
     : error_code_(error_code ? error_code : ""), error_msg_(error_msg ? error_msg : "") {}
@@ -80,44 +69,16 @@ void ResultInfo::load_fault_detail_xml(XmlNode node) {
 }
 
 ResultInfo* ResultInfo::create_result_info(RequestInfo& request) {
-    const int id = request.get_service_id();
-    // Each service's result class joins this table when its service is built.
-    switch (id) {
-    case SID_GET_DETAIL_BOX_INFORMATION:
-    case SID_ADD_BOX:
-    case SID_UPDATE_BOX_INFORMATION:
-    case SID_UPDATE_POLLINGBOX_INFORMATION:
-    case SID_GET_POLLINGBOX_INFORMATION:
-        return new ResultInfo_BoxInfo(request, RESULT_SUCCESS);
-    case SID_DELETE_BOX:
-        return new ResultInfo_RemovedBoxList(request, RESULT_SUCCESS);
-    case SID_CREATE_BOX_ENUMERATION:
-    case SID_DESTROY_BOX_ENUMERATION:
-        return new ResultInfo_Enum(request, RESULT_SUCCESS);
-    case SID_GET_BOX_INFORMATION:
-        return new ResultInfo_BoxList(request, RESULT_SUCCESS);
-    case SID_GET_USER_BOX_MAXIMUM_QUOTA_SIZE:
-        return new ResultInfo_Maxsize(request, RESULT_SUCCESS);
-    case SID_FINISH_DOWNLOAD:
-        return new ResultInfo_GetAuthenticationStatus(request, RESULT_SUCCESS);
-    default:
-        break;
-    }
-    LogManager::log().puts(Log::ERR, "Unknown ServiceID(%d)", id);
+    const detail::Operation& op = detail::operation(request.get_service_id());
+    if (op.make_result) return op.make_result(request);
+    LogManager::log().puts(Log::ERR, "Unknown ServiceID(%d)", static_cast<int>(request.get_service_id()));
     return nullptr;
 }
 
 std::string ResultInfo::get_name_space(SERVICE_ID id, const char* base) {
-    const int n = static_cast<int>(id);
-    const char* path = nullptr;
-    if (n == 17 || n == 33 || n == 34) path = "/ws/qv-wsdl/job/stored_data_operation";
-    else if (n >= 35 && n <= 37) path = "/ws/qv-wsdl/setting/user_list";
-    else if (n >= 43 && n <= 45) path = "/ws/qv-wsdl/security/authentication_authorization";
-    else if (n >= 2 && n <= 45 && n != 4 && n != 8 && n != 9 && n != 12 && n != 16 && n != 20 &&
-             n != 21 && n != 22)
-        path = "/ws/qv-wsdl/setting/box_information";
-    if (!path) return std::string();
-    return std::string(base ? base : default_vendor_namespace_base()) + path;
+    const detail::Operation& op = detail::operation(id);
+    if (!op.service || !op.named_namespace) return std::string();
+    return std::string(base ? base : default_vendor_namespace_base()) + op.service->path;
 }
 
 std::string ResultInfo::result_name(XmlNode element) {
@@ -138,9 +99,9 @@ std::string ResultInfo::result_name(XmlNode element) {
 }
 
 RESULT_CODE_TYPE ResultInfo::result_code_type_is(const std::string& text) {
-    for (int i = 0; i < 22; ++i)
-        if (text == RESULT_TEXTS[i]) return static_cast<RESULT_CODE_TYPE>(i);
-    return SUCCESS;
+    // The legacy format knows only the table's texts; anything else reads as success.
+    const int code = detail::result_code_of_text(text.c_str());
+    return code > 0 ? static_cast<RESULT_CODE_TYPE>(code) : SUCCESS;
 }
 
 XmlNode ResultInfo::search_node(XmlNode node, const char* name) {

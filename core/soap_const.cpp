@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/wire_texts.h"
+
 namespace corvane {
 
 namespace {
@@ -20,14 +22,9 @@ const char* const DIGEST_TYPE_TEXTS[] = {"DIGEST", "NORMAL"};
 const char* const AUTHENTICATION_TYPE_TEXTS[] = {"LOCAL_AUTHENTICATION", "NETWORK_AUTHENTICATION", ""};
 const char* const ENCODE_TYPE_TEXTS[] = {"HEX", "BASE64"};
 
-// Row 16 differs from the result enumeration's text ("CANCEL_OPERATION") on purpose.
-const char* const FAULT_MESSAGES[] = {
-    "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",
-    "INVALID_PASSWORD_ERROR", "BOX_NOT_FOUND_ERROR", "DOCUMENT_NOT_FOUND_ERROR",
-    "REMAINING_DOCUMENT_ERROR", "OVERLAPED_ID_ERROR", "OVER_WRITE_ERROR", "MAXIMUM_BOX_ERROR",
-    "PREPARING_NOW", "ALL_GET_COMPLETE", "INVALID_OPERATION_ID_ERROR", "FILE_NOT_FOUND_ERROR",
-    "JOB_CANCELED_ERROR", "OUT_OF_LOGIN_SESSION_ERROR", "INVALID_PASSWORD_OR_USERID_ERROR",
-    "INVALID_USERID_ERROR", "INVALID_AUTHENTICATION_TYPE_ERROR", "INVALID_TOKEN_ERROR"};
+// The device's result messages are its result texts, but for code 16, whose message names the
+// cancelled job ("JOB_CANCELED_ERROR") where the result enumeration says "CANCEL_OPERATION".
+constexpr long JOB_CANCELED_CODE = 16;
 
 // The stack's codes 0 to 43 carry two blanks after the colon, 44 to 46 one.
 const char* const GSOAP_ERRORS[] = {
@@ -186,10 +183,9 @@ const char* SoapConst::get_fault_msg(const char* error_code) {
     // Read as atoi would, without its undefined overflow: out-of-range numbers find no row.
     errno = 0;
     const long value = error_code ? std::strtol(error_code, nullptr, 10) : 0;
-    if (errno == ERANGE || value < 0 ||
-        value >= static_cast<long>(sizeof FAULT_MESSAGES / sizeof FAULT_MESSAGES[0]))
-        return nullptr;
-    return FAULT_MESSAGES[value];
+    if (errno == ERANGE || value < 0 || value >= detail::RESULT_TEXT_COUNT) return nullptr;
+    if (value == JOB_CANCELED_CODE) return "JOB_CANCELED_ERROR";
+    return detail::RESULT_TEXTS[value];
 }
 
 const char* SoapConst::get_gsoap_ret_code_str(int code) {

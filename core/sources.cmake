@@ -5,10 +5,7 @@ list(APPEND CORVANE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/xml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/result.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/engine_factory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/client.cpp)
-list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/soap_const.cpp)
-list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_checker.cpp)
-list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/base64.cpp)
-list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/call_frame.cpp)
-list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/soap_engine.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/client_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wire_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soap_const.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/param_checker.cpp)

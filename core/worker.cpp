@@ -1,4 +1,3 @@
-#include <corvane/client.h>
 #include <corvane/worker.h>
 
 #include <signal.h>
@@ -7,7 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
+#include "core/operation.h"
 
 namespace corvane {
 
@@ -43,20 +43,6 @@ void FunctionCallback::operator()(ResultInfo& result) const {
     if (fn_) fn_(result);
 }
 
-// --- per-client state of the worker thread ------------------------------------------------
-
-namespace detail {
-namespace {
-thread_local ClientState* bound_state = nullptr;
-}
-ClientState& current_state() {
-    if (bound_state) return *bound_state;
-    thread_local ClientState own;
-    return own;
-}
-void bind_current_state(ClientState* state) { bound_state = state; }
-}  // namespace detail
-
 // --- SoapThread ----------------------------------------------------------------------------
 
 // Shared by the worker thread and whoever stops it, so that either may outlive the other.
@@ -71,7 +57,7 @@ struct SoapThread::Control {
     bool ended = false;
     bool self_delete = false;  // the thread was detached and deletes its object at its end
 
-    std::shared_ptr<detail::ClientState> state;
+    std::shared_ptr<detail::ClientContext> context;
 };
 
 SoapThread::SoapThread(SoapWrapper* engine) : engine_(engine), control_(std::make_shared<Control>()) {}
@@ -89,7 +75,7 @@ void SoapThread::set_mfp_soap_client(MfpSoapClient& client) {
         std::lock_guard<LockObject> lock(current_lock_);
         current_ = nullptr;
     }
-    control_->state = client.state_;
+    control_->context = detail::context_of(client);
     if (engine_) engine_->set_mfp_soap_client(&client);
 }
 
@@ -126,14 +112,14 @@ int SoapThread::Run() {
     sigaddset(&pipe_set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_set, nullptr);
     std::shared_ptr<Control> control = control_;
-    detail::bind_current_state(control->state.get());
+    RequestQueue& queue = *control->context->queue;
     {
         std::lock_guard<LockObject> lock(current_lock_);
         current_ = nullptr;
     }
     running_ = true;
     std::unique_lock<std::mutex> access(control->access);
-    auto* queue_event = static_cast<platform::Event*>(client_->get_queue().get_queue_event());
+    auto* queue_event = static_cast<platform::Event*>(queue.get_queue_event());
     while (running_ && !control->abandoned) {
         int which = platform::Event::wait_any(stop_event_, *queue_event);
         if (which == 0) {
@@ -142,25 +128,16 @@ int SoapThread::Run() {
             break;
         }
         if (which != 1) continue;
-        RequestInfo* request = client_->pop_request();
+        RequestInfo* request = queue.pop();
         if (!request) continue;
         {
             std::lock_guard<LockObject> lock(current_lock_);
             current_ = request;
         }
-        switch (request->get_service_id()) {
-        case SID_START_DOWNLOADING_DATA:
-        case SID_GET_DOCUMENT_THUMBNAIL:
-        case SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL:
-            get_thumbnail(*request);
-            break;
-        case SID_GET_DOCUMENT_PREVIEW:
-        case SID_GET_POLLINGBOX_DOCUMENT_PREVIEW:
-            download_document(*request);
-            break;
-        default:
-            simple_soap(*request);
-            break;
+        switch (detail::operation(request->get_service_id()).route) {
+        case detail::Route::THUMBNAIL: get_thumbnail(*request); break;
+        case detail::Route::DOWNLOAD: download_document(*request); break;
+        case detail::Route::SIMPLE: simple_soap(*request); break;
         }
         {
             std::lock_guard<LockObject> lock(current_lock_);
@@ -169,7 +146,6 @@ int SoapThread::Run() {
         }
     }
     access.unlock();
-    detail::bind_current_state(nullptr);
     log.puts(Log::FINE, "SoapThread::Run() Exit Thread!");
     return 0;
 }
@@ -177,7 +153,6 @@ int SoapThread::Run() {
 ResultInfo* SoapThread::soap_function(RequestInfo& request) {
     if (!engine_) return new ResultInfo(request, RESULT_NO_ENGINE);
     // The engine runs without the facade lock, so that a stop that times out can abort it.
-    control_->state->soap11_call = client_->is_soap_ver11();
     control_->access.unlock();
     ResultInfo* result = nullptr;
     try {
@@ -197,7 +172,7 @@ bool SoapThread::deliver(ResultInfo* result) {
     if (!result) return false;
     const bool ok = result->get_result_code() == RESULT_SUCCESS;
     try {
-        client_->get_callback()(*result);
+        if (Callback* cb = control_->context->callback()) (*cb)(*result);
     } catch (...) {
         // A host callback that throws must not end the worker.
     }
@@ -297,7 +272,11 @@ bool ThreadController::start(MfpSoapClient& client, unsigned count) {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "ThreadController::start() ...creating threads...");
     for (unsigned i = 0; i < count; ++i) {
-        auto* worker = new SoapThread(client.create_engine());
+        std::shared_ptr<detail::ClientContext> context = detail::context_of(client);
+        SoapWrapper* engine = context->engine_factory
+                                  ? context->engine_factory()
+                                  : create_soap_wrapper(context->soap_toolkit.c_str());
+        auto* worker = new SoapThread(engine);
         worker->set_mfp_soap_client(client);
         if (!worker->begin()) {
             delete worker;

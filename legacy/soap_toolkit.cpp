@@ -4,9 +4,10 @@
 
 #include <corvane/platform.h>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "net/curl_global.h"
 #include "platform/sys.h"
+#include "stdsoap2.h"
 
 namespace corvane {
 namespace legacy {
@@ -84,8 +85,10 @@ std::string SoapToolkitClient::build_envelope(const std::string& action,
 }
 
 bool SoapToolkitClient::post(const std::string& envelope, long& status, std::string& body,
-                             ToolkitFailure& failure, std::string& failure_text) const {
+                             ToolkitFailure& failure, std::string& failure_text,
+                             int& stack_status) const {
     status = 0;
+    stack_status = SOAP_EOF;
     body.clear();
     failure = ToolkitFailure::NONE;
     net::ensure_curl_global();
@@ -147,19 +150,32 @@ bool SoapToolkitClient::post(const std::string& envelope, long& status, std::str
     if (rc == CURLE_OK && status == 503) {
         failure = ToolkitFailure::BUSY;
         failure_text = "MFP is busy";
+        stack_status = static_cast<int>(status);
         return false;
     }
-    if (rc == CURLE_OK) return true;
+    if (rc == CURLE_OK) {
+        stack_status = SOAP_OK;
+        return true;
+    }
     failure_text = error[0] ? error : curl_easy_strerror(rc);
     switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
+        stack_status = SOAP_SSL_ERROR;
         failure = ToolkitFailure::TIMEOUT_OR_TLS;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        failure = ToolkitFailure::TIMEOUT_OR_TLS;
+        break;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        stack_status = SOAP_TCP_ERROR;
+        failure = ToolkitFailure::OTHER;
         break;
     default:
         failure = ToolkitFailure::OTHER;

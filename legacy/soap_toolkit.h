@@ -42,8 +42,11 @@ public:
 
     /// Posts the envelope to EndPointURL. On a reply (any HTTP status with a body) true, with
     /// the status and body; otherwise false with the failure and its text.
+    /// `stack_status` tells a failure as the SOAP stack would: SOAP_TCP_ERROR for a connection
+    /// that could not be made, SOAP_SSL_ERROR for TLS, SOAP_EOF for an answer cut short or
+    /// never sent, the HTTP status for a busy device; 0 once an answer arrived whole.
     bool post(const std::string& envelope, long& status, std::string& body, ToolkitFailure& failure,
-              std::string& failure_text) const;
+              std::string& failure_text, int& stack_status) const;
 
 private:
     int version_;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -45,14 +46,11 @@ public:
     void set_amount(unsigned amount);
     void set_preservation_period(unsigned period);
 
+    /// Replaces the record (the exchanges start it from what the request asked for).
+    void set_base_box_info(std::unique_ptr<BaseBoxInfo> record) { record_ = std::move(record); }
+
 private:
     BoxInfo* box_info();  // the record when it is a user or fax confidential-reception box
-    void fill_from_request(const RequestInfo& request);
-    int ReqRes_add_box(RequestInfo& request);
-    int ReqRes_update_box_information(RequestInfo& request);
-    int ReqRes_get_detail_box_information(RequestInfo& request);
-    int ReqRes_update_pollingbox_information(RequestInfo& request);
-    int ReqRes_get_pollingbox_information(RequestInfo& request);
 
     std::unique_ptr<BaseBoxInfo> record_;
 };
@@ -76,9 +74,6 @@ public:
     void set_enumeration(unsigned enumeration) { enumeration_ = enumeration; }
 
 private:
-    int ReqRes_create_box_enumeration(RequestInfo& request);
-    int ReqRes_destroy_box_enumeration(RequestInfo& request);
-
     unsigned enumeration_ = 0;
 };
 
@@ -109,10 +104,10 @@ public:
     BoxListInfo& get_info_at(unsigned index) { return list_[index]; }
     /// Appends a copy of `info`.
     void add_box_info(const BoxListInfo& info) { list_.push_back(info); }
+    /// Appends `info`, counted by its kind when `typed` (a row whose type the device named).
+    void add_box_info(BoxListInfo&& info, bool typed);
 
 private:
-    int ReqRes_get_box_information(RequestInfo& request);
-    void count_row(const BoxListInfo& row, bool typed);
 
     unsigned user_box_count_ = 0;
     unsigned fax_recv_box_count_ = 0;
@@ -136,8 +131,6 @@ public:
     void set_maxsize(unsigned size) { maxsize_ = size; }
 
 private:
-    int ReqRes_Maxsize(RequestInfo& request);
-
     unsigned maxsize_ = 0;
 };
 
@@ -163,9 +156,11 @@ public:
     /// The device's result value for that box, as decimal text ("6": BOX_NOT_FOUND_ERROR).
     const char* get_result_code_at(int index) const;
     bool has_error() const { return has_error_; }
+    void set_has_error(bool error) { has_error_ = error; }
+    /// Appends the row of a refused box.
+    void add_error_box(BoxRemoveResult row) { rows_.push_back(std::move(row)); }
 
 private:
-    int ReqRes_delete_box(RequestInfo& request);
 
     std::vector<BoxRemoveResult> rows_;
     bool has_error_ = false;

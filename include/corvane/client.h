@@ -18,9 +18,12 @@
 
 namespace corvane {
 
+class MfpSoapClient;
 namespace detail {
-struct ClientState;
-}
+class ClientContext;
+/// The context a client shares with its worker; internal.
+std::shared_ptr<ClientContext> context_of(const MfpSoapClient& client);
+}  // namespace detail
 
 /// Configures the connection to one device, runs the background service and queues service
 /// calls. Every service call returns a request id at once (or -1 when it refuses); the result
@@ -40,20 +43,23 @@ public:
     const ServerInfo& get_server() const { return server_; }
     bool set_account(bool cert, const char* user, const char* pass);
     const AccountInfo& get_account() const { return account_; }
+    // Every setting may be changed from any thread at any time: a request in flight runs with
+    // the settings it started with. The texts the getters return stay valid until the setting
+    // changes again.
     void set_soap_namespace(const char* ns);
-    const char* get_soap_namespace() const { return soap_namespace_.c_str(); }
+    const char* get_soap_namespace() const;
     void set_download_dir(const char* dir);
-    const char* get_download_dir() const { return download_dir_.c_str(); }
-    void set_download_check_interval_msec(unsigned msec) { download_check_interval_msec_ = msec; }
-    unsigned get_download_check_interval_msec() const { return download_check_interval_msec_; }
-    void user_soap_ver11(bool on) { soap_ver11_ = on; }
-    bool is_soap_ver11() const { return soap_ver11_; }
+    const char* get_download_dir() const;
+    void set_download_check_interval_msec(unsigned msec);
+    unsigned get_download_check_interval_msec() const;
+    void user_soap_ver11(bool on);
+    bool is_soap_ver11() const;
 
     /// Makes `cb` the current callback; it must outlive the client or its replacement.
-    void set_callback(Callback& cb) { callback_ = &cb; }
-    Callback& get_callback() { return *callback_; }
-    const Callback& get_callback() const { return *callback_; }
-    void set_callback_window_handle(HWND hwnd) { callback_->set_windows_handle(hwnd); }
+    void set_callback(Callback& cb);
+    Callback& get_callback();
+    const Callback& get_callback() const;
+    void set_callback_window_handle(HWND hwnd);
 
     bool append_log_output(std::ostream* os) { return LogManager::log().append_output(os); }
     bool remove_log_output(std::ostream* os) { return LogManager::log().remove_output(os); }
@@ -109,18 +115,11 @@ public:
     int service_box_remove(const std::vector<BoxHandle>& handles);
     int service_get_authentication_status();
 
-    /// The per-client state of the running calls (fault record, token, ...); internal.
-    detail::ClientState& state() { return *state_; }
-    std::shared_ptr<detail::ClientState> shared_state() const { return state_; }
-
 private:
-    friend class SoapThread;
-    friend class ThreadController;
+    friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
 
-    RequestInfo* pop_request() { return queue_.pop(); }
-    RequestQueue& get_queue() { return queue_; }
-    bool has_request() const { return queue_.has_request(); }
-    SoapWrapper* create_engine();
+    /// Hands the proxy decision to the context, where requests find it.
+    void publish_proxy();
 
     /// The frame every service call shares: entry line, state check, argument check, request,
     /// queue, id. `check` refuses with false after logging its reason; `fill` adds parameters.
@@ -132,15 +131,11 @@ private:
     ServerInfo server_;
     ProxyInfo proxy_;
     bool proxy_enabled_ = false;
-    Callback* callback_;
     RequestID request_id_;
     RequestQueue queue_;
-    ThreadController controller_;
-    std::string soap_namespace_;
-    std::string download_dir_;
-    unsigned download_check_interval_msec_ = 3000;
-    bool soap_ver11_ = false;
-    std::shared_ptr<detail::ClientState> state_;  // shared with the worker thread
+    // Shared with the worker thread, which may outlive a stop that gave up waiting for it.
+    std::shared_ptr<detail::ClientContext> context_;
+    ThreadController controller_;  // last: stopped first when the client goes
 };
 
 }  // namespace corvane

@@ -122,6 +122,16 @@ public:
     const char* get_error_msg() const { return fault_.get_error_msg(); }
     SOAP_RESULT_CODE get_error_code() const;
 
+    /// How the exchange ended on the wire: the SOAP stack's status (0 when it completed; its
+    /// text is SoapConst::get_gsoap_ret_code_str) and the HTTP status of the answer (0 when
+    /// none arrived).
+    int get_soap_status() const { return soap_status_; }
+    int get_http_status() const { return http_status_; }
+    void set_exchange_status(int soap_status, int http_status) {
+        soap_status_ = soap_status;
+        http_status_ = http_status;
+    }
+
     SoapFault& get_soap_fault() { return fault_; }
     const SoapFault& get_soap_fault() const { return fault_; }
 
@@ -156,6 +166,8 @@ private:
     int req_id_;
     RESULT_CODE result_code_;
     SoapFault fault_;
+    int soap_status_ = 0;
+    int http_status_ = 0;
 };
 
 }  // namespace corvane

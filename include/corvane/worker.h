@@ -6,6 +6,7 @@
 #include <corvane/request.h>
 #include <corvane/result.h>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -26,10 +27,14 @@ public:
     static constexpr unsigned RESULT_MESSAGE = 0x800;
 
     Callback(HWND hwnd = nullptr) : hwnd_(hwnd) {}
-    Callback(const Callback&) = default;
-    Callback& operator=(const Callback&) = default;
+    Callback(const Callback& other) : hwnd_(other.hwnd_.load()) {}
+    Callback& operator=(const Callback& other) {
+        hwnd_ = other.hwnd_.load();
+        return *this;
+    }
     virtual ~Callback();
 
+    /// May be called from any thread, also while a result is being delivered.
     void set_windows_handle(HWND hwnd);
     HWND get_windows_handle() const { return hwnd_; }
     virtual void operator()(ResultInfo& result) const;
@@ -39,7 +44,7 @@ protected:
     static void log_delivery(const ResultInfo& result);
 
 private:
-    HWND hwnd_;
+    std::atomic<HWND> hwnd_;
 };
 
 /// Hands results to a std::function, on the worker thread.

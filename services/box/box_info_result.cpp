@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 
+#include "core/operation.h"
+#include "engine/call_frame.h"
 #include "legacy/legacy_root.h"
-#include "services/box/box_exchange.h"
+#include "services/box/box_operations.h"
+#include "platform/sys.h"
 #include "services/box/box_wire.h"
 
 namespace corvane {
@@ -115,8 +118,7 @@ void ResultInfo_BoxInfo::set_overwrite_setting(const std::string& setting) {
 void ResultInfo_BoxInfo::load_xml(XmlNode element) {
     XmlNode root = legacy::check_root(*this, "ResultInfo_BoxInfo", element, "BOX_INFO");
     if (!root) return;
-    const SERVICE_ID id = get_service_id();
-    if (id == SID_UPDATE_POLLINGBOX_INFORMATION || id == SID_GET_POLLINGBOX_INFORMATION) {
+    if (detail::operation(get_service_id()).flags & detail::OP_POLLING_BOX) {
         auto polling = std::make_unique<FaxSendBoxInfo>();
         polling->set_type(BOX_TYPE_FAX_POLLING);  // the polling box carries no identification
         polling->set_attributes(root);
@@ -138,83 +140,31 @@ unsigned to_unsigned(const std::string& text) {
 
 // The record starts as what was asked, so that the host sees it even when the device answers
 // nothing more. The type comes first: most setters act only on user and fax boxes.
-void ResultInfo_BoxInfo::fill_from_request(const RequestInfo& request) {
-    using wire::child;
+namespace {
+
+void fill_common(ResultInfo_BoxInfo& r, const SoapParam* common) {
     using wire::child_value;
-    auto fill_common = [&](const SoapParam* common) {
-        set_boxname(child_value(common, 1).c_str());
-        set_boxowner(child_value(common, 2).c_str());
-        set_boxowner_type(child_value(common, 3));
-        set_boxpermission_setting(child_value(common, 4));
-        set_boxnumber(child_value(common, 0).c_str());
-    };
-    // A delete setting "ON" gives period 1 until the period itself follows.
-    auto fill_settings = [&](const SoapParam* info) {
-        set_boxdelete_setting(child_value(info, 2));
-        set_overwrite_setting(child_value(info, 4));
-        set_quota(to_unsigned(child_value(info, 1)));
-        set_preservation_period(to_unsigned(child_value(info, 3)));
-    };
-    switch (request.get_service_id()) {
-    case SID_ADD_BOX: {
-        record_ = std::make_unique<BoxInfo>(BoxPath(BOX_TYPE_USER, ""));
-        const SoapParam* type = request.get_param("type");
-        set_boxtype(type ? type->value : std::string());
-        const SoapParam* info = request.get_param("information");
-        fill_common(child(info, 0));
-        fill_settings(info);
-        set_boxpass(child_value(info, 7).c_str());
-        break;
-    }
-    case SID_UPDATE_BOX_INFORMATION: {
-        record_ = std::make_unique<BoxInfo>();
-        const SoapParam* update = request.get_param("information");
-        const SoapParam* info = child(update, 1);
-        set_boxtype(child_value(child(info, 0), 5));
-        fill_common(child(info, 0));
-        fill_settings(info);
-        // The password the box had when the request was made, not the new one.
-        set_boxpass(child_value(child(update, 0), 2).c_str());
-        break;
-    }
-    case SID_GET_DETAIL_BOX_INFORMATION: {
-        record_ = std::make_unique<BoxInfo>();
-        const SoapParam* id = request.get_param("identification_information");
-        set_boxtype(child_value(id, 0));
-        set_boxnumber(child_value(id, 1).c_str());
-        set_boxpass(child_value(id, 2).c_str());
-        break;
-    }
-    case SID_UPDATE_POLLINGBOX_INFORMATION: {
-        auto polling = std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, ""));
-        const SoapParam* info = request.get_param("information");
-        polling->set_auto_delete(child_value(info, 0) == "ON");
-        polling->set_overwrite_faxsend(child_value(info, 1) == "ON");
-        polling->set_type(BOX_TYPE_FAX_POLLING);
-        record_ = std::move(polling);
-        break;
-    }
-    default:  // the polling box read: the answer alone fills the record
-        record_ = std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, ""));
-        break;
-    }
+    r.set_boxname(child_value(common, 1).c_str());
+    r.set_boxowner(child_value(common, 2).c_str());
+    r.set_boxowner_type(child_value(common, 3));
+    r.set_boxpermission_setting(child_value(common, 4));
+    r.set_boxnumber(child_value(common, 0).c_str());
 }
 
+// A delete setting "ON" gives period 1 until the period itself follows.
+void fill_settings(ResultInfo_BoxInfo& r, const SoapParam* info) {
+    using wire::child_value;
+    r.set_boxdelete_setting(child_value(info, 2));
+    r.set_overwrite_setting(child_value(info, 4));
+    r.set_quota(to_unsigned(child_value(info, 1)));
+    r.set_preservation_period(to_unsigned(child_value(info, 3)));
+}
+
+}  // namespace
+
 void ResultInfo_BoxInfo::load_xml2(XmlNode element, RequestInfo& request) {
-    if (element) return;
-    int (ResultInfo_BoxInfo::*exchange)(RequestInfo&) = nullptr;
-    switch (request.get_service_id()) {
-    case SID_ADD_BOX: exchange = &ResultInfo_BoxInfo::ReqRes_add_box; break;
-    case SID_UPDATE_BOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_update_box_information; break;
-    case SID_GET_DETAIL_BOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_get_detail_box_information; break;
-    case SID_UPDATE_POLLINGBOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_update_pollingbox_information; break;
-    case SID_GET_POLLINGBOX_INFORMATION: exchange = &ResultInfo_BoxInfo::ReqRes_get_pollingbox_information; break;
-    default:
+    if (!element && !detail::perform_exchange(*this, request))
         set_result_code(RESULT_INVALID_RESPONSE, 2, "Root node is NULL");
-        return;
-    }
-    fill_from_request(request);
-    detail::complete_exchange(*this, (this->*exchange)(request));
 }
 
 namespace {
@@ -254,35 +204,51 @@ InformationEntry information_entry(wire::BoxExchange& x, const SoapParam* info,
 
 }  // namespace
 
-int ResultInfo_BoxInfo::ReqRes_add_box(RequestInfo& request) {
-    wire::BoxExchange x(request);
-    _qvboxinfo__add_USCOREboxRequest in;
-    _qvboxinfo__add_USCOREboxResponse out;
+int box::ReqRes_add_box(ResultInfo& base, RequestInfo& request, detail::Call& call) {
+    auto& result = static_cast<ResultInfo_BoxInfo&>(base);
     const SoapParam* type = request.get_param("type");
     const std::string type_text = type ? type->value : std::string();
     const SoapParam* info = request.get_param("information");
+    result.set_base_box_info(std::make_unique<BoxInfo>(BoxPath(BOX_TYPE_USER, "")));
+    result.set_boxtype(type_text);
+    fill_common(result, wire::child(info, 0));
+    fill_settings(result, info);
+    result.set_boxpass(wire::child_value(info, 7).c_str());
+
+    wire::BoxExchange x(request, call);
+    _qvboxinfo__add_USCOREboxRequest in;
+    _qvboxinfo__add_USCOREboxResponse out;
     std::string name;
-    encode_shiftjis_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
+    platform::host_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
     in.type = wire::box_type(type_text);
     in.information.push_back(
         information_entry(x, info, name, false, in.type, type_text == "USER"));
     const int status = x.call("add_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
         return p.send_add_USCOREbox(url, action, &in);
     });
-    x.accept(*this, status, wire::result_value(out.result));  // error rows are not read
+    x.accept(result, status, wire::result_value(out.result));  // error rows are not read
     return status;
 }
 
-int ResultInfo_BoxInfo::ReqRes_update_box_information(RequestInfo& request) {
-    wire::BoxExchange x(request);
-    _qvboxinfo__update_USCOREbox_USCOREinformationRequest in;
-    _qvboxinfo__update_USCOREbox_USCOREinformationResponse out;
+int box::ReqRes_update_box_information(ResultInfo& base, RequestInfo& request,
+                                       detail::Call& call) {
+    auto& result = static_cast<ResultInfo_BoxInfo&>(base);
     const SoapParam* update = request.get_param("information");
     const SoapParam* id = wire::child(update, 0);
     const SoapParam* info = wire::child(update, 1);
+    result.set_base_box_info(std::make_unique<BoxInfo>());
+    result.set_boxtype(wire::child_value(wire::child(info, 0), 5));
+    fill_common(result, wire::child(info, 0));
+    fill_settings(result, info);
+    // The password the box had when the request was made, not the new one.
+    result.set_boxpass(wire::child_value(id, 2).c_str());
+
+    wire::BoxExchange x(request, call);
+    _qvboxinfo__update_USCOREbox_USCOREinformationRequest in;
+    _qvboxinfo__update_USCOREbox_USCOREinformationResponse out;
     const std::string& id_type = wire::child_value(id, 0);
     std::string name;
-    encode_shiftjis_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
+    platform::host_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
     qvboxinfo__BOX_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY entry;
     entry.soap_default(x.soap());
     entry.identification.type = wire::box_type(id_type);
@@ -296,15 +262,22 @@ int ResultInfo_BoxInfo::ReqRes_update_box_information(RequestInfo& request) {
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
                                   return p.send_update_USCOREbox_USCOREinformation(url, action, &in);
                               });
-    x.accept(*this, status, wire::result_value(out.result));
+    x.accept(result, status, wire::result_value(out.result));
     return status;
 }
 
-int ResultInfo_BoxInfo::ReqRes_get_detail_box_information(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_get_detail_box_information(ResultInfo& base, RequestInfo& request,
+                                           detail::Call& call) {
+    auto& result = static_cast<ResultInfo_BoxInfo&>(base);
+    const SoapParam* id = request.get_param("identification_information");
+    result.set_base_box_info(std::make_unique<BoxInfo>());
+    result.set_boxtype(wire::child_value(id, 0));
+    result.set_boxnumber(wire::child_value(id, 1).c_str());
+    result.set_boxpass(wire::child_value(id, 2).c_str());
+
+    wire::BoxExchange x(request, call);
     _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest in;
     _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse out;
-    const SoapParam* id = request.get_param("identification_information");
     qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY entry;
     entry.soap_default(x.soap());
     entry.type = wire::box_type(wire::child_value(id, 0));
@@ -317,31 +290,42 @@ int ResultInfo_BoxInfo::ReqRes_get_detail_box_information(RequestInfo& request) 
                               });
     // Without detail entries the answer is still a success: the record keeps the type, number
     // and password that were asked for.
-    if (!x.accept(*this, status, wire::result_value(out.result)) ||
+    if (!x.accept(result, status, wire::result_value(out.result)) ||
         out.detail_USCOREinformation.empty())
         return status;
     const InformationEntry& d = out.detail_USCOREinformation.front();
-    if (d.common.type) set_boxtype(wire::box_type_text(*d.common.type));
-    if (d.quota_USCOREsize) set_quota(static_cast<unsigned>(*d.quota_USCOREsize));
-    if (d.auto_USCOREdocument_USCOREdelete) set_boxdelete_setting(wire::on_off_text(*d.auto_USCOREdocument_USCOREdelete));
-    if (d.storage_USCOREperiod) set_preservation_period(static_cast<unsigned>(*d.storage_USCOREperiod));
-    if (d.over_USCOREwrite) set_overwrite_setting(wire::on_off_text(*d.over_USCOREwrite));
-    if (d.used_USCOREsize) set_amount(static_cast<unsigned>(*d.used_USCOREsize));
-    if (d.password) set_boxpass(d.password->c_str());
-    if (d.common.number) set_boxnumber(std::to_string(*d.common.number).c_str());
-    set_boxname(d.common.name.c_str());  // passed on as the device sent it, in UTF-8
-    if (d.common.owner) set_boxowner(d.common.owner->c_str());
-    if (d.common.owner_USCOREtype) set_boxowner_type(wire::owner_type_text(*d.common.owner_USCOREtype));
+    if (d.common.type) result.set_boxtype(wire::box_type_text(*d.common.type));
+    if (d.quota_USCOREsize) result.set_quota(static_cast<unsigned>(*d.quota_USCOREsize));
+    if (d.auto_USCOREdocument_USCOREdelete)
+        result.set_boxdelete_setting(wire::on_off_text(*d.auto_USCOREdocument_USCOREdelete));
+    if (d.storage_USCOREperiod)
+        result.set_preservation_period(static_cast<unsigned>(*d.storage_USCOREperiod));
+    if (d.over_USCOREwrite) result.set_overwrite_setting(wire::on_off_text(*d.over_USCOREwrite));
+    if (d.used_USCOREsize) result.set_amount(static_cast<unsigned>(*d.used_USCOREsize));
+    if (d.password) result.set_boxpass(d.password->c_str());
+    if (d.common.number) result.set_boxnumber(std::to_string(*d.common.number).c_str());
+    result.set_boxname(d.common.name.c_str());  // passed on as the device sent it, in UTF-8
+    if (d.common.owner) result.set_boxowner(d.common.owner->c_str());
+    if (d.common.owner_USCOREtype)
+        result.set_boxowner_type(wire::owner_type_text(*d.common.owner_USCOREtype));
     if (d.common.permission_USCOREsetting)
-        set_boxpermission_setting(wire::permission_text(*d.common.permission_USCOREsetting));
+        result.set_boxpermission_setting(wire::permission_text(*d.common.permission_USCOREsetting));
     return status;
 }
 
-int ResultInfo_BoxInfo::ReqRes_update_pollingbox_information(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_update_pollingbox_information(ResultInfo& base, RequestInfo& request,
+                                              detail::Call& call) {
+    auto& result = static_cast<ResultInfo_BoxInfo&>(base);
+    const SoapParam* info = request.get_param("information");
+    auto polling = std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, ""));
+    polling->set_auto_delete(wire::child_value(info, 0) == "ON");
+    polling->set_overwrite_faxsend(wire::child_value(info, 1) == "ON");
+    polling->set_type(BOX_TYPE_FAX_POLLING);
+    result.set_base_box_info(std::move(polling));
+
+    wire::BoxExchange x(request, call);
     _qvboxinfo__update_USCOREpollingbox_USCOREinformationRequest in;
     _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse out;
-    const SoapParam* info = request.get_param("information");
     in.information = soap_new_qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY(x.soap());
     if (in.information) {
         in.information->delete_USCOREsetting = wire::on_off(wire::child_value(info, 0));
@@ -351,12 +335,16 @@ int ResultInfo_BoxInfo::ReqRes_update_pollingbox_information(RequestInfo& reques
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
                                   return p.send_update_USCOREpollingbox_USCOREinformation(url, action, &in);
                               });
-    x.accept(*this, status, wire::result_value(out.result));
+    x.accept(result, status, wire::result_value(out.result));
     return status;
 }
 
-int ResultInfo_BoxInfo::ReqRes_get_pollingbox_information(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_get_pollingbox_information(ResultInfo& base, RequestInfo& request,
+                                           detail::Call& call) {
+    auto& result = static_cast<ResultInfo_BoxInfo&>(base);
+    // The answer alone fills the record.
+    result.set_base_box_info(std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, "")));
+    wire::BoxExchange x(request, call);
     _qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest in;
     _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse out;
     const int status = x.call("get_pollingbox_information", out,
@@ -364,12 +352,12 @@ int ResultInfo_BoxInfo::ReqRes_get_pollingbox_information(RequestInfo& request) 
                                   return p.send_get_USCOREpollingbox_USCOREinformation(url, action, &in);
                               });
     // The settings are optional in the answer; without them the record stays as it was made.
-    if (!x.accept(*this, status, wire::result_value(out.result)) || !out.information)
+    if (!x.accept(result, status, wire::result_value(out.result)) || !out.information)
         return status;
-    set_boxtype("FAX_POLLING");
-    set_boxdelete_setting(wire::on_off_text(out.information->delete_USCOREsetting));
+    result.set_boxtype("FAX_POLLING");
+    result.set_boxdelete_setting(wire::on_off_text(out.information->delete_USCOREsetting));
     if (out.information->over_USCOREwrite)
-        set_overwrite_setting(wire::on_off_text(*out.information->over_USCOREwrite));
+        result.set_overwrite_setting(wire::on_off_text(*out.information->over_USCOREwrite));
     return status;
 }
 

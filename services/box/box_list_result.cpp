@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "core/client_state.h"
+#include "engine/call_frame.h"
 #include "legacy/legacy_root.h"
-#include "services/box/box_exchange.h"
+#include "services/box/box_operations.h"
 #include "services/box/box_wire.h"
 
 namespace corvane {
@@ -25,10 +25,12 @@ unsigned ResultInfo_BoxList::get_box_count() const {
     return user_box_count_ + fax_recv_box_count_ + fax_send_box_count_;
 }
 
-void ResultInfo_BoxList::count_row(const BoxListInfo& row, bool typed) {
-    if (!typed) return;  // a row without a type counts in no box count
-    if (row.get_type() == BOX_TYPE_USER) ++user_box_count_;
-    else if (row.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX) ++fax_recv_box_count_;
+void ResultInfo_BoxList::add_box_info(BoxListInfo&& row, bool typed) {
+    if (typed) {  // a row without a type counts in no box count
+        if (row.get_type() == BOX_TYPE_USER) ++user_box_count_;
+        else if (row.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX) ++fax_recv_box_count_;
+    }
+    list_.push_back(std::move(row));
 }
 
 void ResultInfo_BoxList::load_xml(XmlNode element) {
@@ -44,22 +46,22 @@ void ResultInfo_BoxList::load_xml(XmlNode element) {
         XmlNode common = c.child("common");
         row.set_box_base_info3(common ? common : c);
         row.set_attributes(c);
-        count_row(row, row.get_type() != BOX_TYPE_UNKNOWN);
-        list_.push_back(std::move(row));
+        const bool typed = row.get_type() != BOX_TYPE_UNKNOWN;
+        add_box_info(std::move(row), typed);
     }
 }
 
 void ResultInfo_BoxList::load_xml2(XmlNode element, RequestInfo& request) {
-    if (element) return;
-    LogManager::log().puts(Log::FINE, "ResultInfo_BoxList::loadXml2()");
-    user_box_count_ = fax_recv_box_count_ = fax_send_box_count_ = 0;
-    const int status = ReqRes_get_box_information(request);
-    // A redirect is not mapped for the listing: it stays a failed exchange (code 2).
-    detail::complete_exchange(*this, status, false);
+    if (!element) detail::perform_exchange(*this, request);
 }
 
-int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, detail::Call& call) {
+    auto& result = static_cast<ResultInfo_BoxList&>(base);
+    result.set_user_box_count(0);
+    result.set_fax_recv_box_count(0);
+    result.set_fax_send_box_count(0);
+    std::vector<BoxListInfo>& list = result.get_list();
+    wire::BoxExchange x(request, call);
     const int enumeration = wire::unsigned_param(request, "enumeration");
     int preparing = 0;
     for (;;) {
@@ -70,26 +72,26 @@ int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
                                   [&](BoxInformationProxy& p, const char* url, const char* action) {
                                       return p.send_get_USCOREbox_USCOREinformation(url, action, &in);
                                   });
-        const int result = wire::result_value(out.result);
+        const int device_result = wire::result_value(out.result);
         if (status != SOAP_OK) {
-            x.fail(*this, status, 0);  // the rows read so far stay
+            x.fail(result, status, 0);  // the rows read so far stay
             return status;
         }
-        if (result == PREPARING_NOW) {
+        if (device_result == PREPARING_NOW) {
             if (++preparing > PREPARING_ANSWERS_MAX ||
-                detail::current_state().abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
-                x.fail(*this, status, result);
+                call.client.abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
+                x.fail(result, status, device_result);
                 return status;
             }
             x.release();
             continue;
         }
         preparing = 0;
-        if (result != SUCCESS && result != ALL_GET_COMPLETE) {
-            x.fail(*this, status, result);
+        if (device_result != SUCCESS && device_result != ALL_GET_COMPLETE) {
+            x.fail(result, status, device_result);
             return status;
         }
-        list_.reserve(list_.size() + out.information.size());
+        list.reserve(list.size() + out.information.size());
         for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {
             const qvboxinfo__BOX_USCORECOMMON_USCOREENTRY& common = entry.common;
             BoxListInfo row;
@@ -116,12 +118,11 @@ int ResultInfo_BoxList::ReqRes_get_box_information(RequestInfo& request) {
                 typed = true;
             }
             row.set_name(common.name.c_str());  // as the device sent it, in UTF-8
-            count_row(row, typed);
-            list_.push_back(std::move(row));
+            result.add_box_info(std::move(row), typed);
         }
         // A "SUCCESS" chunk without rows has nothing after it either: asking again would
         // never end against a device that keeps answering so.
-        if (result == ALL_GET_COMPLETE || out.information.empty()) return status;
+        if (device_result == ALL_GET_COMPLETE || out.information.empty()) return status;
         x.release();
     }
 }

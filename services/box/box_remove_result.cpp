@@ -2,7 +2,8 @@
 #include <corvane/box_results.h>
 #include <corvane/log.h>
 
-#include "services/box/box_exchange.h"
+#include "engine/call_frame.h"
+#include "services/box/box_operations.h"
 #include "services/box/box_wire.h"
 
 namespace corvane {
@@ -22,13 +23,12 @@ const char* ResultInfo_RemovedBoxList::get_result_code_at(int index) const {
 }
 
 void ResultInfo_RemovedBoxList::load_xml2(XmlNode element, RequestInfo& request) {
-    if (element) return;
-    LogManager::log().puts(Log::FINE, "ResultInfo_RemovedBoxList::loadXml2()");
-    detail::complete_exchange(*this, ReqRes_delete_box(request));
+    if (!element) detail::perform_exchange(*this, request);
 }
 
-int ResultInfo_RemovedBoxList::ReqRes_delete_box(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_delete_box(ResultInfo& base, RequestInfo& request, detail::Call& call) {
+    auto& result = static_cast<ResultInfo_RemovedBoxList&>(base);
+    wire::BoxExchange x(request, call);
     _qvboxinfo__delete_USCOREboxRequest in;
     _qvboxinfo__delete_USCOREboxResponse out;
     for (int i = 0; i < request.get_param_count(); ++i) {
@@ -40,16 +40,16 @@ int ResultInfo_RemovedBoxList::ReqRes_delete_box(RequestInfo& request) {
         id.password = x.text(wire::child_value(&p, 2));
         in.identification_USCOREinformation.push_back(id);
     }
-    has_error_ = false;
+    result.set_has_error(false);
     const int status = x.call("delete_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
         return p.send_delete_USCOREbox(url, action, &in);
     });
-    const int result = wire::result_value(out.result);
-    if (x.accept(*this, status, result)) return status;
+    const int device_result = wire::result_value(out.result);
+    if (x.accept(result, status, device_result)) return status;
     if (status != SOAP_OK) return status;  // no answer: nothing was refused box by box
-    has_error_ = true;
-    if (result != INDIVIDUAL_ERROR) return status;
-    wire::append_box_id_errors(out.error_USCOREinformation, rows_);
+    result.set_has_error(true);
+    if (device_result != INDIVIDUAL_ERROR) return status;
+    wire::append_box_id_errors(out.error_USCOREinformation, result);
     return status;
 }
 

@@ -1,14 +1,19 @@
 #pragma once
-// Conversions between the library's texts and the box service's wire enumerations.
+// The box information service's exchange, and conversions between the library's texts and the
+// service's wire enumerations.
 #include <corvane/box_records.h>
+#include <corvane/box_results.h>
 
 #include <string>
 #include <vector>
 
-#include "soapH.h"
+#include "engine/exchange.h"
+#include "soapBoxInformationProxy.h"
 
 namespace corvane {
 namespace wire {
+
+using BoxExchange = Exchange<BoxInformationProxy>;
 
 /// The wire code of "USER" or "FAX_CONFIDENTIAL_RX", the only texts the calls' checks let
 /// through.
@@ -74,7 +79,7 @@ inline int result_value(qvboxinfo__RESULT_USCORECODE_USCORETYPE r) { return stat
 /// A box type other than the two the library names gives BOX_TYPE_UNKNOWN.
 inline void append_box_id_errors(
     const std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY>& entries,
-    std::vector<BoxRemoveResult>& rows) {
+    ResultInfo_RemovedBoxList& rows) {
     for (const auto& e : entries) {
         if (!e.box_USCOREid) break;
         BoxRemoveResult row;
@@ -84,7 +89,7 @@ inline void append_box_id_errors(
                               : type == "FAX_CONFIDENTIAL_RX" ? BOX_TYPE_FAX_CONFIDENTIAL_RX
                                                               : BOX_TYPE_UNKNOWN);
         row.box_path.set_no(std::to_string(e.box_USCOREid->number));
-        rows.push_back(row);
+        rows.add_error_box(std::move(row));
     }
 }
 

@@ -3,8 +3,8 @@
 #include <corvane/box_results.h>
 #include <corvane/log.h>
 
-#include "core/client_state.h"
-#include "services/box/box_exchange.h"
+#include "engine/call_frame.h"
+#include "services/box/box_operations.h"
 #include "services/box/box_wire.h"
 
 namespace corvane {
@@ -13,27 +13,22 @@ ResultInfo_Enum::~ResultInfo_Enum() = default;
 
 void ResultInfo_Enum::load_xml(XmlNode) {}
 
+// Every service's enumeration-like operations share this class; the operation table names the
+// exchange of each, and an operation without one does nothing.
 void ResultInfo_Enum::load_xml2(XmlNode element, RequestInfo& request) {
-    if (element) return;
-    LogManager::log().puts(Log::FINE, "Enumeration::loadXml2");
-    // Each service adds its exchanges here as it is built; any other id does nothing.
-    int status = 0;
-    switch (request.get_service_id()) {
-    case SID_CREATE_BOX_ENUMERATION: status = ReqRes_create_box_enumeration(request); break;
-    case SID_DESTROY_BOX_ENUMERATION: status = ReqRes_destroy_box_enumeration(request); break;
-    default: return;
-    }
-    detail::complete_exchange(*this, status);
+    if (!element) detail::perform_exchange(*this, request);
 }
 
-int ResultInfo_Enum::ReqRes_create_box_enumeration(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_create_box_enumeration(ResultInfo& base, RequestInfo& request,
+                                       detail::Call& call) {
+    auto& result = static_cast<ResultInfo_Enum&>(base);
+    wire::BoxExchange x(request, call);
     _qvboxinfo__create_USCOREbox_USCOREenumerationRequest in;
     _qvboxinfo__create_USCOREbox_USCOREenumerationResponse out;
     const SoapParam* type = request.get_param("type");
     const std::string text = type ? type->value : std::string();
     // An empty type asks for both kinds: user boxes first, then fax boxes, by turns.
-    bool& alternation = detail::current_state().box_enum_alternation;
+    bool& alternation = call.client.box_enum_alternation;
     if (text.empty()) {
         in.type = alternation ? qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX
                               : qvboxinfo__BOX_USCORETYPE__USER;
@@ -48,13 +43,14 @@ int ResultInfo_Enum::ReqRes_create_box_enumeration(RequestInfo& request) {
                                   return p.send_create_USCOREbox_USCOREenumeration(url, action, &in);
                               });
     // Without its handle the enumeration cannot be read: that is "no data", not success.
-    if (x.accept(*this, status, wire::result_value(out.result), out.enumeration != nullptr))
-        set_enumeration(static_cast<unsigned>(*out.enumeration));
+    if (x.accept(result, status, wire::result_value(out.result), out.enumeration != nullptr))
+        result.set_enumeration(static_cast<unsigned>(*out.enumeration));
     return status;
 }
 
-int ResultInfo_Enum::ReqRes_destroy_box_enumeration(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_destroy_box_enumeration(ResultInfo& result, RequestInfo& request,
+                                        detail::Call& call) {
+    wire::BoxExchange x(request, call);
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest in;
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse out;
     in.enumeration = wire::unsigned_param(request, "enumeration");
@@ -62,7 +58,7 @@ int ResultInfo_Enum::ReqRes_destroy_box_enumeration(RequestInfo& request) {
                               [&](BoxInformationProxy& p, const char* url, const char* action) {
                                   return p.send_destroy_USCOREbox_USCOREenumeration(url, action, &in);
                               });
-    x.accept(*this, status, wire::result_value(out.result));
+    x.accept(result, status, wire::result_value(out.result));
     return status;
 }
 

@@ -3,8 +3,9 @@
 #include <corvane/log.h>
 #include <corvane/xml_parse_util.h>
 
+#include "engine/call_frame.h"
 #include "legacy/legacy_root.h"
-#include "services/box/box_exchange.h"
+#include "services/box/box_operations.h"
 #include "services/box/box_wire.h"
 
 namespace corvane {
@@ -22,13 +23,12 @@ void ResultInfo_Maxsize::load_xml(XmlNode element) {
 }
 
 void ResultInfo_Maxsize::load_xml2(XmlNode element, RequestInfo& request) {
-    if (element) return;
-    LogManager::log().puts(Log::FINE, "Maxsize::loadXml2()");
-    detail::complete_exchange(*this, ReqRes_Maxsize(request));
+    if (!element) detail::perform_exchange(*this, request);
 }
 
-int ResultInfo_Maxsize::ReqRes_Maxsize(RequestInfo& request) {
-    wire::BoxExchange x(request);
+int box::ReqRes_Maxsize(ResultInfo& base, RequestInfo& request, detail::Call& call) {
+    auto& result = static_cast<ResultInfo_Maxsize&>(base);
+    wire::BoxExchange x(request, call);
     _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest in;
     _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse out;
     const int number = wire::unsigned_param(request, "number");
@@ -38,8 +38,8 @@ int ResultInfo_Maxsize::ReqRes_Maxsize(RequestInfo& request) {
                                   return p.send_get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
                                       url, action, &in);
                               });
-    if (x.accept(*this, status, wire::result_value(out.result)) && out.size)
-        set_maxsize(static_cast<unsigned>(*out.size));
+    if (x.accept(result, status, wire::result_value(out.result)) && out.size)
+        result.set_maxsize(static_cast<unsigned>(*out.size));
     return status;
 }
 

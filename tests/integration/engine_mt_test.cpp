@@ -12,7 +12,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;
@@ -41,7 +41,7 @@ TEST(Stopping, AbortsADelayedAnswerAndDeliversNothing) {
 
 TEST(TwoClients, RunTheirRequestsSideBySide) {
     SimClient a, b;
-    a.client.state().user_token = "token-a";
+    detail::context_of(a.client)->user_token = "token-a";
     for (int i = 0; i < 20; ++i) {
         a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
         b.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "core/client_state.h"
-#include "core/soap_engine.h"
+#include "core/client_context.h"
+#include "engine/soap_engine.h"
 #include "support/http_server.h"
 #include "support/sim_fixture.h"
 
@@ -215,12 +215,12 @@ TEST(SecurityHeader, CarriesTheClientsTokenOnlyWhileSet) {
     LogCapture log;
     SimClient a;
     SimClient b;
-    a.client.state().user_token = "token-of-device-a";
+    detail::context_of(a.client)->user_token = "token-of-device-a";
     a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
     b.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
     ASSERT_TRUE(a.results.wait_for(1));
     ASSERT_TRUE(b.results.wait_for(1));
-    a.client.state().user_token.clear();
+    detail::context_of(a.client)->user_token.clear();
     a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
     ASSERT_TRUE(a.results.wait_for(2));
     const auto sent_a = a.sim.requests();

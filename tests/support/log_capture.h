@@ -84,6 +84,9 @@ public:
     explicit TestEngine(Handler handler, AbortHandler on_abort = nullptr)
         : handler_(std::move(handler)), on_abort_(std::move(on_abort)) {}
     corvane::ResultInfo* exec(corvane::RequestInfo& request) override { return handler_(request); }
+    void set_handler(Handler handler) { handler_ = std::move(handler); }
+    /// The client the worker told this engine it serves.
+    corvane::MfpSoapClient* client() const { return client_; }
     void abort() override {
         if (on_abort_) on_abort_();
     }

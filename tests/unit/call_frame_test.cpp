@@ -3,8 +3,8 @@
 
 #include <corvane/request.h>
 
-#include "core/call_frame.h"
-#include "core/soap_engine.h"
+#include "engine/call_frame.h"
+#include "engine/soap_engine.h"
 #include "support/log_capture.h"
 
 using namespace corvane;

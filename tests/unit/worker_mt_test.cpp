@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "support/log_capture.h"
 
 using namespace corvane;
@@ -281,13 +281,15 @@ TEST(Worker, FaultRecordAndStateBelongToOneClient) {
     // finds there; a second client must never see the first one's record.
     auto engine_for = [](const char* code) {
         return [code] {
-            return new TestEngine([code](RequestInfo& r) {
-                detail::ClientState& state = detail::current_state();
+            auto* engine = new TestEngine(nullptr);
+            engine->set_handler([engine, code](RequestInfo& r) {
+                detail::ClientContext& state = *detail::context_of(*engine->client());
                 auto* res = new ResultInfo(r, RESULT_SOAP_ERROR);
                 res->get_soap_fault().set_fault_string(state.fault.get_error_code());
                 if (code) state.fault.set_error_code(code);
                 return res;
             });
+            return engine;
         };
     };
     Started a(engine_for("5"));
@@ -301,8 +303,8 @@ TEST(Worker, FaultRecordAndStateBelongToOneClient) {
     EXPECT_EQ(a.results.results()[0].fault_string, "");
     EXPECT_EQ(a.results.results()[1].fault_string, "5");  // its own earlier write
     EXPECT_EQ(b.results.results()[0].fault_string, "");   // never the other client's
-    EXPECT_STREQ(a.client.state().fault.get_error_code(), "5");
-    EXPECT_STREQ(b.client.state().fault.get_error_code(), "");
+    EXPECT_STREQ(detail::context_of(a.client)->fault.get_error_code(), "5");
+    EXPECT_STREQ(detail::context_of(b.client)->fault.get_error_code(), "");
 }
 
 TEST(WorkerLoad, EightThreadsPushingWithCancelsGetExactlyOneResultEach) {

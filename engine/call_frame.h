@@ -1,14 +1,15 @@
 #pragma once
 // The common frame of every SOAP exchange of the known methods: one SOAP context per call,
-// TLS trust, text modes, the namespace table of the client's vendor base, the security header
-// while a user token is set, the receive dump, and the mapping of failures into the result.
+// TLS trust, text modes, the namespace table of the request's vendor base, the security header
+// while the client has a user token, the receive dump, and the mapping of failures into the
+// result.
 #include <corvane/request.h>
 #include <corvane/result.h>
 
 #include <mutex>
 #include <string>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 
 struct soap;
 struct Namespace;
@@ -18,8 +19,8 @@ namespace detail {
 
 class CallFrame {
 public:
-    /// A new context for one exchange of `request` on behalf of the current client.
-    explicit CallFrame(const RequestInfo& request);
+    /// A new context for one exchange of `request`, with the client and settings of `call`.
+    CallFrame(const RequestInfo& request, Call& call);
     ~CallFrame();
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
@@ -33,8 +34,9 @@ public:
     const char* action(const char* operation);
     /// Attaches the security header while the client has a user token; call before each call.
     void prepare();
-    /// Logs the start of what was received (secrets masked); call after each call.
-    void log_received();
+    /// After each call: logs the start of what was received (secrets masked) and notes the
+    /// HTTP status of the answer, if one arrived, in the call.
+    void finish();
     /// Records a failed exchange: result code 2, and the device's result value, the fault code
     /// "soapenv:Client" and the method as fault string in the client's fault record.
     void fail(ResultInfo& result, int device_result);
@@ -46,8 +48,11 @@ private:
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
     static int capture_send(struct soap* ctx, const char* buf, size_t len);
 
+    void log_received();
+
     struct soap* ctx_ = nullptr;
-    ClientState& state_;
+    Call& call_;
+    ClientContext& client_;
     const RequestInfo& request_;
     std::string endpoint_;
     std::string action_;
@@ -59,6 +64,16 @@ private:
 /// After an exchange: status 401 gives result code 7, 307 gives 9 (unless `map_redirect` is
 /// false), and every positive status is logged as "gSOAP error code[...]".
 void complete_exchange(ResultInfo& result, int status, bool map_redirect = true);
+
+/// Runs the exchange of the request's operation for `result`: its FINE line, the exchange and
+/// its completion; the result learns how the exchange ended on the wire. Nothing happens for an
+/// operation without an exchange.
+void perform_exchange(ResultInfo& result, RequestInfo& request, Call& call);
+
+/// The same for a result whose load_xml2 a host calls directly: the exchange runs for a client
+/// of its own with the default settings. False, with nothing done, when the request's operation
+/// makes results of another class than `result`'s.
+bool perform_exchange(ResultInfo& result, RequestInfo& request);
 
 /// The namespace table of a vendor base; the strings live as long as the process.
 const ::Namespace* namespace_table(const std::string& vendor_base);

@@ -9,7 +9,8 @@
 namespace corvane {
 
 namespace detail {
-struct ClientState;
+class ClientContext;
+struct Call;
 }
 
 class SoapWrapper_MsSoap2 : public SoapWrapper {
@@ -31,14 +32,14 @@ protected:
     virtual int toolkit_version() const { return 2; }
 
 private:
-    ResultInfo* known_path(RequestInfo& request);
+    ResultInfo* known_path(RequestInfo& request, detail::Call& call);
     /// One result of the known path: its exchange, then its fault from the client's record.
-    ResultInfo* known_result(RequestInfo& request);
-    ResultInfo* box_enumeration_flow(RequestInfo& request);
-    ResultInfo* toolkit_path(RequestInfo& request);
+    ResultInfo* known_result(RequestInfo& request, detail::Call& call);
+    ResultInfo* both_box_kinds_flow(RequestInfo& request, detail::Call& call);
+    ResultInfo* toolkit_path(RequestInfo& request, detail::Call& call);
     ResultInfo* exception_result(RequestInfo& request, const char* what, bool platform_error);
 
-    std::shared_ptr<detail::ClientState> state_;
+    std::shared_ptr<detail::ClientContext> context_;
 };
 
 class SoapWrapper_MsSoap3 : public SoapWrapper_MsSoap2 {

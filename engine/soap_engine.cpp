@@ -1,6 +1,5 @@
-#include "core/soap_engine.h"
+#include "engine/soap_engine.h"
 
-#include <corvane/client.h>
 #include <corvane/soap_const.h>
 
 #include <cstdlib>
@@ -9,10 +8,12 @@
 #include <memory>
 #include <set>
 
-#include "core/base64.h"
-#include "core/call_frame.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
+#include "core/operation.h"
+#include "engine/base64.h"
+#include "engine/call_frame.h"
 #include "legacy/soap_toolkit.h"
+#include "stdsoap2.h"
 
 namespace corvane {
 
@@ -22,8 +23,10 @@ namespace {
 const std::set<std::string>& known_methods() {
     static const std::set<std::string> methods = [] {
         std::set<std::string> m;
-        for (int id = 1; id <= 50; ++id)
-            if (*get_endpoint_path(id)) m.insert(get_soap_method_name(id));
+        for (int id = 1; id <= 50; ++id) {
+            const detail::Operation& op = detail::operation(id);
+            if (op.service) m.insert(op.method);
+        }
         return m;
     }();
     return methods;
@@ -59,17 +62,17 @@ SoapWrapper_MsSoap2::SoapWrapper_MsSoap2() = default;
 
 void SoapWrapper_MsSoap2::set_mfp_soap_client(MfpSoapClient* client) {
     SoapWrapper::set_mfp_soap_client(client);
-    if (client) state_ = client->shared_state();
+    if (client) context_ = detail::context_of(*client);
     // A new worker: an earlier stop of the same client is over.
-    if (state_) state_->abort_slot.clear_stop();
+    if (context_) context_->abort_slot.clear_stop();
 }
 
 void SoapWrapper_MsSoap2::abort() {
-    if (state_) state_->abort_slot.abort();
+    if (context_) context_->abort_slot.abort();
 }
 
 void SoapWrapper_MsSoap2::stop_requested() {
-    if (state_) state_->abort_slot.request_stop();
+    if (context_) context_->abort_slot.request_stop();
 }
 
 bool SoapWrapper_MsSoap2::is_known_method(const std::string& method) {
@@ -86,14 +89,17 @@ ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
     log.puts(Log::FINE, "%s::exec() Req(srvID[%d]reqID[%d]) Method[%s] start", name(),
              static_cast<int>(request.get_service_id()), request.get_req_id(),
              request.get_soap_method().c_str());
-    detail::ClientState& state = detail::current_state();
-    if (client_) state.soap11_call = client_->is_soap_ver11();
+    // An engine that serves no client yet runs its requests for a client of its own.
+    if (!context_) context_ = std::make_shared<detail::ClientContext>();
+    detail::ClientContext& client = *context_;
+    // The settings this request runs with, whatever a host thread changes meanwhile.
+    detail::Call call{client, client.settings()};
     // Each request starts with a clean fault record, so a failure never shows an older one.
-    state.clear_fault();
-    state.abort_slot.reset();
+    client.clear_fault();
+    client.abort_slot.reset();
     try {
-        if (is_known_method(request.get_soap_method())) return known_path(request);
-        return toolkit_path(request);
+        if (is_known_method(request.get_soap_method())) return known_path(request, call);
+        return toolkit_path(request, call);
     } catch (const std::exception& e) {
         return exception_result(request, e.what(), false);
     } catch (...) {
@@ -101,24 +107,24 @@ ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
     }
 }
 
-ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request) {
+ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& call) {
     log_parameters(request);
-    if (request.get_service_id() == SID_CREATE_BOX_ENUMERATION && request.get_param_count() > 0 &&
+    const detail::Operation& op = detail::operation(request.get_service_id());
+    if ((op.flags & detail::OP_BOTH_BOX_KINDS) && request.get_param_count() > 0 &&
         request.get_param(0).value.empty())
-        return box_enumeration_flow(request);
-    return known_result(request);
+        return both_box_kinds_flow(request, call);
+    return known_result(request, call);
 }
 
 // An empty box type enumerates both kinds under one request id: the user boxes' result is
 // delivered from here, the fax boxes' result goes back to the worker like any other.
-ResultInfo* SoapWrapper_MsSoap2::box_enumeration_flow(RequestInfo& request) {
-    detail::ClientState& state = detail::current_state();
-    std::unique_ptr<ResultInfo> first(known_result(request));
-    if (client_ && first) {
+ResultInfo* SoapWrapper_MsSoap2::both_box_kinds_flow(RequestInfo& request, detail::Call& call) {
+    std::unique_ptr<ResultInfo> first(known_result(request, call));
+    if (first) {
         // Not after a stop that gave up waiting: the client may be gone by then.
-        state.abort_slot.deliver_unless_aborted([&] {
+        call.client.abort_slot.deliver_unless_aborted([&] {
             try {
-                client_->get_callback()(*first);
+                if (Callback* cb = call.client.callback()) (*cb)(*first);
             } catch (...) {
                 // A host callback that throws must not end the worker.
             }
@@ -126,22 +132,22 @@ ResultInfo* SoapWrapper_MsSoap2::box_enumeration_flow(RequestInfo& request) {
     }
     first.reset();
     // The second exchange starts with a clean fault record, as every request does.
-    state.clear_fault();
-    return known_result(request);
+    call.client.clear_fault();
+    return known_result(request, call);
 }
 
-ResultInfo* SoapWrapper_MsSoap2::known_result(RequestInfo& request) {
-    detail::ClientState& state = detail::current_state();
+ResultInfo* SoapWrapper_MsSoap2::known_result(RequestInfo& request, detail::Call& call) {
+    detail::ClientContext& client = call.client;
     ResultInfo* result = ResultInfo::create_result_info(request);
     if (!result) {
         // Every accepted request gets its answer, even one whose result class is missing.
         return failure_result(request, RESULT_EXCEPTION, "No result class for this service", true);
     }
-    result->load_xml2(XmlNode(), request);
-    if (result->get_result_code() != RESULT_SUCCESS && state.fault_written) {
-        const char* msg = SoapConst::get_fault_msg(state.fault.get_error_code());
-        state.fault.set_error_msg(msg);
-        SoapFault copy = state.fault;
+    detail::perform_exchange(*result, request, call);
+    if (result->get_result_code() != RESULT_SUCCESS && client.fault_written) {
+        const char* msg = SoapConst::get_fault_msg(client.fault.get_error_code());
+        client.fault.set_error_msg(msg);
+        SoapFault copy = client.fault;
         // A failure while the device reported success, such as an answer without its data.
         if (std::strcmp(copy.get_error_msg(), "SUCCESS") == 0) copy.set_error_msg("no data");
         result->get_soap_fault() = copy;
@@ -149,36 +155,35 @@ ResultInfo* SoapWrapper_MsSoap2::known_result(RequestInfo& request) {
     return result;
 }
 
-ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
+ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request, detail::Call& call) {
     Log& log = LogManager::log();
-    detail::ClientState& state = detail::current_state();
+    const detail::CallSettings& settings = call.settings;
     legacy::SoapToolkitClient toolkit(toolkit_version());
     toolkit.set_property("EndPointURL", request.get_soap_uri());
     log.puts(Log::FINE, "URL[%s]", request.get_soap_uri());
-    if (client_ && client_->is_enable_proxy() && client_->get_proxy_info().is_use_proxy()) {
-        const ProxyInfo& proxy = client_->get_proxy_info();
+    if (settings.proxy.use) {
+        const detail::ProxySettings& proxy = settings.proxy;
         toolkit.set_property("UseProxy", "1");
         if (toolkit_version() >= 3) {
-            toolkit.set_property("ProxyServer",
-                                 std::string(proxy.get_proxy()) + ":" + proxy.get_port());
+            toolkit.set_property("ProxyServer", proxy.host + ":" + proxy.port);
             toolkit.set_property("WinHTTPAuthScheme", "1");
-            if (client_->get_proxy_info().is_auth_proxy() && *proxy.get_user()) {
+            if (proxy.auth) {
                 std::string basic;
-                base64::encode(std::string(proxy.get_user()) + ":" + proxy.get_pass(), basic);
+                base64::encode(proxy.user + ":" + proxy.pass, basic);
                 toolkit.add_proxy_header("Proxy-Authorization: Basic " + basic);
             }
         } else {
-            toolkit.set_property("ProxyServer", proxy.get_proxy());
-            toolkit.set_property("ProxyPort", proxy.get_port());
-            if (client_->get_proxy_info().is_auth_proxy() && *proxy.get_user()) {
-                toolkit.set_property("ProxyUser", proxy.get_user());
-                toolkit.set_property("ProxyPassword", proxy.get_pass());
+            toolkit.set_property("ProxyServer", proxy.host);
+            toolkit.set_property("ProxyPort", proxy.port);
+            if (proxy.auth) {
+                toolkit.set_property("ProxyUser", proxy.user);
+                toolkit.set_property("ProxyPassword", proxy.pass);
             }
         }
     }
     toolkit.set_property("SoapAction", request.get_soap_method());
-    toolkit.set_ca(state.ca_file, state.ca_dir);
-    toolkit.set_abort_slot(&state.abort_slot);
+    toolkit.set_ca(settings.ca_file, settings.ca_dir);
+    toolkit.set_abort_slot(&call.client.abort_slot);
 
     std::string method = request.get_soap_method();
     const std::string suffix = "Request";
@@ -186,17 +191,17 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
         method.compare(method.size() - suffix.size(), suffix.size(), suffix) == 0)
         method.resize(method.size() - suffix.size());
     const std::string action =
-        ResultInfo::get_name_space(request.get_service_id(), state.vendor_namespace_base.c_str()) +
+        ResultInfo::get_name_space(request.get_service_id(), settings.vendor_namespace_base.c_str()) +
         "/" + method;
     log_parameters(request);
-    const std::string envelope = toolkit.build_envelope(
-        action, client_ ? client_->get_soap_namespace() : "", request);
+    const std::string envelope = toolkit.build_envelope(action, settings.soap_namespace, request);
 
     long status = 0;
     std::string body;
     legacy::ToolkitFailure failure;
     std::string failure_text;
-    if (!toolkit.post(envelope, status, body, failure, failure_text)) {
+    int stack_status = 0;
+    if (!toolkit.post(envelope, status, body, failure, failure_text, stack_status)) {
         RESULT_CODE code = RESULT_EXCEPTION;
         std::string text = failure_text;
         if (failure == legacy::ToolkitFailure::TIMEOUT_OR_TLS) {
@@ -208,8 +213,11 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
         }
         log.puts(Log::FATAL, "SoapWrapper::create_ExceptionResult(_com_error) COM-ERROR: %s",
                  failure_text.c_str());
-        return failure_result(request, code, text.c_str(), true);
+        ResultInfo* failed = failure_result(request, code, text.c_str(), true);
+        failed->set_exchange_status(stack_status, static_cast<int>(status));
+        return failed;
     }
+    const int http_status = static_cast<int>(status);
     const std::string shown = detail::CallFrame::mask_secrets(body);
     for (size_t i = 0; i < shown.size() || i == 0; i += 450) {
         log.puts(Log::INFO, "<<< RECV: %s", shown.substr(i, 450).c_str());
@@ -224,6 +232,8 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
         result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
         result->set_result_code(RESULT_INVALID_RESPONSE, 2,
                                 parse_error.empty() ? "Invalid Root node" : parse_error.c_str());
+        result->set_exchange_status(parse_error.empty() ? SOAP_TAG_MISMATCH : SOAP_SYNTAX_ERROR,
+                                    http_status);
         log.puts(Log::FINE, "%s::exec() NG", name());
         return result;
     }
@@ -242,6 +252,10 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
                  "%s::create_SoapFaultResult() - Fault(Code[%s]String[%s]) Detail(Code[%d]Msg[%s])",
                  name(), result->get_fault_code(), result->get_fault_string(),
                  result->get_error_code(), result->get_error_msg());
+        const std::string code = result->get_fault_code();
+        const bool receiver = code.find("Server") != std::string::npos ||
+                              code.find("Receiver") != std::string::npos;
+        result->set_exchange_status(receiver ? SOAP_SVR_FAULT : SOAP_CLI_FAULT, http_status);
     } else {
         result = ResultInfo::create_result_info(request);
         if (!result) {
@@ -250,6 +264,7 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request) {
         } else {
             result->load_xml(body_node);
         }
+        result->set_exchange_status(SOAP_OK, http_status);
         const std::string text = ResultInfo::result_name(body_node);
         if (!text.empty() && text != "SUCCESS") {
             result->set_result_code(RESULT_SOAP_ERROR, 0, nullptr);

@@ -1,14 +1,19 @@
 #include <corvane/client.h>
 #include <corvane/soap_const.h>
 
-#include "core/call_frame.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/param_checker.h"
+#include "engine/call_frame.h"
 
 namespace corvane {
 
-MfpSoapClient::MfpSoapClient()
-    : callback_(&default_callback_), state_(std::make_shared<detail::ClientState>()) {
+std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client) {
+    return client.context_;
+}
+
+MfpSoapClient::MfpSoapClient() : context_(std::make_shared<detail::ClientContext>()) {
+    context_->queue = &queue_;
+    context_->set_callback(&default_callback_);
     detail::init_tls_once();
 }
 
@@ -27,13 +32,30 @@ bool MfpSoapClient::set_server(const char* host, bool ssl) {
     server_.set_ssl_mode(ssl);
     // The proxy decision needs the resolved address, so it is made here and only here.
     if (proxy_enabled_) proxy_.set_host(server_.get_host(), server_.get_ip());
+    publish_proxy();
     return true;
+}
+
+void MfpSoapClient::publish_proxy() {
+    detail::ProxySettings p;
+    p.use = proxy_enabled_ && proxy_.is_use_proxy();
+    if (p.use) {
+        p.host = proxy_.get_proxy();
+        p.port = proxy_.get_port();
+        p.auth = proxy_.is_auth_proxy() && *proxy_.get_user();
+        if (p.auth) {
+            p.user = proxy_.get_user();
+            p.pass = proxy_.get_pass();
+        }
+    }
+    context_->update([&](detail::CallSettings& s) { s.proxy = std::move(p); });
 }
 
 void MfpSoapClient::set_proxy_option(bool enable) {
     LogManager::log().puts(Log::INFO, "MfpSoapClient::set_proxy_option([%s])",
                            enable ? "true" : "false");
     proxy_enabled_ = enable;
+    publish_proxy();
 }
 
 bool MfpSoapClient::is_need_auth_proxy() const {
@@ -44,7 +66,9 @@ bool MfpSoapClient::auth_proxy(const char* user, const char* pass) {
     if (!proxy_enabled_) return false;
     LogManager::log().puts(Log::FINE, "MfpSoapClient::auth_proxy(user[%s], pass[****])",
                            user ? user : "(null)");
-    return proxy_.auth(user, pass);
+    const bool ok = proxy_.auth(user, pass);
+    publish_proxy();
+    return ok;
 }
 
 void MfpSoapClient::set_proxy_platform(std::shared_ptr<ProxyPlatform> platform) {
@@ -61,38 +85,71 @@ bool MfpSoapClient::set_account(bool cert, const char* user, const char* pass) {
 
 void MfpSoapClient::set_soap_namespace(const char* ns) {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::set_soap_namespace(%s)", ns ? ns : "(null)");
-    soap_namespace_ = ns ? ns : "";
+    context_->update([&](detail::CallSettings& s) { s.soap_namespace = ns ? ns : ""; });
+}
+const char* MfpSoapClient::get_soap_namespace() const {
+    return context_->read([](const detail::CallSettings& s) { return s.soap_namespace.c_str(); });
 }
 
 void MfpSoapClient::set_download_dir(const char* dir) {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::set_download_dir(%s)", dir ? dir : "(null)");
-    download_dir_ = dir ? dir : "";
+    context_->update([&](detail::CallSettings& s) { s.download_dir = dir ? dir : ""; });
+}
+const char* MfpSoapClient::get_download_dir() const {
+    return context_->read([](const detail::CallSettings& s) { return s.download_dir.c_str(); });
+}
+
+void MfpSoapClient::set_download_check_interval_msec(unsigned msec) {
+    context_->update([&](detail::CallSettings& s) { s.download_check_interval_msec = msec; });
+}
+unsigned MfpSoapClient::get_download_check_interval_msec() const {
+    return context_->read([](const detail::CallSettings& s) { return s.download_check_interval_msec; });
+}
+
+void MfpSoapClient::user_soap_ver11(bool on) {
+    context_->update([&](detail::CallSettings& s) { s.soap11 = on; });
+}
+bool MfpSoapClient::is_soap_ver11() const {
+    return context_->read([](const detail::CallSettings& s) { return s.soap11; });
+}
+
+void MfpSoapClient::set_callback(Callback& cb) { context_->set_callback(&cb); }
+Callback& MfpSoapClient::get_callback() { return *context_->callback(); }
+const Callback& MfpSoapClient::get_callback() const { return *context_->callback(); }
+void MfpSoapClient::set_callback_window_handle(HWND hwnd) {
+    context_->callback()->set_windows_handle(hwnd);
 }
 
 void MfpSoapClient::set_vendor_namespace_base(const char* base) {
-    state_->vendor_namespace_base =
-        base && *base ? base : ResultInfo::default_vendor_namespace_base();
+    context_->update([&](detail::CallSettings& s) {
+        s.vendor_namespace_base = base && *base ? base : ResultInfo::default_vendor_namespace_base();
+    });
 }
 const char* MfpSoapClient::get_vendor_namespace_base() const {
-    return state_->vendor_namespace_base.c_str();
+    return context_->read(
+        [](const detail::CallSettings& s) { return s.vendor_namespace_base.c_str(); });
 }
 
 void MfpSoapClient::set_ssl_ca(const char* ca_file, const char* ca_dir) {
-    state_->ca_file = ca_file ? ca_file : "";
-    state_->ca_dir = ca_dir ? ca_dir : "";
+    context_->update([&](detail::CallSettings& s) {
+        s.ca_file = ca_file ? ca_file : "";
+        s.ca_dir = ca_dir ? ca_dir : "";
+    });
 }
-const char* MfpSoapClient::get_ssl_ca_file() const { return state_->ca_file.c_str(); }
-const char* MfpSoapClient::get_ssl_ca_dir() const { return state_->ca_dir.c_str(); }
+const char* MfpSoapClient::get_ssl_ca_file() const {
+    return context_->read([](const detail::CallSettings& s) { return s.ca_file.c_str(); });
+}
+const char* MfpSoapClient::get_ssl_ca_dir() const {
+    return context_->read([](const detail::CallSettings& s) { return s.ca_dir.c_str(); });
+}
 
+// Read when a worker starts, on the thread that starts it.
 void MfpSoapClient::set_engine_factory(EngineFactory factory) {
-    state_->engine_factory = std::move(factory);
+    context_->engine_factory = std::move(factory);
 }
 
-void MfpSoapClient::set_soap_toolkit(const char* which) { state_->soap_toolkit = which ? which : ""; }
-
-SoapWrapper* MfpSoapClient::create_engine() {
-    return state_->engine_factory ? state_->engine_factory()
-                                  : create_soap_wrapper(state_->soap_toolkit.c_str());
+void MfpSoapClient::set_soap_toolkit(const char* which) {
+    context_->soap_toolkit = which ? which : "";
 }
 
 bool MfpSoapClient::start_service(unsigned) {

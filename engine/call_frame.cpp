@@ -1,4 +1,4 @@
-#include "core/call_frame.h"
+#include "engine/call_frame.h"
 
 #include <corvane/log.h>
 #include <corvane/soap_const.h>
@@ -10,68 +10,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <typeinfo>
 
+#include "core/operation.h"
 #include "soapH.h"
 
 namespace corvane {
 namespace detail {
-
-// --- AbortSlot -----------------------------------------------------------------------------
-
-void AbortSlot::forget_socket() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fd_ = -1;
-}
-
-void AbortSlot::note_socket(int fd) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fd_ = fd;
-    if (aborted_ && fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-}
-
-void AbortSlot::abort() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    aborted_ = true;
-    // Shutting the socket down (not closing it) ends a blocked send or receive at once while
-    // the descriptor stays the worker's to close.
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-    aborted_cv_.notify_all();
-}
-
-void AbortSlot::request_stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_requested_ = true;
-    aborted_cv_.notify_all();
-}
-
-void AbortSlot::clear_stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_requested_ = false;
-}
-
-bool AbortSlot::wait_for_abort(long msec) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return aborted_cv_.wait_for(lock, std::chrono::milliseconds(msec),
-                                [this] { return aborted_ || stop_requested_; });
-}
-
-bool AbortSlot::deliver_unless_aborted(const std::function<void()>& deliver) {
-    // Held for the whole delivery: a stop that aborts waits for it to end.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (aborted_) return false;
-    deliver();
-    return true;
-}
-
-bool AbortSlot::aborted() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return aborted_;
-}
-
-void AbortSlot::reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    aborted_ = false;
-}
 
 // --- namespaces ----------------------------------------------------------------------------
 
@@ -186,8 +131,8 @@ namespace {
 constexpr size_t RECV_DUMP_BYTES = 1100;  // eleven pieces of 100 bytes
 }
 
-CallFrame::CallFrame(const RequestInfo& request)
-    : state_(current_state()), request_(request), endpoint_(request.get_soap_uri()) {
+CallFrame::CallFrame(const RequestInfo& request, Call& call)
+    : call_(call), client_(call.client), request_(request), endpoint_(request.get_soap_uri()) {
     init_tls_once();
     ctx_ = soap_new1(SOAP_C_UTFSTRING);
     soap_set_omode(ctx_, SOAP_C_UTFSTRING);
@@ -202,8 +147,9 @@ CallFrame::CallFrame(const RequestInfo& request)
     ctx_->frecv = &CallFrame::capture_recv;
     ctx_->fsend = &CallFrame::capture_send;
     if (endpoint_.compare(0, 6, "https:") == 0) {
-        const char* cafile = state_.ca_file.empty() ? nullptr : state_.ca_file.c_str();
-        const char* capath = state_.ca_dir.empty() ? nullptr : state_.ca_dir.c_str();
+        const CallSettings& s = call_.settings;
+        const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
+        const char* capath = s.ca_dir.empty() ? nullptr : s.ca_dir.c_str();
         if (!cafile && !capath) capath = "/etc/ssl/certs";  // the system's CA store
         if (soap_ssl_client_context(ctx_, SOAP_SSL_DEFAULT, nullptr, nullptr, cafile, capath,
                                     nullptr) != SOAP_OK)
@@ -213,40 +159,40 @@ CallFrame::CallFrame(const RequestInfo& request)
 
 CallFrame::~CallFrame() {
     // The descriptor is closed below and its number may be reused: an abort must not reach it.
-    state_.abort_slot.forget_socket();
+    client_.abort_slot.forget_socket();
     soap_destroy(ctx_);
     soap_end(ctx_);
     soap_free(ctx_);
 }
 
 void CallFrame::install_namespaces() {
-    soap_set_namespaces(ctx_, namespace_table(state_.vendor_namespace_base));
+    soap_set_namespaces(ctx_, namespace_table(call_.settings.vendor_namespace_base));
 }
 
 const char* CallFrame::action(const char* operation) {
     action_ = ResultInfo::get_name_space(request_.get_service_id(),
-                                         state_.vendor_namespace_base.c_str());
+                                         call_.settings.vendor_namespace_base.c_str());
     action_ += "/";
     action_ += operation;
     return action_.c_str();
 }
 
 void CallFrame::prepare() {
-    if (state_.user_token.empty()) {
+    if (client_.user_token.empty()) {
         ctx_->header = nullptr;
         return;
     }
     auto* header = soap_new_SOAP_ENV__Header(ctx_);
     header->wsse__Security = soap_new__wsse__Security(ctx_);
     header->wsse__Security->UsernameToken = soap_new__wsse__UsernameToken(ctx_);
-    header->wsse__Security->UsernameToken->Username = state_.user_token;
+    header->wsse__Security->UsernameToken->Username = client_.user_token;
     ctx_->header = header;
 }
 
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
-    self->state_.abort_slot.note_socket(ctx->socket);
-    if (self->state_.abort_slot.aborted()) return 0;
+    self->client_.abort_slot.note_socket(ctx->socket);
+    if (self->client_.abort_slot.aborted()) return 0;
     size_t n = self->orig_recv_(ctx, buf, len);
     if (n > 0 && self->received_.size() < RECV_DUMP_BYTES)
         self->received_.append(buf, std::min(n, RECV_DUMP_BYTES - self->received_.size()));
@@ -255,9 +201,17 @@ size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
 
 int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
-    self->state_.abort_slot.note_socket(ctx->socket);
-    if (self->state_.abort_slot.aborted()) return SOAP_EOF;
+    self->client_.abort_slot.note_socket(ctx->socket);
+    if (self->client_.abort_slot.aborted()) return SOAP_EOF;
     return self->orig_send_(ctx, buf, len);
+}
+
+void CallFrame::finish() {
+    log_received();
+    // The stack keeps the request's method in the same field until an answer's status line
+    // replaces it, so only an HTTP status counts.
+    const int http = ctx_->status;
+    call_.http_status = http >= 100 && http <= 599 ? http : 0;
 }
 
 void CallFrame::log_received() {
@@ -280,10 +234,10 @@ void CallFrame::log_received() {
 
 void CallFrame::fail(ResultInfo& result, int device_result) {
     result.set_result_code(RESULT_SOAP_ERROR, 0, nullptr);
-    state_.fault.set_error_code(device_result);
-    state_.fault.set_fault_code("soapenv:Client");
-    state_.fault.set_fault_string(request_.get_soap_method().c_str());
-    state_.fault_written = true;
+    client_.fault.set_error_code(device_result);
+    client_.fault.set_fault_code("soapenv:Client");
+    client_.fault.set_fault_string(request_.get_soap_method().c_str());
+    client_.fault_written = true;
 }
 
 void complete_exchange(ResultInfo& result, int status, bool map_redirect) {
@@ -292,6 +246,28 @@ void complete_exchange(ResultInfo& result, int status, bool map_redirect) {
     if (status > 0)
         LogManager::log().puts(Log::ERR, "gSOAP error code[%s]",
                                SoapConst::get_gsoap_ret_code_str(status));
+}
+
+void perform_exchange(ResultInfo& result, RequestInfo& request, Call& call) {
+    const Operation& op = operation(request.get_service_id());
+    if (op.trace) LogManager::log().puts(Log::FINE, "%s", op.trace);
+    if (!op.exchange) return;
+    call.http_status = 0;
+    const int status = op.exchange(result, request, call);
+    result.set_exchange_status(status, call.http_status);
+    complete_exchange(result, status, (op.flags & OP_KEEP_REDIRECT) == 0);
+}
+
+bool perform_exchange(ResultInfo& result, RequestInfo& request) {
+    const Operation& op = operation(request.get_service_id());
+    if (!op.make_result) return false;
+    // An exchange fills the class its row makes, and nothing else.
+    std::unique_ptr<ResultInfo> probe(op.make_result(request));
+    if (typeid(*probe) != typeid(result)) return false;
+    ClientContext own;
+    Call call{own, own.settings()};
+    perform_exchange(result, request, call);
+    return true;
 }
 
 }  // namespace detail

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/soap_engine.h"
+#include "engine/soap_engine.h"
 
 namespace corvane {
 

@@ -1,6 +1,7 @@
 #pragma once
-// One exchange of the box information service through the common call frame, so that each
-// operation states only how it fills its request and how it reads its answer.
+// One exchange of a device service through the common call frame, over the generated proxy of
+// that service, so that each operation states only how it fills its request and how it reads
+// its answer.
 #include <corvane/request.h>
 #include <corvane/result.h>
 
@@ -10,22 +11,26 @@
 #include <string>
 #include <type_traits>
 
-#include "core/call_frame.h"
-#include "core/receive_response.h"
-#include "soapBoxInformationProxy.h"
+#include "core/operation.h"
+#include "engine/call_frame.h"
+#include "engine/receive_response.h"
+#include "soapH.h"
 
 namespace corvane {
 namespace wire {
 
-class BoxExchange {
+template <class Proxy>
+class Exchange {
 public:
-    explicit BoxExchange(const RequestInfo& request) : frame_(request), proxy_(frame_.soap()) {
+    Exchange(const RequestInfo& request, detail::Call& call)
+        : frame_(request, call), proxy_(frame_.soap()),
+          prefix_(service_prefix(request)) {
         // The generated proxy installs its own namespace table; the frame's carries the
         // configured vendor base.
         frame_.install_namespaces();
     }
-    BoxExchange(const BoxExchange&) = delete;
-    BoxExchange& operator=(const BoxExchange&) = delete;
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
 
     struct soap* soap() const { return frame_.soap(); }
 
@@ -37,10 +42,10 @@ public:
         frame_.prepare();
         int status = send(proxy_, frame_.endpoint(), frame_.action(operation));
         if (status == SOAP_OK) {
-            const std::string tag = std::string("qvboxinfo:") + operation + "Response";
+            const std::string tag = std::string(prefix_) + ":" + operation + "Response";
             status = detail::receive_response(frame_.soap(), out, tag.c_str());
         }
-        frame_.log_received();
+        frame_.finish();
         return status;
     }
 
@@ -75,8 +80,14 @@ public:
     }
 
 private:
+    static const char* service_prefix(const RequestInfo& request) {
+        const detail::WireService* service = detail::operation(request.get_service_id()).service;
+        return service ? service->prefix : "";
+    }
+
     detail::CallFrame frame_;
-    BoxInformationProxy proxy_;
+    Proxy proxy_;
+    const char* prefix_;
 };
 
 /// A parameter's child value, or an empty text when the tree is shorter than expected.

@@ -1,0 +1,63 @@
+#pragma once
+// The operation table: one row per SERVICE_ID, holding everything the library knows of a
+// service operation. The request's method and endpoint, the result factory, the worker's route,
+// the namespace and the exchange a result performs are all read from the row; nothing else
+// decides by service id. The rows are defined with the services that implement them.
+#include <corvane/request.h>
+
+namespace corvane {
+
+class ResultInfo;
+
+namespace detail {
+
+struct Call;
+
+/// A device service: the prefix of its namespace in the schema and its path below the device.
+struct WireService {
+    const char* prefix;  // "qvboxinfo"
+    const char* path;    // "/ws/qv-wsdl/setting/box_information"
+};
+
+/// How the worker runs a request.
+enum class Route {
+    SIMPLE,     // one exchange, one result
+    THUMBNAIL,  // a series of results: thumbnails of a box, pages of a download
+    DOWNLOAD,   // a page preview
+};
+
+/// Further properties of an operation.
+enum OperationFlags : unsigned {
+    OP_NONE = 0,
+    /// A redirect (307) stays a failed exchange instead of becoming result code 9.
+    OP_KEEP_REDIRECT = 1u << 0,
+    /// An empty box type runs the operation twice, once for each kind of box, under one id.
+    OP_BOTH_BOX_KINDS = 1u << 1,
+    /// The operation acts on the fax polling box, whose records carry no identification.
+    OP_POLLING_BOX = 1u << 2,
+};
+
+using ResultFactory = ResultInfo* (*)(const RequestInfo& request);
+/// Performs the operation's SOAP exchange for `request` and records the outcome in `result`;
+/// answers the SOAP stack's status (0 when the exchange completed).
+using Exchange = int (*)(ResultInfo& result, RequestInfo& request, Call& call);
+
+struct Operation {
+    SERVICE_ID id;
+    const char* method;           // the request element on the wire, or a legacy method name
+    const WireService* service;   // null: a legacy method without an endpoint of its own
+    bool named_namespace;         // whether get_name_space names the service's namespace
+    ResultFactory make_result;    // null: no result class
+    Route route;
+    Exchange exchange;            // null: nothing to perform through the SOAP stack
+    const char* trace;            // the FINE line logged before the exchange, or null
+    unsigned flags;
+
+    const char* path() const { return service ? service->path : ""; }
+};
+
+/// The row of `id`; an id outside 1 to 50 gets a row without method, service or result.
+const Operation& operation(int id);
+
+}  // namespace detail
+}  // namespace corvane

@@ -1,0 +1,141 @@
+// The operation table: every service operation of the device, one row per SERVICE_ID, in id
+// order. A row names the request element (or the legacy method), the device service that
+// answers it, the result class, the worker's route and the exchange that performs it.
+#include <corvane/box_results.h>
+#include <corvane/user_results.h>
+
+#include "core/operation.h"
+#include "services/box/box_operations.h"
+
+namespace corvane {
+namespace detail {
+
+namespace {
+
+const WireService BOX{"qvboxinfo", "/ws/qv-wsdl/setting/box_information"};
+const WireService STORED{"qvsavedata", "/ws/qv-wsdl/job/stored_data_operation"};
+const WireService USERS{"qvuserlist", "/ws/qv-wsdl/setting/user_list"};
+const WireService ADDRESSES{"qvaddrbook", "/ws/qv-wsdl/setting/address_book"};
+const WireService AUTH{"qvauth", "/ws/qv-wsdl/security/authentication_authorization"};
+
+template <class Result>
+ResultInfo* make(const RequestInfo& request) {
+    return new Result(request, RESULT_SUCCESS);
+}
+
+constexpr Route S = Route::SIMPLE;
+constexpr Route T = Route::THUMBNAIL;
+constexpr Route D = Route::DOWNLOAD;
+
+const char* const ENUMERATION = "Enumeration::loadXml2";
+
+// Ids 9 and 20 have no method; 1, 4, 8, 12, 16, 21 and 22 are legacy methods without an
+// endpoint, served by the toolkit path. The action of 46 to 50 names no namespace.
+const Operation OPERATIONS[] = {
+    {SID_RESERVED_9, "", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},  // row 0: unused
+    {SID_GET_BOX_LIST, "getBoxList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_GET_DETAIL_BOX_INFORMATION, "get_detail_box_informationRequest", &BOX, true,
+     make<ResultInfo_BoxInfo>, S, box::ReqRes_get_detail_box_information, nullptr, OP_NONE},
+    {SID_ADD_BOX, "add_boxRequest", &BOX, true, make<ResultInfo_BoxInfo>, S, box::ReqRes_add_box,
+     nullptr, OP_NONE},
+    {SID_GET_BOX_MIN_NO, "getBoxMinNo", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_UPDATE_BOX_INFORMATION, "update_box_informationRequest", &BOX, true,
+     make<ResultInfo_BoxInfo>, S, box::ReqRes_update_box_information, nullptr, OP_NONE},
+    {SID_UPDATE_POLLINGBOX_INFORMATION, "update_pollingbox_informationRequest", &BOX, true,
+     make<ResultInfo_BoxInfo>, S, box::ReqRes_update_pollingbox_information, nullptr,
+     OP_POLLING_BOX},
+    {SID_DELETE_BOX, "delete_boxRequest", &BOX, true, make<ResultInfo_RemovedBoxList>, S,
+     box::ReqRes_delete_box, "ResultInfo_RemovedBoxList::loadXml2()", OP_NONE},
+    {SID_GET_DOC_LIST, "getDocList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_RESERVED_9, "", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_UPDATE_DOCUMENT_INFORMATION, "update_document_informationRequest", &BOX, true, nullptr,
+     S, nullptr, nullptr, OP_NONE},
+    {SID_UPDATE_POLLINGBOX_DOCUMENT_INFORMATION, "update_pollingbox_document_informationRequest",
+     &BOX, true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+    {SID_COPY_DOC, "copyDoc", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_MOVE_DOCUMENT, "move_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_DELETE_DOCUMENT, "delete_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr,
+     OP_NONE},
+    {SID_DELETE_ALL_DOCUMENT, "delete_all_documentRequest", &BOX, true, nullptr, S, nullptr,
+     nullptr, OP_NONE},
+    {SID_GET_USER_LIST, "getUserList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_START_DOWNLOADING_DATA, "start_downloading_dataRequest", &STORED, true, nullptr, T,
+     nullptr, nullptr, OP_NONE},
+    {SID_GET_DOCUMENT_PREVIEW, "get_document_previewRequest", &BOX, true, nullptr, D, nullptr,
+     nullptr, OP_NONE},
+    {SID_GET_DOCUMENT_THUMBNAIL, "get_document_thumbnailRequest", &BOX, true, nullptr, T,
+     nullptr, nullptr, OP_NONE},
+    {SID_RESERVED_20, "", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_GET_DOWNLOAD_STATUS, "getDownloadStatus", nullptr, false, nullptr, S, nullptr, nullptr,
+     OP_NONE},
+    {SID_FINISH_DOWNLOAD, "finishDownload", nullptr, false,
+     make<ResultInfo_GetAuthenticationStatus>, S, nullptr, nullptr, OP_NONE},
+    {SID_CREATE_BOX_ENUMERATION, "create_box_enumerationRequest", &BOX, true,
+     make<ResultInfo_Enum>, S, box::ReqRes_create_box_enumeration, ENUMERATION,
+     OP_BOTH_BOX_KINDS},
+    {SID_GET_BOX_INFORMATION, "get_box_informationRequest", &BOX, true, make<ResultInfo_BoxList>,
+     S, box::ReqRes_get_box_information, "ResultInfo_BoxList::loadXml2()", OP_KEEP_REDIRECT},
+    {SID_DESTROY_BOX_ENUMERATION, "destroy_box_enumerationRequest", &BOX, true,
+     make<ResultInfo_Enum>, S, box::ReqRes_destroy_box_enumeration, ENUMERATION, OP_NONE},
+    {SID_GET_USER_BOX_MAXIMUM_QUOTA_SIZE, "get_user_box_maximum_quota_sizeRequest", &BOX, true,
+     make<ResultInfo_Maxsize>, S, box::ReqRes_Maxsize, "Maxsize::loadXml2()", OP_NONE},
+    {SID_CREATE_DOCUMENT_ENUMERATION, "create_document_enumerationRequest", &BOX, true, nullptr,
+     S, nullptr, nullptr, OP_NONE},
+    {SID_GET_DOCUMENT_INFORMATION, "get_document_informationRequest", &BOX, true, nullptr, S,
+     nullptr, nullptr, OP_NONE},
+    {SID_DESTROY_DOCUMENT_ENUMERATION, "destroy_document_enumerationRequest", &BOX, true,
+     nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_CREATE_POLLINGBOX_DOCUMENT_ENUMERATION, "create_pollingbox_document_enumerationRequest",
+     &BOX, true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+    {SID_GET_POLLINGBOX_DOCUMENT_INFORMATION, "get_pollingbox_document_informationRequest", &BOX,
+     true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+    {SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION,
+     "destroy_pollingbox_document_enumerationRequest", &BOX, true, nullptr, S, nullptr, nullptr,
+     OP_POLLING_BOX},
+    {SID_PREPARE_DOWNLOADING_DATA, "prepare_downloading_dataRequest", &STORED, true, nullptr, S,
+     nullptr, nullptr, OP_NONE},
+    {SID_CANCEL_DOWNLOADING_DATA, "cancel_downloading_dataRequest", &STORED, true, nullptr, S,
+     nullptr, nullptr, OP_NONE},
+    {SID_CREATE_USER_INFORMATION_ENUMERATION, "create_user_information_enumerationRequest",
+     &USERS, true, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_GET_USER_INFORMATION_LIST, "get_user_information_listRequest", &USERS, true, nullptr, S,
+     nullptr, nullptr, OP_NONE},
+    {SID_DESTROY_USER_INFORMATION_ENUMERATION, "destroy_user_information_enumerationRequest",
+     &USERS, true, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_GET_POLLINGBOX_INFORMATION, "get_pollingbox_informationRequest", &BOX, true,
+     make<ResultInfo_BoxInfo>, S, box::ReqRes_get_pollingbox_information, nullptr,
+     OP_POLLING_BOX},
+    {SID_DELETE_POLLINGBOX_DOCUMENT, "delete_pollingbox_documentRequest", &BOX, true, nullptr, S,
+     nullptr, nullptr, OP_POLLING_BOX},
+    {SID_DELETE_ALL_POLLINGBOX_DOCUMENT, "delete_all_pollingbox_documentRequest", &BOX, true,
+     nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+    {SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL, "get_pollingbox_document_thumbnailRequest", &BOX,
+     true, nullptr, T, nullptr, nullptr, OP_POLLING_BOX},
+    {SID_GET_POLLINGBOX_DOCUMENT_PREVIEW, "get_pollingbox_document_previewRequest", &BOX, true,
+     nullptr, D, nullptr, nullptr, OP_POLLING_BOX},
+    {SID_LOGIN_SYSTEM, "login_systemRequest", &AUTH, true, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_LOGOUT_SYSTEM, "logout_systemRequest", &AUTH, true, nullptr, S, nullptr, nullptr,
+     OP_NONE},
+    {SID_GET_AUTHENTICATION_STATUS, "get_authentication_statusRequest", &AUTH, true, nullptr, S,
+     nullptr, nullptr, OP_NONE},
+    {SID_ADD_BOX_MAXTEST, "add_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_DELETE_ALL_BOX, "delete_all_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr,
+     OP_NONE},
+    {SID_ADD_USER_INFORMATION, "add_user_informationRequest", &USERS, false, nullptr, S, nullptr,
+     nullptr, OP_NONE},
+    {SID_ADD_PERSONAL_ADDRESS, "service_add_personal_addressRequest", &ADDRESSES, false, nullptr,
+     S, nullptr, nullptr, OP_NONE},
+    {SID_ADD_GROUP_ADDRESS, "service_add_group_addressRequest", &ADDRESSES, false, nullptr, S,
+     nullptr, nullptr, OP_NONE},
+};
+constexpr int OPERATION_COUNT = static_cast<int>(sizeof OPERATIONS / sizeof OPERATIONS[0]) - 1;
+static_assert(OPERATION_COUNT == SID_ADD_GROUP_ADDRESS, "one row per service id");
+
+}  // namespace
+
+const Operation& operation(int id) {
+    return id >= 1 && id <= OPERATION_COUNT ? OPERATIONS[id] : OPERATIONS[0];
+}
+
+}  // namespace detail
+}  // namespace corvane

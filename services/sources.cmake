@@ -1,0 +1,1 @@
+list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/operations.cpp)
