@@ -130,31 +130,24 @@ int RequestID::get_id() {
 
 RequestQueue::RequestQueue() = default;
 
-RequestQueue::~RequestQueue() {
-    for (RequestInfo* r : list_) delete r;
-}
+RequestQueue::~RequestQueue() = default;
 
 void RequestQueue::push(RequestInfo* request) {
     std::lock_guard<std::mutex> lock(lock_);
-    list_.push_back(request);
+    list_.emplace_back(request);
     event_.set();
 }
 
 RequestInfo* RequestQueue::pop() {
     std::lock_guard<std::mutex> lock(lock_);
-    RequestInfo* found = nullptr;
-    while (!list_.empty()) {
-        RequestInfo* r = list_.front();
+    std::unique_ptr<RequestInfo> found;
+    while (!list_.empty() && !found) {
+        std::unique_ptr<RequestInfo> r = std::move(list_.front());
         list_.pop_front();
-        if (r->is_cancel()) {
-            delete r;
-            continue;
-        }
-        found = r;
-        break;
+        if (!r->is_cancel()) found = std::move(r);  // a cancelled one is deleted here
     }
     if (!list_.empty()) event_.set();
-    return found;
+    return found.release();
 }
 
 bool RequestQueue::cancel(int id) {
@@ -162,7 +155,7 @@ bool RequestQueue::cancel(int id) {
     bool ok = false;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        for (RequestInfo* r : list_) {
+        for (const std::unique_ptr<RequestInfo>& r : list_) {
             if (r->get_req_id() == id) {
                 r->set_cancel(true);
                 ok = true;

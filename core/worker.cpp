@@ -128,11 +128,11 @@ int SoapThread::Run() {
             break;
         }
         if (which != 1) continue;
-        RequestInfo* request = queue.pop();
+        std::unique_ptr<RequestInfo> request(queue.pop());
         if (!request) continue;
         {
             std::lock_guard<LockObject> lock(current_lock_);
-            current_ = request;
+            current_ = request.get();
         }
         switch (detail::operation(request->get_service_id()).route) {
         case detail::Route::THUMBNAIL: get_thumbnail(*request); break;
@@ -140,8 +140,9 @@ int SoapThread::Run() {
         case detail::Route::SIMPLE: simple_soap(*request); break;
         }
         {
+            // Under the lock: a cancel from a host thread sees the request alive or not at all.
             std::lock_guard<LockObject> lock(current_lock_);
-            delete request;
+            request.reset();
             current_ = nullptr;
         }
     }
@@ -150,25 +151,22 @@ int SoapThread::Run() {
     return 0;
 }
 
-ResultInfo* SoapThread::soap_function(RequestInfo& request) {
-    if (!engine_) return new ResultInfo(request, RESULT_NO_ENGINE);
+std::unique_ptr<ResultInfo> SoapThread::soap_function(RequestInfo& request) {
+    if (!engine_) return std::make_unique<ResultInfo>(request, RESULT_NO_ENGINE);
     // The engine runs without the facade lock, so that a stop that times out can abort it.
     control_->access.unlock();
-    ResultInfo* result = nullptr;
+    std::unique_ptr<ResultInfo> result;
     try {
-        result = engine_->exec(request);
+        result.reset(engine_->exec(request));
     } catch (...) {
-        result = nullptr;  // an engine must not take the worker down
+        result.reset();  // an engine must not take the worker down
     }
     control_->access.lock();
-    if (control_->abandoned) {
-        delete result;  // stopped while it ran: nothing is delivered
-        return nullptr;
-    }
+    if (control_->abandoned) return nullptr;  // stopped while it ran: nothing is delivered
     return result;
 }
 
-bool SoapThread::deliver(ResultInfo* result) {
+bool SoapThread::deliver(std::unique_ptr<ResultInfo> result) {
     if (!result) return false;
     const bool ok = result->get_result_code() == RESULT_SUCCESS;
     try {
@@ -176,7 +174,6 @@ bool SoapThread::deliver(ResultInfo* result) {
     } catch (...) {
         // A host callback that throws must not end the worker.
     }
-    delete result;
     return ok;
 }
 

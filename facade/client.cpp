@@ -28,6 +28,7 @@ MfpSoapClient::~MfpSoapClient() {
 bool MfpSoapClient::set_server(const char* host, bool ssl) {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::set_server(host[%s], ssl[%s])",
                            host ? host : "(null)", ssl ? "true" : "false");
+    std::lock_guard<std::mutex> lock(config_mutex_);
     if (!server_.set_host(host)) return false;
     server_.set_ssl_mode(ssl);
     // The proxy decision needs the resolved address, so it is made here and only here.
@@ -54,15 +55,18 @@ void MfpSoapClient::publish_proxy() {
 void MfpSoapClient::set_proxy_option(bool enable) {
     LogManager::log().puts(Log::INFO, "MfpSoapClient::set_proxy_option([%s])",
                            enable ? "true" : "false");
+    std::lock_guard<std::mutex> lock(config_mutex_);
     proxy_enabled_ = enable;
     publish_proxy();
 }
 
 bool MfpSoapClient::is_need_auth_proxy() const {
+    std::lock_guard<std::mutex> lock(config_mutex_);
     return proxy_enabled_ && proxy_.is_need_auth_proxy();
 }
 
 bool MfpSoapClient::auth_proxy(const char* user, const char* pass) {
+    std::lock_guard<std::mutex> lock(config_mutex_);
     if (!proxy_enabled_) return false;
     LogManager::log().puts(Log::FINE, "MfpSoapClient::auth_proxy(user[%s], pass[****])",
                            user ? user : "(null)");
@@ -72,6 +76,7 @@ bool MfpSoapClient::auth_proxy(const char* user, const char* pass) {
 }
 
 void MfpSoapClient::set_proxy_platform(std::shared_ptr<ProxyPlatform> platform) {
+    std::lock_guard<std::mutex> lock(config_mutex_);
     proxy_.set_platform(std::move(platform));
 }
 
@@ -79,6 +84,7 @@ bool MfpSoapClient::set_account(bool cert, const char* user, const char* pass) {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::set_account(cert[%s], user[%s] pass[****])",
                            cert ? "true" : "false", user ? user : "(null)");
     if (!SoapParamChecker::check_param_user_account(user, pass)) return false;
+    std::lock_guard<std::mutex> lock(config_mutex_);
     account_ = AccountInfo(cert, user, pass);
     return true;
 }
@@ -154,7 +160,12 @@ void MfpSoapClient::set_soap_toolkit(const char* which) {
 
 bool MfpSoapClient::start_service(unsigned) {
     LogManager::log().puts(Log::INFO, "### SOAP-START: MfpSoapClient::start_service()");
-    if (!server_.is_valid()) {
+    bool valid;
+    {
+        std::lock_guard<std::mutex> lock(config_mutex_);
+        valid = server_.is_valid();
+    }
+    if (!valid) {
         LogManager::log().puts(Log::ERR, "Can't StartService: hostname is empty.");
         return false;
     }
@@ -186,12 +197,15 @@ int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::funct
         return -1;
     }
     if (check && !check()) return -1;
-    const bool ssl = server_.get_ssl_mode();
-    const char* server = server_.get_server();
-    auto* request = new RequestInfo(id, request_id_.get_id(), server, ssl);
+    std::unique_ptr<RequestInfo> request;
+    {
+        std::lock_guard<std::mutex> lock(config_mutex_);
+        request = std::make_unique<RequestInfo>(id, request_id_.get_id(), server_.get_server(),
+                                                server_.get_ssl_mode());
+    }
     if (fill) fill(*request);
     const int req_id = request->get_req_id();
-    queue_.push(request);
+    queue_.push(request.release());
     return req_id;
 }
 

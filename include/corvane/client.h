@@ -13,6 +13,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ public:
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
 
-    /// Hands the proxy decision to the context, where requests find it.
+    /// Hands the proxy decision to the context, where requests find it; under config_mutex_.
     void publish_proxy();
 
     /// The frame every service call shares: entry line, state check, argument check, request,
@@ -127,6 +128,9 @@ private:
                     const std::function<void(RequestInfo&)>& fill);
 
     Callback default_callback_;
+    // Guards the account, server and proxy records against host threads that configure the
+    // client while others issue service calls.
+    mutable std::mutex config_mutex_;
     AccountInfo account_;
     ServerInfo server_;
     ProxyInfo proxy_;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -166,7 +167,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::deque<RequestInfo*> list_;
+    std::deque<std::unique_ptr<RequestInfo>> list_;
     mutable platform::Event event_;
 };
 

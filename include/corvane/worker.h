@@ -111,11 +111,11 @@ public:
 private:
     friend class ThreadController;
     bool begin();
-    ResultInfo* soap_function(RequestInfo& request);
+    std::unique_ptr<ResultInfo> soap_function(RequestInfo& request);
     bool simple_soap(RequestInfo& request);
     bool get_thumbnail(RequestInfo& request);
     bool download_document(RequestInfo& request);
-    bool deliver(ResultInfo* result);
+    bool deliver(std::unique_ptr<ResultInfo> result);
 
     MfpSoapClient* client_ = nullptr;
     platform::Event stop_event_;
@@ -141,6 +141,7 @@ public:
     bool is_run() const { return running_; }
 
 private:
+    // Not owned by unique_ptr: a worker whose stop gave up waiting deletes itself at its end.
     std::list<SoapThread*> threads_;
     std::atomic<bool> running_{false};
 };
