@@ -59,5 +59,12 @@ struct Operation {
 /// The row of `id`; an id outside 1 to 50 gets a row without method, service or result.
 const Operation& operation(int id);
 
+/// Every device service, in the order their namespaces are declared on an envelope.
+struct WireServiceList {
+    const WireService* const* items;
+    int count;
+};
+WireServiceList wire_services();
+
 }  // namespace detail
 }  // namespace corvane

@@ -33,7 +33,7 @@ const ::Namespace* namespace_table(const std::string& vendor_base) {
         std::string ns;
         const char* in;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/"},
         {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/"},
         {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance"},
@@ -47,12 +47,10 @@ const ::Namespace* namespace_table(const std::string& vendor_base) {
         {"addressing", "http://schemas.xmlsoap.org/ws/2004/08/addressing", nullptr},
         {"wsa", "http://schemas.xmlsoap.org/ws/2004/08/addressing", nullptr},
         {"xop", "http://www.w3.org/2004/08/xop/include", nullptr},
-        {"qvboxinfo", vendor_base + "/ws/qv-wsdl/setting/box_information", nullptr},
-        {"qvsavedata", vendor_base + "/ws/qv-wsdl/job/stored_data_operation", nullptr},
-        {"qvauth", vendor_base + "/ws/qv-wsdl/security/authentication_authorization", nullptr},
-        {"qvuserlist", vendor_base + "/ws/qv-wsdl/setting/user_list", nullptr},
-        {"qvaddrbook", vendor_base + "/ws/qv-wsdl/setting/address_book", nullptr},
     };
+    const WireServiceList services = wire_services();
+    for (int i = 0; i < services.count; ++i)
+        rows.push_back({services.items[i]->prefix, vendor_base + services.items[i]->path, nullptr});
     auto strings = std::make_unique<std::vector<std::string>>();
     strings->reserve(rows.size());
     for (const Row& r : rows) strings->push_back(r.ns);

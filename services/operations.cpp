@@ -18,6 +18,8 @@ const WireService USERS{"qvuserlist", "/ws/qv-wsdl/setting/user_list"};
 const WireService ADDRESSES{"qvaddrbook", "/ws/qv-wsdl/setting/address_book"};
 const WireService AUTH{"qvauth", "/ws/qv-wsdl/security/authentication_authorization"};
 
+const WireService* const SERVICES[] = {&BOX, &STORED, &AUTH, &USERS, &ADDRESSES};
+
 template <class Result>
 ResultInfo* make(const RequestInfo& request) {
     return new Result(request, RESULT_SUCCESS);
@@ -135,6 +137,10 @@ static_assert(OPERATION_COUNT == SID_ADD_GROUP_ADDRESS, "one row per service id"
 
 const Operation& operation(int id) {
     return id >= 1 && id <= OPERATION_COUNT ? OPERATIONS[id] : OPERATIONS[0];
+}
+
+WireServiceList wire_services() {
+    return {SERVICES, static_cast<int>(sizeof SERVICES / sizeof SERVICES[0])};
 }
 
 }  // namespace detail
