@@ -45,8 +45,7 @@ public:
             const std::string tag = std::string(prefix_) + ":" + operation + "Response";
             status = detail::receive_response(frame_.soap(), out, tag.c_str());
         }
-        frame_.finish();
-        return status;
+        return frame_.finish(status);
     }
 
     /// True for an answer the operation accepts: no stack error, the device's "SUCCESS" and
