@@ -273,10 +273,9 @@ std::string Session::reason_of(const corvane::ResultInfo& result) {
     const std::string message = result.get_error_msg();
     const bool device_text = !message.empty() && message != "no data" && message != "SUCCESS";
     const std::string name = stack_name(soap);
-    if (name == "SOAP_CLI_FAULT" || name == "SOAP_SVR_FAULT") {
-        const std::string fault = result.get_fault_string();
-        return "SOAP fault: " + (fault.empty() ? message : fault);
-    }
+    // The fault record names the request, not the device's fault text; the stack's status
+    // tells which side the device blamed.
+    if (name == "SOAP_CLI_FAULT" || name == "SOAP_SVR_FAULT") return "SOAP fault (" + name + ")";
     if (http >= 300) return http_reason(http);
     if (soap == 0 && http != 0) {
         // The device answered, and said no.

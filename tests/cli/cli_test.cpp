@@ -458,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"device_refusal", {}, false, {"box", "show", "1"}, "INVALID_PASSWORD_ERROR"},
         FailureCase{"soap_fault", {"--fault", std::string(kDetail) + "soap-fault"}, false,
-                    {"box", "show", "2"}, "SOAP fault: get_detail_box_informationRequest"},
+                    {"box", "show", "2"}, "SOAP fault (SOAP_SVR_FAULT)"},
         FailureCase{"unauthorized", {"--fault", std::string(kDetail) + "http:401"}, false,
                     {"box", "show", "2"}, "HTTP 401 (unauthorized)"},
         FailureCase{"redirected", {"--fault", std::string(kDetail) + "http:307"}, false,
