@@ -12,7 +12,7 @@
 
 #include "core/call_frame.h"
 #include "core/receive_response.h"
-#include "soapBoxInformationProxy.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace wire {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "soapH.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace wire {
