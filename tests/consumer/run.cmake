@@ -42,3 +42,19 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "pkg-config corvane failed: ${pc}")
   endif()
 endif()
+
+# The installed programs run from the prefix with no environment at all.
+if(TOOLS)
+  execute_process(COMMAND env -i ${prefix}/bin/corvane --help
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "usage: corvane")
+    message(FATAL_ERROR "installed corvane --help failed (${rc}): ${out}${err}")
+  endif()
+  # Started on a free loopback port, it reports the port and stops by itself.
+  execute_process(COMMAND env -i ${prefix}/bin/corvane-sim --http-port 0 --https-port -1
+      --exit-after 0
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^http 127\\.0\\.0\\.1:[0-9]+\n")
+    message(FATAL_ERROR "installed corvane-sim failed (${rc}): ${out}${err}")
+  endif()
+endif()
