@@ -1,7 +1,8 @@
 # Installs corvane into a scratch prefix, then builds and runs the consumer project against it:
 # found with CMake (installed and from the build tree) and with pkg-config.
-#   KIND=shared  the library of this build; the installed programs are also run from the prefix
-#                with an empty environment, so they must find the library by their RPATH.
+#   KIND=this    the library of this build, whichever kind it is; the installed programs are
+#                also run from the prefix with an empty environment, so they must find the
+#                library by their RPATH.
 #   KIND=static  first configures and builds a static corvane (the library alone) in WORK_DIR.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -29,11 +30,12 @@ else()
 endif()
 run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
 
-# The kind installed is the kind asked for.
+# One kind of library is installed, the static one when it was asked for.
 file(GLOB_RECURSE shared_libs ${prefix}/*/libcorvane.so*)
 file(GLOB_RECURSE static_libs ${prefix}/*/libcorvane.a)
-if(KIND STREQUAL "static" AND (shared_libs OR NOT static_libs))
-  message(FATAL_ERROR "the static build installed ${shared_libs} ${static_libs}")
+if((shared_libs AND static_libs) OR (NOT shared_libs AND NOT static_libs) OR
+   (KIND STREQUAL "static" AND NOT static_libs))
+  message(FATAL_ERROR "installed: ${shared_libs} ${static_libs}")
 endif()
 
 foreach(kind installed buildtree)
@@ -55,7 +57,7 @@ file(GLOB_RECURSE pc_files ${prefix}/*/corvane.pc)
 list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir ${pc_file} DIRECTORY)
 set(pc_args --define-variable=prefix=${prefix} --cflags --libs)
-if(KIND STREQUAL "static")
+if(static_libs)
   list(APPEND pc_args --static)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
@@ -72,7 +74,7 @@ run(${CXX} -std=c++17 ${sanitize_flags} ${SOURCE_DIR}/tests/consumer/main.cpp ${
 run(${WORK_DIR}/consumer_pc)
 
 # The installed programs run from the prefix with no environment at all.
-if(KIND STREQUAL "shared" AND TOOLS)
+if(KIND STREQUAL "this" AND TOOLS)
   execute_process(COMMAND env -i ${prefix}/bin/corvane --help
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "usage: corvane")
