@@ -7,8 +7,8 @@
 // WITH_NOGLOBAL, which would hide its types.
 #include "envH.h"
 
-#include "corvane_soapH.h"
 #include "corvane_soapBoxInformationProxy.h"
 #include "corvane_soapBoxInformationService.h"
+#include "corvane_soapH.h"
 
 using namespace corvane_soap;

@@ -26,6 +26,8 @@
 #include <thread>
 
 #include "soapH.h"
+
+// The host's own namespace table: the global `namespaces` of the runtime.
 #include "hst.nsmap"
 
 // The generated definitions, under the names given at their compilation.
@@ -176,8 +178,10 @@ std::string library_call(const std::string& port) {
     client.stop_service();
     std::lock_guard<std::mutex> lock(mutex);
     if (!done) return "no result within 20 seconds";
-    if (code != corvane::RESULT_SUCCESS) return "the box detail ended with code " + std::to_string(code);
-    if (name != "Design" || owner != "bob") return "box 2 read as \"" + name + "\" of \"" + owner + "\"";
+    if (code != corvane::RESULT_SUCCESS)
+        return "the box detail ended with code " + std::to_string(code);
+    if (name != "Design" || owner != "bob")
+        return "box 2 read as \"" + name + "\" of \"" + owner + "\"";
     return "";
 }
 
@@ -205,7 +209,8 @@ void soap_header(struct soap* soap) {
 
 // The host's service: the answer's header tells that the request's header was read.
 int hst__echo(struct soap* soap, char* text, char** echo) {
-    const std::string trace = soap->header && soap->header->hst__Trace ? soap->header->hst__Trace : "";
+    const std::string trace =
+        soap->header && soap->header->hst__Trace ? soap->header->hst__Trace : "";
     soap_header(soap);
     soap->header->hst__Trace = soap_strdup(soap, ("seen " + trace).c_str());
     *echo = text;
@@ -230,8 +235,9 @@ int main() {
     if (foreign_calls != 0)
         return fail("the library called the host's SOAP header functions " +
                     std::to_string(foreign_calls.load()) + " times");
-    std::printf("host: own exchange and library call done; %d calls of the host's header code, all "
-                "for its own contexts\n",
-                own_calls.load());
+    std::printf(
+        "host: own exchange and library call done; %d calls of the host's header code, all "
+        "for its own contexts\n",
+        own_calls.load());
     return 0;
 }
