@@ -13,7 +13,7 @@
 #include <typeinfo>
 
 #include "core/operation.h"
-#include "soapH.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace detail {
@@ -183,7 +183,7 @@ void CallFrame::prepare() {
     auto* header = soap_new_SOAP_ENV__Header(ctx_);
     header->wsse__Security = soap_new__wsse__Security(ctx_);
     header->wsse__Security->UsernameToken = soap_new__wsse__UsernameToken(ctx_);
-    header->wsse__Security->UsernameToken->Username = client_.user_token;
+    header->wsse__Security->UsernameToken->Username = soap_strdup(ctx_, client_.user_token.c_str());
     ctx_->header = header;
 }
 

@@ -14,7 +14,7 @@
 #include "core/operation.h"
 #include "engine/call_frame.h"
 #include "engine/receive_response.h"
-#include "soapH.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace wire {
