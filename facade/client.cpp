@@ -1,6 +1,8 @@
 #include <corvane/client.h>
 #include <corvane/soap_const.h>
 
+#include <cstring>
+
 #include "core/client_context.h"
 #include "core/param_checker.h"
 #include "core/wire_texts.h"
@@ -29,6 +31,13 @@ MfpSoapClient::~MfpSoapClient() {
 bool MfpSoapClient::set_server(const char* host, bool ssl) {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::set_server(host[%s], ssl[%s])",
                            host ? host : "(null)", ssl ? "true" : "false");
+    // A complete endpoint is used as it is: one that names plain HTTP cannot give the TLS the
+    // host asked for, and must not quietly go without it.
+    if (ssl && host && std::strncmp(host, "http:", 5) == 0) {
+        LogManager::log().puts(Log::ERR,
+                               "MfpSoapClient::set_server() TLS asked for a plain HTTP endpoint");
+        return false;
+    }
     std::lock_guard<std::mutex> lock(config_mutex_);
     if (!server_.set_host(host)) return false;
     server_.set_ssl_mode(ssl);

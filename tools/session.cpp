@@ -157,6 +157,9 @@ int Session::open(const CommandLine& line, std::string& reason) {
         server = std::string(line.tls ? "https" : "http") + "://127.0.0.1:" +
                  std::to_string(port) + path;
         if (ca.empty() && line.tls) ca = sim_->ca_file();
+    } else if (line.tls && line.device.compare(0, 5, "http:") == 0) {
+        reason = "--tls goes with a device name, an address or an https URL, not with an http URL";
+        return EXIT_USAGE;
     } else if (line.port != 0) {
         if (line.device.compare(0, 4, "http") == 0) {
             reason = "--port goes with a device name or address, not with an endpoint URL";

@@ -234,6 +234,15 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
     }
 }
 
+TEST(CliUsage, TlsWithAPlainHttpUrlIsWrongUsage) {
+    // Refused before anything is sent: the program never quietly goes without TLS.
+    const Outcome r = cli({"--device", "http://127.0.0.1:9/ws/qv-wsdl/setting/box_information",
+                           "--tls", "box", "list"});
+    EXPECT_EQ(r.status, 2) << describe(r);
+    EXPECT_NE(r.err.find("--tls goes with"), std::string::npos) << describe(r);
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(CliUsage, SetUpFailuresExitThree) {
     const Outcome no_ca = cli({"--tls", "--ca", "/nonexistent/ca.pem", "box", "list"});
     EXPECT_EQ(no_ca.status, 3) << describe(no_ca);

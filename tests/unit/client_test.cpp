@@ -52,6 +52,32 @@ TEST(ClientConfig, SetServerKeepsTlsModeOnFailure) {
     EXPECT_STREQ(c.get_server().get_ip(), "10.0.0.5");
 }
 
+// A host that asked for TLS never gets plain HTTP: an endpoint that names it is refused and the
+// server stays as it was.
+TEST(ClientConfig, TlsIsNeverDroppedForAPlainEndpoint) {
+    struct Case {
+        const char* endpoint;
+        bool tls;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9090/ws/qv-wsdl/setting/box_information", true, false},
+        {"http:127.0.0.1", true, false},
+        {"https://127.0.0.1:9091/ws/qv-wsdl/setting/box_information", true, true},
+        {"http://127.0.0.1:9090/ws/qv-wsdl/setting/box_information", false, true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        MfpSoapClient client;
+        ASSERT_TRUE(client.set_server("127.0.0.2", false));
+        EXPECT_EQ(client.set_server(c.endpoint, c.tls), c.accepted) << c.endpoint;
+        EXPECT_EQ(log.count_message("MfpSoapClient::set_server() TLS asked for a plain HTTP endpoint"),
+                  c.accepted ? 0 : 1)
+            << c.endpoint;
+        EXPECT_STREQ(client.get_server().get_server(), c.accepted ? c.endpoint : "127.0.0.2");
+    }
+}
+
 TEST(ClientConfig, AccountPasswordIsNeverLogged) {
     LogCapture log;
     MfpSoapClient c;
