@@ -67,6 +67,13 @@ struct CallSettings {
     unsigned download_check_interval_msec = 3000;
     bool soap11 = false;
     ProxySettings proxy;
+    /// Seconds a connection may take to open, and an answer to arrive or a request to be
+    /// written (0: no limit). A device on a LAN never comes near them.
+    unsigned connect_timeout_sec = 30;
+    unsigned io_timeout_sec = 120;
+    /// The most bytes one answer may bring, headers included: a device that sends more is cut
+    /// off, so that it cannot make the client hold what it likes.
+    unsigned long long answer_limit_bytes = 64ull << 20;
 };
 
 class ClientContext {

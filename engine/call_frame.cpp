@@ -131,6 +131,7 @@ std::string CallFrame::mask_secrets(const std::string& xml) {
 
 namespace {
 constexpr size_t RECV_DUMP_BYTES = 1100;  // eleven pieces of 100 bytes
+constexpr unsigned MAX_NESTING = 100;     // the schema's answers nest fewer than 20 levels
 }
 
 CallFrame::CallFrame(const RequestInfo& request, Call& call)
@@ -148,6 +149,16 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     orig_send_ = ctx_->fsend;
     ctx_->frecv = &CallFrame::capture_recv;
     ctx_->fsend = &CallFrame::capture_send;
+    // Bounds on what a device can make the client wait for or hold: time-outs, the size of one
+    // answer, and a nesting depth far beyond the schema's (the stack's own default would let a
+    // hostile answer exhaust the stack).
+    const CallSettings& limits = call_.settings;
+    ctx_->connect_timeout = static_cast<int>(limits.connect_timeout_sec);
+    ctx_->recv_timeout = static_cast<int>(limits.io_timeout_sec);
+    ctx_->send_timeout = static_cast<int>(limits.io_timeout_sec);
+    ctx_->transfer_timeout = static_cast<int>(limits.io_timeout_sec);
+    ctx_->recv_maxlength = limits.answer_limit_bytes;
+    ctx_->maxlevel = MAX_NESTING;
     if (endpoint_.compare(0, 6, "https:") == 0) {
         const CallSettings& s = call_.settings;
         const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
@@ -211,6 +222,14 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
 
 int CallFrame::finish(int status) {
     log_received();
+    // A time-out, an answer over the limit and a connection the device closed all read as an
+    // end of stream; the stack's own text says which it can tell (an abort by a stop is none).
+    if (status == SOAP_EOF && !client_.abort_slot.aborted()) {
+        soap_set_fault(ctx_);
+        const char* why = soap_fault_string(ctx_);
+        LogManager::log().puts(Log::ERR, "%s: %s", request_.get_soap_method().c_str(),
+                               why ? why : "end of stream");
+    }
     // The stack keeps the request's method in the same field until an answer's status line
     // replaces it, so only an HTTP status counts.
     const int http = ctx_->status;

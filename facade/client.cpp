@@ -159,6 +159,22 @@ const char* MfpSoapClient::get_ssl_ca_dir() const {
     return context_->read([](const detail::CallSettings& s) { return s.ca_dir.c_str(); });
 }
 
+void MfpSoapClient::set_timeouts(unsigned connect_sec, unsigned io_sec) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_timeouts(connect[%u], io[%u])",
+                           connect_sec, io_sec);
+    context_->update([&](detail::CallSettings& s) {
+        s.connect_timeout_sec = connect_sec;
+        s.io_timeout_sec = io_sec;
+    });
+}
+
+void MfpSoapClient::set_answer_limit(unsigned long long bytes) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_answer_limit(%llu)", bytes);
+    context_->update([&](detail::CallSettings& s) {
+        s.answer_limit_bytes = bytes ? bytes : detail::CallSettings().answer_limit_bytes;
+    });
+}
+
 // Read when a worker starts, on the thread that starts it.
 void MfpSoapClient::set_engine_factory(EngineFactory factory) {
     context_->engine_factory = std::move(factory);

@@ -73,6 +73,13 @@ public:
     void set_ssl_ca(const char* ca_file, const char* ca_dir);
     const char* get_ssl_ca_file() const;
     const char* get_ssl_ca_dir() const;
+    /// Seconds a connection to the device may take to open, and an answer to arrive or a
+    /// request to be written; 0 sets no limit. Defaults 30 and 120, which a device on a LAN
+    /// never reaches: they keep a device that stops answering from holding the worker.
+    void set_timeouts(unsigned connect_sec, unsigned io_sec);
+    /// The most bytes one SOAP answer may bring (default 64 MiB, far above any real answer);
+    /// a device that sends more fails the exchange. 0 restores the default.
+    void set_answer_limit(unsigned long long bytes);
 
     // --- proxy ----------------------------------------------------------------------------
     /// Turn it on before set_server: the proxy decision is made when the device is set.

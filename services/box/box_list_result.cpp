@@ -17,6 +17,10 @@ namespace {
 // this pause, at most this many times in a row (about a minute), and never after a stop.
 constexpr long PREPARING_PAUSE_MSEC = 300;
 constexpr int PREPARING_ANSWERS_MAX = 200;
+// A device holds a few thousand boxes at most; one that keeps sending rows past these bounds
+// is not listing boxes, and the listing ends (a failure that keeps the rows read so far).
+constexpr size_t LISTING_ROWS_MAX = 100000;
+constexpr int LISTING_PAGES_MAX = 10000;
 }  // namespace
 
 ResultInfo_BoxList::~ResultInfo_BoxList() = default;
@@ -64,6 +68,7 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
     wire::BoxExchange x(request, call);
     const int enumeration = wire::unsigned_param(request, "enumeration");
     int preparing = 0;
+    int pages = 0;
     for (;;) {
         _qvboxinfo__get_USCOREbox_USCOREinformationRequest in;
         _qvboxinfo__get_USCOREbox_USCOREinformationResponse out;
@@ -94,7 +99,17 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
             x.fail(result, status, device_result);
             return status;
         }
-        list.reserve(list.size() + out.information.size());
+        if (++pages > LISTING_PAGES_MAX ||
+            list.size() + out.information.size() > LISTING_ROWS_MAX) {
+            LogManager::log().puts(Log::ERR,
+                                   "ResultInfo_BoxList: the device sent more than %d pages or "
+                                   "%d rows; the listing ends here",
+                                   LISTING_PAGES_MAX, static_cast<int>(LISTING_ROWS_MAX));
+            x.fail(result, status, 0);
+            return status;
+        }
+        // The list grows geometrically: a reserve of exactly one more page would move every
+        // earlier row once a page.
         for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {
             const qvboxinfo__BOX_USCORECOMMON_USCOREENTRY& common = entry.common;
             BoxListInfo row;

@@ -1,0 +1,237 @@
+// Devices that try to make the client wait or hold without end: silence after the request, an
+// answer far over the limit, endless white space, a listing whose rows never end. Each request
+// still ends in one failed result, promptly, with the rows read so far where there are some.
+#include <gtest/gtest.h>
+
+#include <corvane/corvane.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "stdsoap2.h"
+#include "support/log_capture.h"
+#include "support/sim_fixture.h"
+
+using namespace corvane;
+using corvane_test::LogCapture;
+using corvane_test::OutcomeCollector;
+
+namespace {
+
+// A peer on 127.0.0.1 that reads each request and lets `answer` write to the connection. It
+// serves at most `max_connections` and lives at most 60 s; `answer` gets a `send` that fails
+// once the client has gone, so that an endless answer ends with it.
+class HostilePeer {
+public:
+    using Send = std::function<bool(const std::string&)>;
+    using Answer = std::function<void(const std::string& request, const Send& send)>;
+
+    HostilePeer(Answer answer, int max_connections) : answer_(std::move(answer)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this, max_connections] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int served = 0; served < max_connections && !stop_ &&
+                                 std::chrono::steady_clock::now() < deadline;) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) continue;
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) continue;
+                serve(c, deadline);
+                ::close(c);
+                ++served;
+            }
+        });
+    }
+    ~HostilePeer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string endpoint() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/ws/qv-wsdl/setting/box_information";
+    }
+    unsigned long long bytes_sent() const { return sent_; }
+
+private:
+    void serve(int c, std::chrono::steady_clock::time_point deadline) {
+        std::string request;
+        char buf[4096];
+        size_t body_at = std::string::npos, length = 0;
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            request.append(buf, static_cast<size_t>(n));
+            if (body_at == std::string::npos && (body_at = request.find("\r\n\r\n")) != std::string::npos) {
+                body_at += 4;
+                const size_t at = request.find("Content-Length: ");
+                if (at != std::string::npos) length = std::stoul(request.substr(at + 16));
+            }
+            if (body_at != std::string::npos && request.size() >= body_at + length) break;
+        }
+        // An empty `data` only asks whether the client is still there.
+        const Send send = [this, c, deadline](const std::string& data) {
+            if (stop_ || std::chrono::steady_clock::now() >= deadline) return false;
+            if (data.empty()) {
+                pollfd p{c, POLLIN, 0};
+                char probe;
+                return ::poll(&p, 1, 0) <= 0 || ::recv(c, &probe, 1, MSG_PEEK) > 0;
+            }
+            if (::send(c, data.data(), data.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(data.size()))
+                return false;
+            sent_ += data.size();
+            return true;
+        };
+        answer_(request, send);
+    }
+
+    Answer answer_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned long long> sent_{0};
+    std::thread thread_;
+};
+
+const char* const HEAD_CHUNKED =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+const char* const ENVELOPE_START =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+    "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
+    "xmlns:qvboxinfo=\"http://www.corvane.example/ws/qv-wsdl/setting/box_information\">"
+    "<SOAP-ENV:Body>";
+
+std::string chunk(const std::string& data) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    return size + data + "\r\n";
+}
+
+// Sends `start`, then `filler` until the client goes or `limit` bytes went out.
+void endless(const HostilePeer::Send& send, const std::string& start, const std::string& filler,
+             unsigned long long limit) {
+    if (!send(HEAD_CHUNKED) || !send(chunk(start))) return;
+    const std::string piece = chunk(filler);
+    for (unsigned long long n = 0; n < limit && send(piece); n += piece.size()) {
+    }
+}
+
+struct Client {
+    explicit Client(const std::string& endpoint, OutcomeCollector::Copier copier = nullptr)
+        : results(std::move(copier)) {
+        client.set_server(endpoint.c_str(), false);
+        client.set_callback(results.callback());
+        client.set_answer_limit(1 << 20);
+        client.set_timeouts(5, 1);
+        client.start_service(1);
+    }
+    OutcomeCollector results;
+    MfpSoapClient client;
+};
+
+}  // namespace
+
+struct HostileCase {
+    const char* name;
+    HostilePeer::Answer answer;
+    const char* log_part;  // what the ERR line of the failure names
+};
+
+class HostileDevice : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDevice, EndsTheRequestInOneFailedResult) {
+    LogCapture log;
+    HostilePeer peer(GetParam().answer, 4);
+    Client c(peer.endpoint());
+    ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
+    // Without the bounds the request would still be running when this wait gives up.
+    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
+    const corvane_test::Outcome o = c.results.last();
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(o.soap_status, SOAP_EOF);
+    EXPECT_TRUE(log.message_contains(GetParam().log_part)) << log.text();
+    // The peer was cut off near the limit, not after all it was willing to send (256 MiB).
+    EXPECT_LT(peer.bytes_sent(), 64ull << 20);
+    c.client.stop_service();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, HostileDevice,
+    ::testing::Values(
+        HostileCase{"Silent",
+                    [](const std::string&, const HostilePeer::Send& send) {
+                        // Reads the request and says nothing for longer than the test waits, or
+                        // until the client gives up.
+                        for (int i = 0; i < 450 && send(""); ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    },
+                    "timed out"},
+        HostileCase{"EndlessName",
+                    [](const std::string&, const HostilePeer::Send& send) {
+                        endless(send,
+                                std::string(ENVELOPE_START) +
+                                    "<qvboxinfo:get_detail_box_informationResponse><qvboxinfo:"
+                                    "result>SUCCESS</qvboxinfo:result><qvboxinfo:detail_"
+                                    "information><qvboxinfo:common><qvboxinfo:name>",
+                                std::string(65536, 'A'), 256ull << 20);
+                    },
+                    "max message length exceeded"},
+        HostileCase{"EndlessWhiteSpace",
+                    [](const std::string&, const HostilePeer::Send& send) {
+                        endless(send, ENVELOPE_START, std::string(65536, ' '), 256ull << 20);
+                    },
+                    "max message length exceeded"}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+
+// A listing whose device answers "SUCCESS" with a full page for ever ends at the listing's
+// bound, with the rows read until then.
+TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
+    LogCapture log;
+    std::string page;
+    for (int i = 0; i < 500; ++i)
+        page += "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>" + std::to_string(i + 1) +
+                "</qvboxinfo:number><qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER"
+                "</qvboxinfo:type></qvboxinfo:common><qvboxinfo:access_permission>FREE"
+                "</qvboxinfo:access_permission></qvboxinfo:information>";
+    const std::string body = std::string(ENVELOPE_START) +
+                             "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS"
+                             "</qvboxinfo:result>" +
+                             page + "</qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
+                                    "</SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                 "Content-Length: " +
+                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        1000);
+    Client c(peer.endpoint(), [](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
+        return std::make_shared<ResultInfo_BoxList>(static_cast<ResultInfo_BoxList&>(r));
+    });
+    ASSERT_GT(c.client.service_get_box_info_enum(7), 0);
+    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(60)));
+    const corvane_test::Outcome o = c.results.last();
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    EXPECT_TRUE(log.message_contains("the listing ends here")) << log.text();
+    ASSERT_TRUE(o.copy);
+    EXPECT_EQ(static_cast<const ResultInfo_BoxList&>(*o.copy).get_list().size(), 100000u);
+    c.client.stop_service();
+}
