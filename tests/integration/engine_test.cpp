@@ -5,6 +5,7 @@
 #include <corvane/corvane.h>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 
 #include "core/client_context.h"
@@ -193,6 +194,35 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Dropped", flag_fault(&Fault::drop), RESULT_SOAP_ERROR, "", "no data"},
         FailureCase{"Truncated", flag_fault(&Fault::truncate), RESULT_SOAP_ERROR, "", "no data"}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+// A redirect becomes result code 9, but on the box listing, where it stays a failed exchange.
+TEST(Failures, RedirectIsCodeNineButOnTheListing) {
+    struct Case {
+        const char* operation;
+        std::function<int(MfpSoapClient&)> call;
+        int code;
+    };
+    const Case cases[] = {
+        {"get_detail_box_information",
+         [](MfpSoapClient& c) { return c.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")); },
+         RESULT_REDIRECTED},
+        {"get_user_box_maximum_quota_size",
+         [](MfpSoapClient& c) { return c.service_box_maximum_quota_size(1); }, RESULT_REDIRECTED},
+        {"create_box_enumeration",
+         [](MfpSoapClient& c) { return c.service_create_box_enum(BOX_TYPE_USER, 10); },
+         RESULT_REDIRECTED},
+        {"get_box_information",
+         [](MfpSoapClient& c) { return c.service_get_box_info_enum(1); }, RESULT_SOAP_ERROR},
+    };
+    for (const Case& c : cases) {
+        SimClient t;
+        t.sim.script_fault(c.operation, status_fault(307));
+        ASSERT_GT(c.call(t.client), 0) << c.operation;
+        ASSERT_TRUE(t.results.wait_for(1)) << c.operation;
+        EXPECT_EQ(t.results.last().code, c.code) << c.operation;
+        EXPECT_EQ(t.results.last().http_status, 307) << c.operation;
+    }
+}
 
 TEST(Failures, RefusedConnectionGivesCodeTwoAndTheStackText) {
     LogCapture log;
