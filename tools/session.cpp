@@ -128,6 +128,9 @@ int Session::open(const CommandLine& line, std::string& reason) {
     timeout_ = std::chrono::seconds(line.timeout_seconds);
     client_.append_log_output(&catcher_stream_);
     if (!line.log_file.empty()) {
+        // The log names the user and the device: a new log file is the user's alone.
+        const int fd = ::open(line.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
         log_file_.open(line.log_file, std::ios::app);
         if (!log_file_) {
             reason = "cannot write the log file " + line.log_file;

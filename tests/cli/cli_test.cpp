@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +302,10 @@ TEST(CliSecrets, NoPasswordInOutputOrLog) {
             EXPECT_EQ(r.err.find(secret), std::string::npos) << describe(r);
         }
     }
+    // The log names the user and the device: a new one is the user's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string logged = read_file(log);
     EXPECT_NE(logged.find("add_boxRequest"), std::string::npos);
     EXPECT_NE(logged.find("user[admin] pass[****]"), std::string::npos);
