@@ -11,6 +11,7 @@
 // replace the base at run time (set_vendor_namespace_base).
 #import "wsse_lite.h"
 #import "box_information.h"
+#import "box_documents.h"
 
 struct SOAP_ENV__Header {
     _wsse__Security* wsse__Security 0;
