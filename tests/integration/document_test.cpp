@@ -4,6 +4,7 @@
 
 #include <corvane/corvane.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -262,6 +263,33 @@ TEST_F(DocSim, StopEndsAListingTheDeviceKeepsPreparing) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].code, RESULT_SOAP_ERROR);
     EXPECT_EQ(listed[0].error_msg, "PREPARING_NOW");
+}
+
+TEST_F(DocSim, StopEndsAListingBetweenPagesAndKeepsTheRowsRead) {
+    constexpr int kDocuments = 500;
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        for (int i = 1; i <= kDocuments; ++i) ASSERT_TRUE(device().add_document(kWireUser, 2, numbered(i)));
+    }
+    const unsigned handle = open(false, BoxHandle(BOX_TYPE_USER, "2", ""), 1);
+    Fault slow;
+    slow.delay = std::chrono::milliseconds(20);  // each page takes a while
+    t.sim.script_fault("get_document_information", slow);
+    const int id = t.client.service_get_doc_info_enum(handle);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(eventually(
+        [&] { return sent_requests(t.sim, "get_document_informationRequest").size() >= 3; }));
+    t.client.stop_service();
+    EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
+    const Outcome o = await(t.results, id);
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    const auto* list = as<DocListCopy>(o);
+    ASSERT_NE(list, nullptr);
+    const size_t asked = sent_requests(t.sim, "get_document_informationRequest").size();
+    EXPECT_LT(asked, static_cast<size_t>(kDocuments));
+    // One row per page answered, all of them kept and counted.
+    EXPECT_EQ(list->rows.size(), asked);
+    EXPECT_EQ(list->count, asked);
 }
 
 // ============================================================================================
