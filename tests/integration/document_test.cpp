@@ -363,6 +363,7 @@ struct NameCase {
     const char* host_code_page;
     bool polling;
     std::string expected;
+    const char* warning;  // the WARN line logged, or empty
 };
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -388,13 +389,21 @@ TEST_P(DocNames, PollingNamesComeInTheHostCodePage) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rows.size(), 1u);
     EXPECT_EQ(list->rows[0].name, c.expected);
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.lines())
+        if (line.rfind("[WARN ]", 0) == 0) warnings.push_back(corvane_test::message_of(line));
+    EXPECT_EQ(warnings, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Doc, DocNames,
-    ::testing::Values(NameCase{"PollingBoxToShiftJis", "CP932", true, kMeetingSjis},
-                      NameCase{"PollingBoxToAUtf8Host", "UTF-8", true, kMeetingUtf8},
-                      NameCase{"UserBoxAsReceived", "CP932", false, kMeetingUtf8}),
+    ::testing::Values(NameCase{"PollingBoxToShiftJis", "CP932", true, kMeetingSjis, ""},
+                      NameCase{"PollingBoxToAUtf8Host", "UTF-8", true, kMeetingUtf8, ""},
+                      NameCase{"UserBoxAsReceived", "CP932", false, kMeetingUtf8, ""},
+                      // A name that cannot be converted is kept rather than lost.
+                      NameCase{"UnknownHostCodePageKeepsTheName", "NO-SUCH-CODE-PAGE", true,
+                               kMeetingUtf8,
+                               "document name kept in UTF-8: no conversion to [NO-SUCH-CODE-PAGE]"}),
     [](const ::testing::TestParamInfo<NameCase>& i) { return std::string(i.param.name); });
 
 // ============================================================================================
@@ -473,6 +482,24 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"PollingBox", true, BoxHandle(), 7, {"range"}, {{"range", "7"}}, RESULT_SUCCESS,
                  0}),
     [](const ::testing::TestParamInfo<OpenCase>& i) { return std::string(i.param.name); });
+
+// An enumeration without its handle cannot be read: a "SUCCESS" without one is no success.
+TEST_F(DocSim, OpenAnsweredWithoutAHandleFails) {
+    for (const bool polling : {false, true}) {
+        SCOPED_TRACE(polling ? "polling box" : "user box");
+        Fault no_handle;
+        no_handle.omit_expected_part = true;
+        no_handle.times = 1;
+        t.sim.script_fault(polling ? "create_pollingbox_document_enumeration"
+                                   : "create_document_enumeration",
+                           no_handle);
+        const Outcome o = run(polling ? t.client.service_create_pollingbox_doc_enum(3)
+                                      : t.client.service_create_doc_enum(BoxHandle(BOX_TYPE_USER, "2", ""), 3));
+        EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+        ASSERT_NE(as<ResultInfo_Enum>(o), nullptr);
+        EXPECT_EQ(as<ResultInfo_Enum>(o)->get_enumeration(), 0u);
+    }
+}
 
 TEST_F(DocSim, CloseSendsTheHandleAndTheDeviceForgetsIt) {
     for (const bool polling : {false, true}) {
