@@ -1,6 +1,9 @@
 #include "sim/device_state.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 namespace sim {
@@ -74,6 +77,40 @@ void seed_sample_documents(DeviceState& state) {
         sample_document("\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99", 4, 2, "B4",
                         june, 640, 2));
     state.polling_documents.push_back(sample_document("Price list", 1, 1, "A4", march, 80, 0));
+}
+
+
+void seed_generated(DeviceState& state, int boxes, int documents_per_box) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.boxes.clear();
+    state.documents.clear();
+    state.polling_documents.clear();
+    state.document_enumerations.clear();
+    state.polling = PollingBox();
+    state.max_boxes = std::max(state.max_boxes, boxes);
+    std::vector<Document> documents;
+    documents.reserve(static_cast<size_t>(documents_per_box));
+    for (int d = 1; d <= documents_per_box; ++d) {
+        // Fields that vary, so that a reader that mixes them up shows it.
+        documents.push_back(sample_document(("Document " + std::to_string(d)).c_str(), 1 + d % 50,
+                                            d % 7, d % 2 ? "A4" : "A3",
+                                            DateTime::of(100 + d % 25, d % 12, 1 + d % 28, d % 24,
+                                                         d % 60, (d * 7) % 60),
+                                            1024 * (1 + d % 100), d % 4));
+    }
+    state.boxes.reserve(static_cast<size_t>(boxes));
+    for (int n = 1; n <= boxes; ++n) {
+        Box box;
+        box.type = 0;
+        box.number = n;
+        box.name = "Box " + std::to_string(n);
+        box.owner = "owner" + std::to_string(n % 10);
+        box.document_count = documents_per_box;
+        state.boxes.push_back(box);
+        // Straight into the map: a store per box, not a search of every box per document.
+        state.documents[{0, n}] = documents;
+    }
+    state.polling_documents = documents;
 }
 
 }  // namespace sim

@@ -13,5 +13,10 @@ void seed_sample_boxes(DeviceState& state);
 /// Replaces the documents with that sample set; the caller holds the state's lock.
 void seed_sample_documents(DeviceState& state);
 
+/// Replaces boxes and documents with a generated set, for hosts and benchmarks: user boxes 1 to
+/// `boxes` ("Box 1" ...) without password, each holding `documents_per_box` documents
+/// ("Document 1" ...), and as many in the polling box.
+void seed_generated(DeviceState& state, int boxes, int documents_per_box);
+
 }  // namespace sim
 }  // namespace corvane

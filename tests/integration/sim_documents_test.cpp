@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_state.h"
 #include "sim/simulator.h"
 #include "sim/wire_support.h"
 #include "soapBoxInformationProxy.h"
@@ -205,6 +206,37 @@ TEST_F(SimDocuments, ListsThePollingBoxWhoseHandlesAreItsOwn) {
     EXPECT_EQ(names, (std::vector<std::string>{"\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99",
                                                "Price list"}));
     EXPECT_EQ(client.close(*opened.second, true), kSuccess);
+}
+
+TEST_F(SimDocuments, GeneratedDeviceHasEveryBoxFullAndPagesByRange) {
+    corvane::sim::seed_generated(sim.state(), 4, 120);
+    {
+        std::lock_guard<std::mutex> lock(sim.state().mutex);
+        ASSERT_EQ(sim.state().boxes.size(), 4u);
+        for (int n = 1; n <= 4; ++n) {
+            ASSERT_NE(sim.state().documents_of(0, n), nullptr) << n;
+            EXPECT_EQ(sim.state().documents_of(0, n)->size(), 120u);
+            EXPECT_EQ(sim.state().find_box(0, n)->document_count, 120);
+        }
+        EXPECT_EQ(sim.state().documents_of(1, 1), nullptr);  // no fax box
+        EXPECT_EQ(sim.state().polling_documents.size(), 120u);
+    }
+    DocClient client(sim);
+    const auto opened = client.open(0, 3, nullptr, 50);
+    ASSERT_TRUE(opened.second);
+    std::vector<size_t> pages;
+    std::vector<int> results;
+    for (int i = 0; i < 5 && (results.empty() || results.back() == kSuccess); ++i) {
+        const DocClient::Page page = client.read(*opened.second, false);
+        results.push_back(page.result);
+        pages.push_back(page.entries.size());
+        if (i == 0) {
+            ASSERT_FALSE(page.entries.empty());
+            EXPECT_EQ(page.entries[0].common.name, "Document 1");
+        }
+    }
+    EXPECT_EQ(results, (std::vector<int>{kSuccess, kSuccess, kComplete}));
+    EXPECT_EQ(pages, (std::vector<size_t>{50, 50, 20}));
 }
 
 }  // namespace
