@@ -207,6 +207,10 @@ TEST_P(DocListing, GathersEveryPageIntoOneList) {
         EXPECT_EQ(s.text("enumeration"), std::to_string(handle));
     }
 
+    // The open and the fetch each say which result ran its exchange.
+    EXPECT_EQ(log.count_message("Enumeration::loadXml2"), 1);
+    EXPECT_EQ(log.count_message("ResultInfo_DocList::loadXml2()"), 1);
+
     ASSERT_NE(list, nullptr);
     // A user-box listing names no box, whichever was opened.
     EXPECT_EQ(list->type, c.polling ? BOX_TYPE_FAX_POLLING : BOX_TYPE_USER);
