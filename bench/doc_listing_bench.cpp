@@ -27,7 +27,7 @@
 
 #include "phase_process.h"
 #include "sim/simulator.h"
-#include "soapBoxInformationProxy.h"
+#include "wire/generated.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <typeinfo>
 
 #include "core/operation.h"
-#include "soapH.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace detail {
@@ -183,7 +183,7 @@ void CallFrame::prepare() {
     auto* header = soap_new_SOAP_ENV__Header(ctx_);
     header->wsse__Security = soap_new__wsse__Security(ctx_);
     header->wsse__Security->UsernameToken = soap_new__wsse__UsernameToken(ctx_);
-    header->wsse__Security->UsernameToken->Username = client_.user_token;
+    header->wsse__Security->UsernameToken->Username = soap_strdup(ctx_, client_.user_token.c_str());
     ctx_->header = header;
 }
 
@@ -192,6 +192,7 @@ size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return 0;
     size_t n = self->orig_recv_(ctx, buf, len);
+    if (n == 0) self->stream_ended_ = true;
     if (n > 0 && self->received_.size() < RECV_DUMP_BYTES)
         self->received_.append(buf, std::min(n, RECV_DUMP_BYTES - self->received_.size()));
     return n;
@@ -204,12 +205,20 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     return self->orig_send_(ctx, buf, len);
 }
 
-void CallFrame::finish() {
+int CallFrame::finish(int status) {
     log_received();
     // The stack keeps the request's method in the same field until an answer's status line
     // replaces it, so only an HTTP status counts.
     const int http = ctx_->status;
     call_.http_status = http >= 100 && http <= 599 ? http : 0;
+    // When the stream ends inside the envelope's start tag of a successful answer, the stack
+    // reports the answer's own status ("200 OK") as its error; the answer was cut short like
+    // any other that ends early.
+    const bool ended_early = stream_ended_;
+    stream_ended_ = false;
+    if (ended_early && status != SOAP_OK && status == http && http >= 200 && http <= 299)
+        return SOAP_EOF;
+    return status;
 }
 
 void CallFrame::log_received() {

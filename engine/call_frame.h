@@ -34,9 +34,10 @@ public:
     const char* action(const char* operation);
     /// Attaches the security header while the client has a user token; call before each call.
     void prepare();
-    /// After each call: logs the start of what was received (secrets masked) and notes the
-    /// HTTP status of the answer, if one arrived, in the call.
-    void finish();
+    /// After each call: logs the start of what was received (secrets masked), notes the HTTP
+    /// status of the answer, if one arrived, in the call, and returns the call's `status` as
+    /// the exchange reports it (SOAP_EOF for an answer the peer cut short).
+    int finish(int status);
     /// Records a failed exchange: result code 2, and the device's result value, the fault code
     /// "soapenv:Client" and the method as fault string in the client's fault record.
     void fail(ResultInfo& result, int device_result);
@@ -57,6 +58,7 @@ private:
     std::string endpoint_;
     std::string action_;
     std::string received_;  // the start of the reply, for the receive dump
+    bool stream_ended_ = false;  // the peer closed the connection while the stack still read
     size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
 };

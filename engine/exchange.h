@@ -14,7 +14,7 @@
 #include "core/operation.h"
 #include "engine/call_frame.h"
 #include "engine/receive_response.h"
-#include "soapH.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace wire {
@@ -45,8 +45,7 @@ public:
             const std::string tag = std::string(prefix_) + ":" + operation + "Response";
             status = detail::receive_response(frame_.soap(), out, tag.c_str());
         }
-        frame_.finish();
-        return status;
+        return frame_.finish(status);
     }
 
     /// True for an answer the operation accepts: no stack error, the device's "SUCCESS" and

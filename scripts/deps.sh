@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  gsoap libgsoap-dev libssl-dev libpugixml-dev libcurl4-openssl-dev
+  gsoap libgsoap-dev libssl-dev zlib1g-dev libpugixml-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates
 )

@@ -2,7 +2,7 @@
 // The document operations of the box information service on the device state: enumerations
 // of the documents of a user or fax confidential-reception box and of the polling box.
 #include "sim/service.h"
-#include "soapStub.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace sim {

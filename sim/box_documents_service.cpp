@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "soapBoxInformationService.h"
+#include "wire/generated.h"
 
 // The generated base declares its operations without defining them; the simulator's class
 // overrides them all, so these are never reached.

@@ -5,7 +5,7 @@
 
 #include "sim/box_documents.h"
 #include "sim/service.h"
-#include "soapBoxInformationService.h"
+#include "wire/generated.h"
 
 // The generated base declares its operations without defining them; the simulator's class
 // overrides them all, so these are never reached.

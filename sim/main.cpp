@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/device_state.h"
 #include "sim/simulator.h"
@@ -25,6 +27,10 @@ const char kUsage[] =
     "                    with M documents in each of them and in the polling box\n"
     "  --vendor-base URL vendor namespace base (default http://www.corvane.example)\n"
     "  --exit-after S    stop by itself after S seconds\n"
+    "  --fault OP=KIND   answer every request of operation OP (get_detail_box_information,\n"
+    "                    ...) with a failure instead: drop (close without an answer),\n"
+    "                    truncate (half the answer), soap-fault, http:STATUS (401, 307, 500,\n"
+    "                    503); may be repeated\n"
     "  --help            this text\n";
 
 bool parse_int(const char* text, long low, long high, long* out) {
@@ -34,6 +40,25 @@ bool parse_int(const char* text, long low, long high, long* out) {
     const long value = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || value < low || value > high) return false;
     *out = value;
+    return true;
+}
+
+// "OP=KIND" of --fault into the operation and its fault; false for anything else.
+bool parse_fault(const char* text, std::string& operation, corvane::sim::Fault& fault) {
+    if (!text) return false;
+    const std::string given = text;
+    const size_t equals = given.find('=');
+    if (equals == 0 || equals == std::string::npos) return false;
+    operation = given.substr(0, equals);
+    const std::string kind = given.substr(equals + 1);
+    fault = corvane::sim::Fault();
+    long status = 0;
+    if (kind == "drop") fault.drop = true;
+    else if (kind == "truncate") fault.truncate = true;
+    else if (kind == "soap-fault") fault.soap_fault = true;
+    else if (kind.compare(0, 5, "http:") == 0 && parse_int(kind.c_str() + 5, 300, 599, &status))
+        fault.http_status = static_cast<int>(status);
+    else return false;
     return true;
 }
 
@@ -52,6 +77,7 @@ int main(int argc, char** argv) {
     long exit_after = -1;
     long boxes = -1;
     long documents_per_box = 0;
+    std::vector<std::pair<std::string, corvane::sim::Fault>> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -77,6 +103,13 @@ int main(int argc, char** argv) {
             if (!parse_int(value, 0, 365L * 24 * 3600, &number))
                 return fail("--exit-after needs a number of seconds");
             exit_after = number;
+            ++i;
+        } else if (arg == "--fault") {
+            std::string operation;
+            corvane::sim::Fault fault;
+            if (!parse_fault(value, operation, fault))
+                return fail("--fault needs OPERATION=drop|truncate|soap-fault|http:STATUS");
+            faults.emplace_back(operation, fault);
             ++i;
         } else {
             return fail("unknown option " + arg + " (see --help)");
@@ -104,6 +137,7 @@ int main(int argc, char** argv) {
                                      static_cast<int>(documents_per_box));
     }
     if (!simulator.start(options, &error)) return fail(error);
+    for (const auto& entry : faults) simulator.script_fault(entry.first, entry.second);
     if (simulator.http_port() >= 0) std::printf("http 127.0.0.1:%d\n", simulator.http_port());
     if (simulator.https_port() >= 0) {
         std::printf("https 127.0.0.1:%d\n", simulator.https_port());

@@ -104,7 +104,7 @@ std::string failure(const Replies<T>& replies, size_t index = 0) {
     if (index >= replies.results.size()) return "no answer";
     const Reply<T>& reply = replies.results[index];
     if (reply.base->get_result_code() != corvane::RESULT_SUCCESS)
-        return Session::reason_of(*reply.base, replies.status);
+        return Session::reason_of(*reply.base);
     if (!reply.full) return "unexpected kind of answer";
     return "";
 }

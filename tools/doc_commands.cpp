@@ -49,7 +49,7 @@ int fail(const std::string& reason, int status = EXIT_FAILED) {
 std::string failure(const CallStatus& status, const std::unique_ptr<ResultInfo>& base, bool typed) {
     if (status.kind != CallStatus::ANSWERED) return status.reason;
     if (!base) return "no answer";
-    if (base->get_result_code() != corvane::RESULT_SUCCESS) return Session::reason_of(*base, status);
+    if (base->get_result_code() != corvane::RESULT_SUCCESS) return Session::reason_of(*base);
     if (!typed) return "unexpected kind of answer";
     return "";
 }

@@ -18,17 +18,11 @@ namespace corvane_cli {
 void LogCatcher::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     last_error_.clear();
-    last_stack_error_.clear();
 }
 
 std::string LogCatcher::last_error() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_error_;
-}
-
-std::string LogCatcher::last_stack_error() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return last_stack_error_;
 }
 
 int LogCatcher::overflow(int c) {
@@ -61,13 +55,6 @@ void LogCatcher::take(const char* s, size_t n) {
         if (line_.compare(0, kErrorPrefix.size(), kErrorPrefix) == 0) {
             const size_t text = line_.find("] ", kErrorPrefix.size());
             last_error_ = text == std::string::npos ? line_ : line_.substr(text + 2);
-            const char kStack[] = "gSOAP error code[";
-            const size_t at = last_error_.find(kStack);
-            if (at != std::string::npos) {
-                std::string inner = last_error_.substr(at + sizeof kStack - 1);
-                if (!inner.empty() && inner.back() == ']') inner.pop_back();
-                last_stack_error_ = inner;
-            }
         }
         line_.clear();
     }
@@ -248,7 +235,6 @@ CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t c
     // Results that come later find no one to take them.
     on_result_ = nullptr;
     pending_id_ = -1;
-    status.stack_error = catcher_.last_stack_error();
     if (!done) {
         lock.unlock();
         client_.cancel_request(id);
@@ -258,20 +244,60 @@ CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t c
     return status;
 }
 
-std::string Session::reason_of(const corvane::ResultInfo& result, const CallStatus& status) {
+namespace {
+
+// The stack's name of a status, "SOAP_TCP_ERROR" out of "gSOAP Error:  28 SOAP_TCP_ERROR".
+std::string stack_name(int status) {
+    // The end of the stream (a time-out too) is the one status the library's texts leave out.
+    if (status == -1) return "SOAP_EOF";
+    const std::string text = corvane::SoapConst::get_gsoap_ret_code_str(status);
+    const std::string prefix = "gSOAP Error:";
+    const size_t blank = text.rfind(' ');
+    if (text.compare(0, prefix.size(), prefix) == 0 && blank != std::string::npos)
+        return text.substr(blank + 1);
+    return "status " + std::to_string(status);
+}
+
+std::string http_reason(int http) {
+    std::string text = "HTTP " + std::to_string(http);
+    if (http == 401) text += " (unauthorized)";
+    else if (http == 307) text += " (redirected)";
+    return text;
+}
+
+}  // namespace
+
+std::string Session::reason_of(const corvane::ResultInfo& result) {
+    const int soap = result.get_soap_status();
+    const int http = result.get_http_status();
     const std::string message = result.get_error_msg();
-    if (!message.empty() && message != "no data" && message != "SUCCESS") return message;
-    if (!status.stack_error.empty()) return status.stack_error;
-    switch (result.get_result_code()) {
-    case corvane::RESULT_CANCEL: return "cancelled";
-    case corvane::RESULT_TIMEOUT_OR_SSL_ERROR: return "the device refused the credentials or timed out";
-    case corvane::RESULT_NO_ENGINE: return "no SOAP engine";
-    case corvane::RESULT_REDIRECTED: return "the device redirected the request";
-    case corvane::RESULT_INVALID_RESPONSE: return "invalid answer from the device";
-    default: break;
+    const bool device_text = !message.empty() && message != "no data" && message != "SUCCESS";
+    const std::string name = stack_name(soap);
+    // The fault record names the request, not the device's fault text; the stack's status
+    // tells which side the device blamed.
+    if (name == "SOAP_CLI_FAULT" || name == "SOAP_SVR_FAULT") return "SOAP fault (" + name + ")";
+    if (http >= 300) return http_reason(http);
+    if (soap == 0 && http != 0) {
+        // The device answered, and said no.
+        return device_text ? message : "the device's answer held no data";
     }
-    if (!message.empty()) return message;
-    return std::string("request failed (") + result.get_fault_string() + ")";
+    if (soap == 0) {
+        // Nothing went over the wire.
+        switch (result.get_result_code()) {
+        case corvane::RESULT_CANCEL: return "cancelled";
+        case corvane::RESULT_NO_ENGINE: return "no SOAP engine";
+        default: break;
+        }
+        if (!message.empty()) return message;
+        return std::string("request failed (") + result.get_fault_string() + ")";
+    }
+    if (name == "SOAP_EOF")
+        return http == 0 ? "connection closed without an answer (SOAP_EOF)"
+                         : "answer cut short (SOAP_EOF)";
+    if (name == "SOAP_TCP_ERROR") return "connection refused (SOAP_TCP_ERROR)";
+    if (name == "SOAP_SSL_ERROR") return "TLS failed (SOAP_SSL_ERROR)";
+    if (http != 0) return "unreadable answer (" + name + ")";
+    return "exchange failed (" + name + ")";
 }
 
 }  // namespace corvane_cli

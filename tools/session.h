@@ -22,13 +22,12 @@ class Simulator;
 
 namespace corvane_cli {
 
-/// Keeps the last ERR line and the last stack error line the library logged, so that a refused
-/// call or a failed exchange can name its reason. Written by any thread.
+/// Keeps the last ERR line the library logged, so that a call the library refused before any
+/// exchange can name its reason. Written by any thread.
 class LogCatcher : public std::streambuf {
 public:
     void clear();
-    std::string last_error() const;        // text of the last "[ERR]" line
-    std::string last_stack_error() const;  // inside of the last "gSOAP error code[...]"
+    std::string last_error() const;  // text of the last "[ERR]" line
 
 protected:
     int overflow(int c) override;
@@ -39,14 +38,12 @@ private:
     mutable std::mutex mutex_;
     std::string line_;
     std::string last_error_;
-    std::string last_stack_error_;
 };
 
 /// How a synchronous call ended.
 struct CallStatus {
     enum Kind { ANSWERED, REFUSED, NO_ANSWER } kind = ANSWERED;
     std::string reason;  // REFUSED: the library's reason; NO_ANSWER: what happened
-    std::string stack_error;  // a transport error the library logged during the call
 };
 
 class Session {
@@ -70,8 +67,9 @@ public:
     /// The simulator when the session runs against the embedded one, else null.
     corvane::sim::Simulator* simulator() { return sim_.get(); }
 
-    /// Why a result failed, in one line: the device's result text where there is one.
-    static std::string reason_of(const corvane::ResultInfo& result, const CallStatus& status);
+    /// Why a result failed, in one line, from how its exchange ended: the device's result
+    /// text for a refusal, else the SOAP fault, the HTTP status or the stack's error.
+    static std::string reason_of(const corvane::ResultInfo& result);
 
 private:
     void deliver(corvane::ResultInfo& result);

@@ -1,5 +1,6 @@
 // Message schema of the device's SOAP services. soapcpp2 generates the client proxies of the
-// library and the services of the simulator from this file at build time.
+// library and the services of the simulator from this file at build time, in namespace
+// corvane_soap; the SOAP header, which the runtime reaches by global names, is in env.h.
 //
 // Conventions: a pointer member marked 0 is an optional element (written only when set), a
 // std::vector member marked 0 is a list, every other member is required. Element order is
@@ -9,10 +10,5 @@
 
 // Namespace URIs carry the default vendor namespace base; the library and the simulator
 // replace the base at run time (set_vendor_namespace_base).
-#import "wsse_lite.h"
 #import "box_information.h"
 #import "box_documents.h"
-
-struct SOAP_ENV__Header {
-    _wsse__Security* wsse__Security 0;
-};

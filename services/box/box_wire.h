@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/exchange.h"
-#include "soapBoxInformationProxy.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace wire {

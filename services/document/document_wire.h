@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/exchange.h"
-#include "soapBoxInformationProxy.h"
+#include "wire/generated.h"
 
 namespace corvane {
 namespace wire {

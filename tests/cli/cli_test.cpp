@@ -274,23 +274,18 @@ TEST(CliUsage, SetUpFailuresExitThree) {
     EXPECT_NE(no_log.err.find("cannot write the log file"), std::string::npos);
 }
 
-// A device that cannot be reached: the reason printed is the stack's, not a bare "no data".
-TEST(CliFailures, RefusedConnectionNamesTheTransportError) {
-    // A loopback port that was free a moment ago and has no listener now.
+// A loopback port that was free a moment ago and has no listener now ("" when none was found).
+std::string closed_loopback_port() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) return "";
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const std::string port = std::to_string(ntohs(addr.sin_port));
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
     close(fd);
-    const Outcome r = cli({"--device", "127.0.0.1", "--port", port, "box", "show", "1"});
-    EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("SOAP_TCP_ERROR"), std::string::npos) << describe(r);
+    return bound ? std::to_string(ntohs(addr.sin_port)) : "";
 }
 
 // Account and box passwords are read from the environment or standard input, and appear
@@ -340,14 +335,21 @@ TEST(CliSecrets, NoPasswordInOutputOrLog) {
 // corvane-sim on free loopback ports; it stops by itself after two minutes in any case.
 class SeparateSimulator : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start({}); }
+    // Starts corvane-sim with `extra` arguments after the ports and the time limit.
+    void start(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {CORVANE_SIM_PATH, "--http-port", "0", "--https-port", "0",
+                                         "--exit-after", "120"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], 1);
-            execl(CORVANE_SIM_PATH, CORVANE_SIM_PATH, "--http-port", "0", "--https-port", "0",
-                  "--exit-after", "120", static_cast<char*>(nullptr));
+            execv(CORVANE_SIM_PATH, argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -435,7 +437,7 @@ TEST_F(SeparateSimulator, TlsVerifiesTheDevice) {
                                "20", "box", "list"});
     EXPECT_EQ(untrusted.status, 1) << describe(untrusted);
     EXPECT_EQ(untrusted.out, "");
-    EXPECT_NE(untrusted.err, "");
+    EXPECT_EQ(untrusted.err, "corvane: TLS failed (SOAP_SSL_ERROR)\n") << describe(untrusted);
 }
 
 TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
@@ -444,7 +446,68 @@ TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
                        "--timeout", "20", "box", "quota"});
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("corvane: "), std::string::npos);
+    EXPECT_EQ(r.err, "corvane: TLS failed (SOAP_SSL_ERROR)\n") << describe(r);
 }
+
+// Each way an exchange can fail, staged by the simulator's scripted faults or by a closed port,
+// is named in one line on standard error, with exit status 1.
+struct FailureCase {
+    const char* label;
+    std::vector<std::string> sim_args;  // scripted faults of the simulator
+    bool closed_port;                   // the program is sent to a port nobody listens on
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+class CliFailureKinds : public SeparateSimulator, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void SetUp() override {
+        if (!GetParam().closed_port) start(GetParam().sim_args);
+    }
+};
+
+TEST_P(CliFailureKinds, NamesHowTheExchangeEnded) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    if (c.closed_port) {
+        const std::string port = closed_loopback_port();
+        ASSERT_NE(port, "");
+        args.insert(args.begin(), {"--device", "127.0.0.1", "--port", port});
+    } else {
+        args = at_sim(args);
+    }
+    const Outcome r = cli(args);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("corvane: ") + c.reason + "\n") << describe(r);
+}
+
+const char kDetail[] = "get_detail_box_information=";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliFailureKinds,
+    ::testing::Values(
+        FailureCase{"device_refusal", {}, false, {"box", "show", "1"}, "INVALID_PASSWORD_ERROR"},
+        FailureCase{"soap_fault", {"--fault", std::string(kDetail) + "soap-fault"}, false,
+                    {"box", "show", "2"}, "SOAP fault (SOAP_SVR_FAULT)"},
+        FailureCase{"unauthorized", {"--fault", std::string(kDetail) + "http:401"}, false,
+                    {"box", "show", "2"}, "HTTP 401 (unauthorized)"},
+        FailureCase{"redirected", {"--fault", std::string(kDetail) + "http:307"}, false,
+                    {"box", "show", "2"}, "HTTP 307 (redirected)"},
+        FailureCase{"server_error", {"--fault", std::string(kDetail) + "http:500"}, false,
+                    {"box", "show", "2"}, "HTTP 500"},
+        FailureCase{"busy", {"--fault", std::string(kDetail) + "http:503"}, false,
+                    {"box", "show", "2"}, "HTTP 503"},
+        FailureCase{"dropped", {"--fault", std::string(kDetail) + "drop"}, false,
+                    {"box", "show", "2"}, "connection closed without an answer (SOAP_EOF)"},
+        FailureCase{"truncated", {"--fault", std::string(kDetail) + "truncate"}, false,
+                    {"box", "show", "2"}, "answer cut short (SOAP_EOF)"},
+        // The quota's short answer cut in half ends inside the envelope's start tag.
+        FailureCase{"truncated_in_the_envelope",
+                    {"--fault", "get_user_box_maximum_quota_size=truncate"}, false,
+                    {"box", "quota"}, "answer cut short (SOAP_EOF)"},
+        FailureCase{"connection_refused", {}, true, {"box", "show", "1"},
+                    "connection refused (SOAP_TCP_ERROR)"}),
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.label); });
 
 }  // namespace

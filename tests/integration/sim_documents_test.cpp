@@ -10,7 +10,7 @@
 #include "sim/device_state.h"
 #include "sim/simulator.h"
 #include "sim/wire_support.h"
-#include "soapBoxInformationProxy.h"
+#include "wire/generated.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "sim/simulator.h"
 #include "sim/wire_support.h"
-#include "soapBoxInformationProxy.h"
+#include "wire/generated.h"
 
 namespace {
 

@@ -15,6 +15,8 @@ OutcomeCollector::OutcomeCollector(Copier copier)
           o.error_code = r.get_soap_fault().get_error_code();
           o.error_msg = r.get_error_msg();
           o.error_value = r.get_error_code();
+          o.soap_status = r.get_soap_status();
+          o.http_status = r.get_http_status();
           if (copier_) o.copy = copier_(r);
           std::lock_guard<std::mutex> lock(mutex_);
           outcomes_.push_back(std::move(o));

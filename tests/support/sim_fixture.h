@@ -22,6 +22,7 @@ struct Outcome {
     int code = -1;
     std::string fault_code, fault_string, error_code, error_msg;
     int error_value = 0;
+    int soap_status = 0, http_status = 0;  // how the exchange ended on the wire
     std::shared_ptr<corvane::ResultInfo> copy;  // a deep copy of the result, when copyable
 };
 

@@ -231,6 +231,9 @@ TEST(Worker, StopAbortsAnEngineThatDoesNotEndAndDeliversNothingForIt) {
 TEST(Worker, StopFromInsideTheCallbackDoesNotDeadlock) {
     MfpSoapClient client;
     client.set_server("127.0.0.1", false);
+    // No engine: the worker, detached by the stop, may still be ending when the test process
+    // exits, and must not leave per-thread TLS state behind for the leak checker to find.
+    client.set_soap_toolkit("none");
     Gate delivered;
     std::atomic<int> calls{0};
     FunctionCallback cb([&](ResultInfo&) {

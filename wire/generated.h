@@ -1,0 +1,14 @@
+#pragma once
+// The generated SOAP code, for the library's exchanges and the simulator's services. soapcpp2
+// puts the serialisers, proxies and services in namespace corvane_soap, so that none of their
+// names meets those of a host's own generated code; the directive below lets the code that
+// uses them keep writing them unqualified. The env module (the SOAP header and fault, global
+// because the runtime calls them by name) comes first: the namespaced headers define
+// WITH_NOGLOBAL, which would hide its types.
+#include "envH.h"
+
+#include "corvane_soapBoxInformationProxy.h"
+#include "corvane_soapBoxInformationService.h"
+#include "corvane_soapH.h"
+
+using namespace corvane_soap;
