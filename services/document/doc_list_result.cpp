@@ -31,8 +31,9 @@ std::string host_name(const std::string& utf8) {
 
 void append_rows(struct soap* soap, const Entries& entries, bool polling,
                  ResultInfo_DocList& result) {
+    // No reserve per page: an exact reserve would move every earlier row once a page, where
+    // growth by push_back moves each a bounded number of times in all.
     ResultInfo_DocList::Rows& list = result.get_list();
-    list.reserve(list.size() + entries.size());
     for (const qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY& e : entries) {
         auto row = std::make_unique<UserDocInfo>();
         row->set_color_mode(wire::color_mode(e.form));
