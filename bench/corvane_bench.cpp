@@ -342,6 +342,16 @@ struct ListRow {
     bool user = false;
 };
 
+// The service's enumerations travel as their texts; the raw loop compares them as a plain
+// caller of the proxy would.
+bool text_is(const std::string* text, const char* expected) { return text && *text == expected; }
+std::string shown(const std::string* text) { return text ? *text : std::string("(none)"); }
+std::string* new_text(struct soap* ctx, const char* text) {
+    std::string* s = soap_new_std__string(ctx);
+    *s = text;
+    return s;
+}
+
 /// One get_detail_box_information exchange on `proxy`; fills `row`, or names the failure.
 bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::string& action,
                     int number, DetailRow& row, PhaseReport& report) {
@@ -350,28 +360,26 @@ bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::s
     _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse out;
     qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
     id.soap_default(ctx);
-    id.type = qvboxinfo__BOX_USCORETYPE__USER;
+    id.type = new_text(ctx, "USER");
     id.number = number;
     id.password = soap_new_std__string(ctx);  // an empty password element, as the library sends
     in.identification_USCOREinformation.push_back(id);
     const int status = proxy.get_USCOREdetail_USCOREbox_USCOREinformation(
         setup.endpoint.c_str(), action.c_str(), &in, out);
-    bool good = status == SOAP_OK && out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS &&
+    bool good = status == SOAP_OK && (!out.result || text_is(out.result, "SUCCESS")) &&
                 !out.detail_USCOREinformation.empty();
     if (good) {
         const qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY& d = out.detail_USCOREinformation.front();
         row.number = d.common.number ? *d.common.number : 0;
         row.name = d.common.name;
         row.owner = d.common.owner ? *d.common.owner : std::string();
-        row.owner_type = d.common.owner_USCOREtype ? static_cast<int>(*d.common.owner_USCOREtype) : 0;
-        row.permission = d.common.permission_USCOREsetting
-                             ? static_cast<int>(*d.common.permission_USCOREsetting) : 0;
+        row.owner_type = text_is(d.common.owner_USCOREtype, "NETWORK_USER") ? 1 : 0;
+        row.permission = text_is(d.common.permission_USCOREsetting, "SHARED") ? 1 : 0;
         row.quota = d.quota_USCOREsize ? *d.quota_USCOREsize : 0;
         row.period = d.storage_USCOREperiod ? *d.storage_USCOREperiod : 0;
         row.used = d.used_USCOREsize ? *d.used_USCOREsize : 0;
-        row.auto_delete = d.auto_USCOREdocument_USCOREdelete &&
-                          *d.auto_USCOREdocument_USCOREdelete == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
-        row.over_write = d.over_USCOREwrite && *d.over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        row.auto_delete = text_is(d.auto_USCOREdocument_USCOREdelete, "ON");
+        row.over_write = text_is(d.over_USCOREwrite, "ON");
         row.password = d.password ? *d.password : std::string();
         good = row.number == number && row.name == box_name(number) && row.owner == box_owner(number);
     }
@@ -379,7 +387,7 @@ bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::s
     if (!good)
         report.fail("raw get_detail_box_information of box " + std::to_string(number) +
                     " failed (status " + std::to_string(status) + ", result " +
-                    std::to_string(static_cast<int>(out.result)) + ")");
+                    shown(out.result) + ")");
     return good;
 }
 
@@ -440,10 +448,10 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
     {
         _qvboxinfo__create_USCOREbox_USCOREenumerationRequest in;
         _qvboxinfo__create_USCOREbox_USCOREenumerationResponse out;
-        in.type = qvboxinfo__BOX_USCORETYPE__USER;
+        in.type = new_text(proxy.soap, "USER");
         in.range = kChunk;
         const int status = proxy.create_USCOREbox_USCOREenumeration(url, actions.create.c_str(), &in, out);
-        if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS ||
+        if (status != SOAP_OK || (out.result && !text_is(out.result, "SUCCESS")) ||
             !out.enumeration)
             report.fail("raw create_box_enumeration failed (status " + std::to_string(status) + ")");
         else
@@ -463,15 +471,15 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
             report.fail("raw get_box_information failed (status " + std::to_string(status) + ")");
             break;
         }
-        if (out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__PREPARING_USCORENOW) {
+        if (text_is(out.result, "PREPARING_NOW")) {
             proxy.destroy();
             if (++preparing > kPreparingMax) report.fail("the device kept preparing the listing");
             else std::this_thread::sleep_for(kPreparingPause);
             continue;
         }
-        const bool complete = out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__ALL_USCOREGET_USCORECOMPLETE;
-        if (!complete && out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS) {
-            report.fail("raw get_box_information answered " + std::to_string(static_cast<int>(out.result)));
+        const bool complete = text_is(out.result, "ALL_GET_COMPLETE");
+        if (!complete && out.result && !text_is(out.result, "SUCCESS")) {
+            report.fail("raw get_box_information answered " + shown(out.result));
             break;
         }
         for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {
@@ -480,11 +488,11 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
             row.number = c.number ? *c.number : 0;
             row.name = c.name;
             row.owner = c.owner ? *c.owner : std::string();
-            row.owner_type = c.owner_USCOREtype ? static_cast<int>(*c.owner_USCOREtype) : 0;
-            row.permission = c.permission_USCOREsetting ? static_cast<int>(*c.permission_USCOREsetting) : 0;
+            row.owner_type = text_is(c.owner_USCOREtype, "NETWORK_USER") ? 1 : 0;
+            row.permission = text_is(c.permission_USCOREsetting, "SHARED") ? 1 : 0;
             row.password_required =
-                entry.access_USCOREpermission != qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE;
-            row.user = c.type && *c.type == qvboxinfo__BOX_USCORETYPE__USER;
+                entry.access_USCOREpermission && !text_is(entry.access_USCOREpermission, "FREE");
+            row.user = text_is(c.type, "USER");
             rows.push_back(std::move(row));
         }
         const bool empty = out.information.empty();
@@ -496,7 +504,7 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
         _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse out;
         in.enumeration = enumeration;
         const int status = proxy.destroy_USCOREbox_USCOREenumeration(url, actions.destroy.c_str(), &in, out);
-        if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS)
+        if (status != SOAP_OK || (out.result && !text_is(out.result, "SUCCESS")))
             report.fail("raw destroy_box_enumeration failed (status " + std::to_string(status) + ")");
         proxy.destroy();
     }

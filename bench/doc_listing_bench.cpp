@@ -206,10 +206,14 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
 
 // --- the generated proxy alone -------------------------------------------------------------
 
+// The service's enumerations travel as their texts; the raw loop compares them as a plain
+// caller of the proxy would.
+bool text_is(const std::string* text, const char* expected) { return text && *text == expected; }
+
 /// What a caller of the proxy keeps of a document entry (the fields the library's row holds).
 struct RawRow {
-    std::string name, resolution, timestamp, paper;
-    int pages = 0, size = 0, form = 0;
+    std::string name, resolution, timestamp, paper, form;
+    int pages = 0, size = 0;
 };
 
 std::string action_of(const Setup& setup, const char* operation) {
@@ -225,14 +229,14 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& 
     {
         _qvboxinfo__create_USCOREdocument_USCOREenumerationRequest in;
         _qvboxinfo__create_USCOREdocument_USCOREenumerationResponse out;
-        in.identification_USCOREinformation.type = qvboxinfo__BOX_USCORETYPE__USER;
+        in.identification_USCOREinformation.type = soap_new_std__string(proxy.soap);
+        if (in.identification_USCOREinformation.type) *in.identification_USCOREinformation.type = "USER";
         in.identification_USCOREinformation.number = setup.box;
         in.identification_USCOREinformation.password = soap_new_std__string(proxy.soap);
         in.range = kPage;
         const int status = proxy.create_USCOREdocument_USCOREenumeration(
             url, action_of(setup, "create_document_enumeration").c_str(), &in, out);
-        if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS ||
-            !out.enumeration)
+        if (status != SOAP_OK || !text_is(out.result, "SUCCESS") || !out.enumeration)
             report.fail("raw create_document_enumeration failed (status " + std::to_string(status) + ")");
         else
             enumeration = *out.enumeration;
@@ -246,8 +250,8 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& 
         _qvboxinfo__get_USCOREdocument_USCOREinformationResponse out;
         in.enumeration = enumeration;
         const int status = proxy.get_USCOREdocument_USCOREinformation(url, read_action.c_str(), &in, out);
-        const bool complete = out.result == qvboxinfo__RESULT_USCORECODE_USCORETYPE__ALL_USCOREGET_USCORECOMPLETE;
-        if (status != SOAP_OK || (!complete && out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS)) {
+        const bool complete = text_is(out.result, "ALL_GET_COMPLETE");
+        if (status != SOAP_OK || (!complete && !text_is(out.result, "SUCCESS"))) {
             report.fail("raw get_document_information failed (status " + std::to_string(status) + ")");
             break;
         }
@@ -256,8 +260,8 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& 
             row.name = e.common.name;
             row.pages = e.common.page_USCOREcount;
             row.size = e.data_USCOREsize;
-            row.form = static_cast<int>(e.form);
-            row.resolution = soap_qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE2s(proxy.soap, e.common.resolution);
+            row.form = e.form ? *e.form : std::string();
+            row.resolution = e.common.resolution ? *e.common.resolution : std::string();
             row.paper = e.common.paper_USCOREsize;
             const qvboxinfo__DATE_USCORETIME_USCOREENTRY& t = e.common.register_USCOREdate;
             char stamp[96];
@@ -276,7 +280,7 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& 
         in.enumeration = enumeration;
         const int status = proxy.destroy_USCOREdocument_USCOREenumeration(
             url, action_of(setup, "destroy_document_enumeration").c_str(), &in, out);
-        if (status != SOAP_OK || out.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS)
+        if (status != SOAP_OK || !text_is(out.result, "SUCCESS"))
             report.fail("raw destroy_document_enumeration failed (status " + std::to_string(status) + ")");
         proxy.destroy();
     }

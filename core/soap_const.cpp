@@ -13,9 +13,28 @@ namespace corvane {
 
 namespace {
 
-const char* const BOX_TYPE_TEXTS[] = {"unknown", "", "USER", "FAX_CONFIDENTIAL_RX", "FAX_POLLING"};
-const char* const SECURITY_MODE_TEXTS[] = {"unknown", "PRIVATE", "SHARED"};
-const char* const OWNER_TYPE_TEXTS[] = {"unknown", "LOCAL_USER", "NETWORK_USER"};
+// The library's values of the device's enumerations, by value: the device's texts, taken from
+// its tables, beside values of the library's own ("unknown", the reserved box type whose text is
+// empty, the polling box, which has no box type on the wire).
+constexpr const char* BOX_TYPE_VALUE_TEXTS[] = {
+    "unknown", "", detail::BOX_TYPE_TEXTS[detail::WIRE_BOX_USER],
+    detail::BOX_TYPE_TEXTS[detail::WIRE_BOX_FAX_CONFIDENTIAL_RX], "FAX_POLLING"};
+constexpr const char* SECURITY_MODE_VALUE_TEXTS[] = {
+    "unknown", detail::PERMISSION_SETTING_TEXTS[0], detail::PERMISSION_SETTING_TEXTS[1]};
+constexpr const char* OWNER_TYPE_VALUE_TEXTS[] = {"unknown", detail::OWNER_TYPE_TEXTS[0],
+                                                  detail::OWNER_TYPE_TEXTS[1]};
+
+template <size_t N>
+constexpr size_t count_of(const char* const (&)[N]) {
+    return N;
+}
+static_assert(count_of(BOX_TYPE_VALUE_TEXTS) == BOX_TYPE_FAX_POLLING + 1 && BOX_TYPE_USER == 2 &&
+                  BOX_TYPE_FAX_CONFIDENTIAL_RX == 3,
+              "one text per BOX_TYPE, in the order of its values");
+static_assert(count_of(detail::PERMISSION_SETTING_TEXTS) == 2 && SECURITY_MODE_PRIVATE == 1 &&
+                  count_of(detail::OWNER_TYPE_TEXTS) == 2 && OWNER_TYPE_LOCAL_USER == 1,
+              "the library's values from 1 on are the device's codes, in their order");
+
 const char* const IMAGE_TYPE_TEXTS[] = {"unknown", "TIFF", "PDF", "JPEG", "PNG", "XPS", "CODED_PDF"};
 const char* const FILE_SEPARATION_TEXTS[] = {"OFF", "EACH_PAGE"};
 const char* const DIGEST_TYPE_TEXTS[] = {"DIGEST", "NORMAL"};
@@ -140,12 +159,14 @@ int value_of(const char* const (&table)[N], const char* text) {
 
 }  // namespace
 
-const char* SoapConst::get_box_type_str(BOX_TYPE type) { return text_of(BOX_TYPE_TEXTS, type); }
+const char* SoapConst::get_box_type_str(BOX_TYPE type) {
+    return text_of(BOX_TYPE_VALUE_TEXTS, type);
+}
 const char* SoapConst::get_security_mode_str(SECURITY_MODE mode) {
-    return text_of(SECURITY_MODE_TEXTS, mode);
+    return text_of(SECURITY_MODE_VALUE_TEXTS, mode);
 }
 const char* SoapConst::get_owner_type_str(OWNER_TYPE type) {
-    return text_of(OWNER_TYPE_TEXTS, type);
+    return text_of(OWNER_TYPE_VALUE_TEXTS, type);
 }
 const char* SoapConst::get_image_type_str(IMAGE_TYPE type) {
     return text_of(IMAGE_TYPE_TEXTS, type);
@@ -164,19 +185,26 @@ const char* SoapConst::get_encode_type(ENCODE_TYPE type) {
 }
 
 BOX_TYPE SoapConst::get_box_type(const char* text) {
-    return static_cast<BOX_TYPE>(value_of(BOX_TYPE_TEXTS, text));
+    return static_cast<BOX_TYPE>(value_of(BOX_TYPE_VALUE_TEXTS, text));
 }
 SECURITY_MODE SoapConst::get_security_mode(const char* text) {
-    return static_cast<SECURITY_MODE>(value_of(SECURITY_MODE_TEXTS, text));
+    return static_cast<SECURITY_MODE>(value_of(SECURITY_MODE_VALUE_TEXTS, text));
 }
 OWNER_TYPE SoapConst::get_owner_type(const char* text) {
-    return static_cast<OWNER_TYPE>(value_of(OWNER_TYPE_TEXTS, text));
+    return static_cast<OWNER_TYPE>(value_of(OWNER_TYPE_VALUE_TEXTS, text));
 }
 IMAGE_TYPE SoapConst::get_image_type(const char* text) {
     return static_cast<IMAGE_TYPE>(value_of(IMAGE_TYPE_TEXTS, text));
 }
 FILE_SEPARATION_TYPE SoapConst::get_file_separation_type_str(const char* text) {
     return static_cast<FILE_SEPARATION_TYPE>(value_of(FILE_SEPARATION_TEXTS, text));
+}
+
+BOX_TYPE detail::box_type_of_wire_text(const char* text) {
+    // The library's other texts ("FAX_POLLING", the reserved type's empty one) are no box type
+    // of the device's.
+    return code_of_text(BOX_TYPE_TEXTS, text) >= 0 ? SoapConst::get_box_type(text)
+                                                   : BOX_TYPE_UNKNOWN;
 }
 
 const char* SoapConst::get_fault_msg(const char* error_code) {

@@ -8,15 +8,6 @@
 namespace corvane {
 namespace detail {
 
-const char* const RESULT_TEXTS[] = {
-    "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",
-    "INVALID_PASSWORD_ERROR", "BOX_NOT_FOUND_ERROR", "DOCUMENT_NOT_FOUND_ERROR",
-    "REMAINING_DOCUMENT_ERROR", "OVERLAPED_ID_ERROR", "OVER_WRITE_ERROR", "MAXIMUM_BOX_ERROR",
-    "PREPARING_NOW", "ALL_GET_COMPLETE", "INVALID_OPERATION_ID_ERROR", "FILE_NOT_FOUND_ERROR",
-    "CANCEL_OPERATION", "OUT_OF_LOGIN_SESSION_ERROR", "INVALID_PASSWORD_OR_USERID_ERROR",
-    "INVALID_USERID_ERROR", "INVALID_AUTHENTICATION_TYPE_ERROR", "INVALID_TOKEN_ERROR"};
-const int RESULT_TEXT_COUNT = static_cast<int>(sizeof RESULT_TEXTS / sizeof RESULT_TEXTS[0]);
-
 int code_of_text(const char* const* table, int count, const char* text) {
     if (!text) return -1;
     for (int i = 0; i < count; ++i)

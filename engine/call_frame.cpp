@@ -109,9 +109,13 @@ std::string CallFrame::mask_secrets(const std::string& xml) {
             const size_t colon = name.rfind(':');
             if (colon != std::string::npos) name.erase(0, colon + 1);
             const size_t text_end = next == std::string::npos ? xml.size() : next;
-            // A leaf: its text ends at a closing tag, or at the end of a dump cut short.
-            const bool leaf = next == std::string::npos || xml.compare(next, 2, "</") == 0;
-            if (leaf && text_end > text_begin && !name.empty() && is_secret_name(name)) {
+            // Whatever the element's text is followed by (its closing tag, another element, or
+            // the end of a dump cut anywhere, also on the "<" of the closing tag), it is the
+            // secret; only the white space that lays out a container is left as it is.
+            bool has_text = false;
+            for (size_t i = text_begin; i < text_end && !has_text; ++i)
+                has_text = !std::isspace(static_cast<unsigned char>(xml[i]));
+            if (has_text && !name.empty() && is_secret_name(name)) {
                 out.append(xml, copied, text_begin - copied);
                 out += "****";
                 copied = text_end;

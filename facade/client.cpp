@@ -3,6 +3,7 @@
 
 #include "core/client_context.h"
 #include "core/param_checker.h"
+#include "core/wire_texts.h"
 #include "engine/call_frame.h"
 
 namespace corvane {
@@ -218,7 +219,9 @@ bool check_box_kind(std::string& msg, BOX_TYPE type) {
     return false;
 }
 
-const char* on_off(bool on) { return on ? "ON" : "OFF"; }
+const char* on_off(bool on) {
+    return detail::ON_OFF_TEXTS[on ? detail::WIRE_ON : detail::WIRE_OFF];
+}
 
 // The "information" node of a box record, as creation and modification send it. Creation
 // gives "common" an empty "type" node; modification gives it the record's type text.

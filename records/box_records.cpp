@@ -4,17 +4,24 @@
 #include <corvane/soap_const.h>
 #include <corvane/xml_parse_util.h>
 
+#include "core/wire_texts.h"
 #include "records/text_format.h"
 
 namespace corvane {
 
 namespace {
-// The legacy format names only these two box types; anything else leaves the reader's default.
+// The legacy format names the device's box types that the library knows; anything else leaves
+// the reader's default.
 bool legacy_box_type(const std::string& text, BOX_TYPE& type) {
-    if (text == "USER") type = BOX_TYPE_USER;
-    else if (text == "FAX_CONFIDENTIAL_RX") type = BOX_TYPE_FAX_CONFIDENTIAL_RX;
-    else return false;
+    const BOX_TYPE known = detail::box_type_of_wire_text(text.c_str());
+    if (known == BOX_TYPE_UNKNOWN) return false;
+    type = known;
     return true;
+}
+
+bool requires_password(const std::string& access_permission) {
+    return detail::code_of_text(detail::ACCESS_PERMISSION_TEXTS, access_permission.c_str()) ==
+           detail::WIRE_ACCESS_PASSWORD;
 }
 
 SECURITY_MODE security_mode_of(const StringMap& map) {
@@ -205,7 +212,7 @@ void BoxListInfo::set_attributes(XmlNode node) {
     owner_id_ = map_text(map, "owner");
     owner_type_ = owner_type_of(map);
     security_mode_ = security_mode_of(map);
-    password_required_ = settings.next_sibling().text() == "PASSWORD";
+    password_required_ = requires_password(settings.next_sibling().text());
 }
 
 void BoxListInfo::set_attributes_AccessPermition(XmlNode node) {
@@ -216,7 +223,7 @@ void BoxListInfo::set_attributes_AccessPermition(XmlNode node) {
 
 void BoxListInfo::reflect_attributes_AccessPermition(const StringMap& map) {
     const std::string permission = map_text(map, "access_permission");
-    password_required_ = permission == "PASSWORD" || permission == "true";
+    password_required_ = requires_password(permission) || permission == "true";
 }
 
 // --- BoxRemoveResult ------------------------------------------------------------------------

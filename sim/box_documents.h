@@ -25,8 +25,11 @@ public:
                _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse& response);
 
 private:
-    using Result = qvboxinfo__RESULT_USCORECODE_USCORETYPE;
+    using Result = std::string*;  // the answer's result element
     using Entries = std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY>;
+
+    /// The result element of one of the device's result texts.
+    Result said(const char* text) const { return soap_text(soap_, text); }
 
     int open(bool polling, int range, std::vector<Document> documents, Result& result,
              int*& enumeration);

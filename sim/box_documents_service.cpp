@@ -20,9 +20,9 @@ namespace corvane {
 namespace sim {
 namespace {
 
-using Result = qvboxinfo__RESULT_USCORECODE_USCORETYPE;
-
-Result result_of(const char* text) { return static_cast<Result>(result_code(text)); }
+using detail::BOX_TYPE_TEXTS;
+using detail::DOCUMENT_FORM_TEXTS;
+using detail::RESOLUTION_TEXTS;
 
 int* enumeration_value(struct soap* soap, int id) {
     void* memory = soap_malloc(soap, sizeof(int));
@@ -49,11 +49,12 @@ qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY document_entry(struct soap* soap, cons
     e.soap_default(soap);
     e.common.name = d.name;
     e.common.page_USCOREcount = d.page_count;
-    e.common.resolution = static_cast<qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE>(d.resolution);
+    e.common.resolution = d.resolution_text.empty() ? code_text(soap, RESOLUTION_TEXTS, d.resolution)
+                                                    : soap_text(soap, d.resolution_text);
     e.common.paper_USCOREsize = d.paper_size;
     e.common.register_USCOREdate = date_entry(d.register_date);
     e.data_USCOREsize = d.data_size;
-    e.form = static_cast<qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE>(d.form);
+    e.form = code_text(soap, DOCUMENT_FORM_TEXTS, d.form);
     e.final_USCOREmodify_USCOREdate = date_entry(d.final_modify_date);
     return e;
 }
@@ -70,7 +71,7 @@ int DocumentDesk::open(bool polling, int range, std::vector<Document> documents,
     e.preparing = state.document_preparing_answers;
     const int id = state.next_enumeration++;
     state.document_enumerations[id] = std::move(e);
-    result = result_of("SUCCESS");
+    result = said("SUCCESS");
     enumeration = enumeration_value(soap_, id);
     return SOAP_OK;
 }
@@ -81,31 +82,31 @@ void DocumentDesk::read(bool polling, int enumeration, Result& result, Entries& 
     DeviceState& state = exchange_.state;
     auto found = state.document_enumerations.find(enumeration);
     if (found == state.document_enumerations.end() || found->second.polling != polling) {
-        result = result_of("INVALID_VALUE_ERROR");
+        result = said("INVALID_VALUE_ERROR");
         return;
     }
     DocumentEnumeration& e = found->second;
     if (e.preparing > 0) {
         --e.preparing;
-        result = result_of("PREPARING_NOW");
+        result = said("PREPARING_NOW");
         return;
     }
     const size_t left = e.documents.size() - e.next;
     const size_t count = e.range > 0 ? std::min(left, static_cast<size_t>(e.range)) : left;
     entries.reserve(count);
     for (size_t i = 0; i < count; ++i) entries.push_back(document_entry(soap_, e.documents[e.next++]));
-    result = e.next < e.documents.size() ? result_of("SUCCESS") : result_of("ALL_GET_COMPLETE");
+    result = said(e.next < e.documents.size() ? "SUCCESS" : "ALL_GET_COMPLETE");
 }
 
 void DocumentDesk::close(bool polling, int enumeration, Result& result) {
     DeviceState& state = exchange_.state;
     auto found = state.document_enumerations.find(enumeration);
     if (found == state.document_enumerations.end() || found->second.polling != polling) {
-        result = result_of("INVALID_VALUE_ERROR");
+        result = said("INVALID_VALUE_ERROR");
         return;
     }
     state.document_enumerations.erase(found);
-    result = result_of("SUCCESS");
+    result = said("SUCCESS");
 }
 
 int DocumentDesk::answer(_qvboxinfo__create_USCOREdocument_USCOREenumerationRequest* request,
@@ -113,23 +114,25 @@ int DocumentDesk::answer(_qvboxinfo__create_USCOREdocument_USCOREenumerationRequ
     int rc = SOAP_OK;
     if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
     const auto* id = request ? &request->identification_USCOREinformation : nullptr;
-    if (!id || request->range < 0 || id->type == qvboxinfo__BOX_USCORETYPE__EASY) {
-        response.result = result_of("INVALID_VALUE_ERROR");
+    RequestCodes codes;
+    const int type = id ? codes(BOX_TYPE_TEXTS, id->type) : 0;
+    if (!id || request->range < 0 || !codes.valid() || type == detail::WIRE_BOX_EASY) {
+        response.result = said("INVALID_VALUE_ERROR");
         return SOAP_OK;
     }
     DeviceState& state = exchange_.state;
     std::lock_guard<std::mutex> lock(state.mutex);
-    const Box* box = state.find_box(id->type, id->number);
+    const Box* box = state.find_box(type, id->number);
     if (!box) {
-        response.result = result_of("BOX_NOT_FOUND_ERROR");
+        response.result = said("BOX_NOT_FOUND_ERROR");
         return SOAP_OK;
     }
     // A password guards only a box that has one.
     if (!box->password.empty() && (!id->password || *id->password != box->password)) {
-        response.result = result_of("INVALID_PASSWORD_ERROR");
+        response.result = said("INVALID_PASSWORD_ERROR");
         return SOAP_OK;
     }
-    return open(false, request->range, *state.documents_of(id->type, id->number),
+    return open(false, request->range, *state.documents_of(type, id->number),
                 response.result, response.enumeration);
 }
 
@@ -158,7 +161,7 @@ int DocumentDesk::answer(
     int rc = SOAP_OK;
     if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
     if (!request || request->range < 0) {
-        response.result = result_of("INVALID_VALUE_ERROR");
+        response.result = said("INVALID_VALUE_ERROR");
         return SOAP_OK;
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);

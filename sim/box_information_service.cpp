@@ -25,16 +25,23 @@ namespace corvane {
 namespace sim {
 namespace {
 
-using Result = qvboxinfo__RESULT_USCORECODE_USCORETYPE;
-using OnOff = qvboxinfo__ON_USCOREOFF_USCORETYPE;
-using BoxType = qvboxinfo__BOX_USCORETYPE;
 using Identification = qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY;
 using Information = qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY;
 using Common = qvboxinfo__BOX_USCORECOMMON_USCOREENTRY;
 
-constexpr Result kSuccess = qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS;
+using detail::ACCESS_PERMISSION_TEXTS;
+using detail::BOX_TYPE_TEXTS;
+using detail::ON_OFF_TEXTS;
+using detail::OWNER_TYPE_TEXTS;
+using detail::PERMISSION_SETTING_TEXTS;
+using detail::RESULT_TEXTS;
 
-Result result_of(const char* text) { return static_cast<Result>(result_code(text)); }
+// The device's own results are codes, written by the wire rule.
+const int kSuccess = result_code("SUCCESS");
+
+std::string* result_text(struct soap* soap, int code) {
+    return code_text(soap, RESULT_TEXTS, code);
+}
 
 // An optional element's value, allocated in the context so that soap_end frees it.
 template <class T>
@@ -44,14 +51,8 @@ T* optional_value(struct soap* soap, T value) {
     return memory ? new (memory) T(value) : nullptr;
 }
 
-std::string* optional_text(struct soap* soap, const std::string& value) {
-    std::string* text = soap_new_std__string(soap);
-    if (text) *text = value;
-    return text;
-}
-
-OnOff on_off(bool on) {
-    return on ? qvboxinfo__ON_USCOREOFF_USCORETYPE__ON : qvboxinfo__ON_USCOREOFF_USCORETYPE__OFF;
+std::string* on_off(struct soap* soap, bool on) {
+    return code_text(soap, ON_OFF_TEXTS, on ? detail::WIRE_ON : detail::WIRE_OFF);
 }
 
 // A password only guards a box that has one; the device never reveals it, so answers omit it.
@@ -62,48 +63,40 @@ bool password_matches(const Box& box, const std::string* given) {
 void fill_common(struct soap* soap, const Box& box, Common& common) {
     common.number = optional_value(soap, box.number);
     common.name = box.name;
-    common.owner = optional_text(soap, box.owner);
-    common.owner_USCOREtype = optional_value(
-        soap, static_cast<qvboxinfo__OWNER_USCORETYPE>(box.owner_type));
-    common.permission_USCOREsetting = optional_value(
-        soap, static_cast<qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE>(
-                  box.permission_setting));
-    common.type = optional_value(soap, static_cast<BoxType>(box.type));
+    common.owner = soap_text(soap, box.owner);
+    common.owner_USCOREtype = code_text(soap, OWNER_TYPE_TEXTS, box.owner_type);
+    common.permission_USCOREsetting =
+        code_text(soap, PERMISSION_SETTING_TEXTS, box.permission_setting);
+    common.type = code_text(soap, BOX_TYPE_TEXTS, box.type);
 }
 
 void fill_information(struct soap* soap, const Box& box, Information& info) {
     fill_common(soap, box, info.common);
     info.quota_USCOREsize = optional_value(soap, box.quota_size);
-    info.auto_USCOREdocument_USCOREdelete = optional_value(soap, on_off(box.auto_document_delete));
+    info.auto_USCOREdocument_USCOREdelete = on_off(soap, box.auto_document_delete);
     info.storage_USCOREperiod = optional_value(soap, box.storage_period);
-    info.over_USCOREwrite = optional_value(soap, on_off(box.over_write));
+    info.over_USCOREwrite = on_off(soap, box.over_write);
     info.document_USCOREcount = optional_value(soap, box.document_count);
     info.used_USCOREsize = optional_value(soap, box.used_size);
 }
 
 // Applies the settings of an information entry that are present; the type and number stay.
-void apply_information(const Information& info, Box& box) {
+void apply_information(const Information& info, RequestCodes& codes, Box& box) {
     box.name = info.common.name;
     if (info.common.owner) box.owner = *info.common.owner;
-    if (info.common.owner_USCOREtype) box.owner_type = *info.common.owner_USCOREtype;
+    if (info.common.owner_USCOREtype)
+        box.owner_type = codes(OWNER_TYPE_TEXTS, info.common.owner_USCOREtype);
     if (info.common.permission_USCOREsetting)
-        box.permission_setting = *info.common.permission_USCOREsetting;
+        box.permission_setting =
+            codes(PERMISSION_SETTING_TEXTS, info.common.permission_USCOREsetting);
     if (info.quota_USCOREsize) box.quota_size = *info.quota_USCOREsize;
     if (info.auto_USCOREdocument_USCOREdelete)
-        box.auto_document_delete = *info.auto_USCOREdocument_USCOREdelete ==
-                                   qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        box.auto_document_delete =
+            codes(ON_OFF_TEXTS, info.auto_USCOREdocument_USCOREdelete) == detail::WIRE_ON;
     if (info.storage_USCOREperiod) box.storage_period = *info.storage_USCOREperiod;
     if (info.over_USCOREwrite)
-        box.over_write = *info.over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+        box.over_write = codes(ON_OFF_TEXTS, info.over_USCOREwrite) == detail::WIRE_ON;
     if (info.password) box.password = *info.password;
-}
-
-Identification identification_of(struct soap* soap, const Identification& asked) {
-    Identification id;
-    id.soap_default(soap);
-    id.type = asked.type;
-    id.number = asked.number;
-    return id;
 }
 
 class BoxInformationSim : public BoxInformationService, public SoapService {
@@ -126,14 +119,16 @@ public:
         _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        if (!request || request->identification_USCOREinformation.empty()) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
-        }
+        RequestCodes codes;
+        const std::vector<int> types =
+            request ? box_types(request->identification_USCOREinformation, codes)
+                    : std::vector<int>();
+        if (types.empty() || !codes.valid()) return answer(response.result, "INVALID_VALUE_ERROR");
         std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-        response.result = kSuccess;
-        for (const Identification& asked : request->identification_USCOREinformation) {
-            const Box* box = open_box(exchange_.state, asked, response.result,
+        int result = kSuccess;
+        for (size_t i = 0; i < types.size(); ++i) {
+            const Identification& asked = request->identification_USCOREinformation[i];
+            const Box* box = open_box(exchange_.state, types[i], asked, result,
                                       response.error_USCOREinformation);
             if (!box) continue;
             Information info;
@@ -141,7 +136,8 @@ public:
             fill_information(soap, *box, info);
             response.detail_USCOREinformation.push_back(info);
         }
-        if (response.result != kSuccess) response.detail_USCOREinformation.clear();
+        if (result != kSuccess) response.detail_USCOREinformation.clear();
+        response.result = result_text(soap, result);
         return SOAP_OK;
     }
 
@@ -149,42 +145,50 @@ public:
                       _qvboxinfo__add_USCOREboxResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        response.result = kSuccess;
-        if (!request || request->information.empty() ||
-            request->type == qvboxinfo__BOX_USCORETYPE__EASY) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
+        if (!request || request->information.empty())
+            return answer(response.result, "INVALID_VALUE_ERROR");
+        RequestCodes codes;
+        const int type = codes(BOX_TYPE_TEXTS, request->type);
+        std::vector<Box> asked(request->information.size());
+        for (size_t i = 0; i < asked.size(); ++i) {
+            asked[i].type = type;
+            apply_information(request->information[i], codes, asked[i]);
         }
+        // Boxes are of the two kinds only.
+        if (!codes.valid() ||
+            (type != detail::WIRE_BOX_USER && type != detail::WIRE_BOX_FAX_CONFIDENTIAL_RX))
+            return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
-        for (const Information& info : request->information) {
-            Result failure = kSuccess;
+        int result = kSuccess;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const Information& info = request->information[i];
+            int failure = kSuccess;
             int number = info.common.number ? *info.common.number : 0;
             if (static_cast<int>(state.boxes.size()) >= state.max_boxes)
-                failure = result_of("MAXIMUM_BOX_ERROR");
-            else if (number < 0 || (info.quota_USCOREsize && *info.quota_USCOREsize > state.max_quota))
-                failure = result_of("INVALID_VALUE_ERROR");
-            else if (number > 0 && state.find_box(request->type, number))
-                failure = result_of("OVERLAPED_ID_ERROR");
+                failure = result_code("MAXIMUM_BOX_ERROR");
+            else if (number < 0 ||
+                     (info.quota_USCOREsize && *info.quota_USCOREsize > state.max_quota))
+                failure = result_code("INVALID_VALUE_ERROR");
+            else if (number > 0 && state.find_box(type, number))
+                failure = result_code("OVERLAPED_ID_ERROR");
             if (failure != kSuccess) {
-                if (response.result == kSuccess) response.result = failure;
+                if (result == kSuccess) result = failure;
                 qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
                 row.soap_default(soap);
                 row.box_USCOREinformation = info.common;
-                row.result = failure;
+                row.result = result_text(soap, failure);
                 response.error_USCOREinformation.push_back(row);
                 continue;
             }
             if (number == 0) {  // no number asked: the lowest free one
                 number = 1;
-                while (state.find_box(request->type, number)) ++number;
+                while (state.find_box(type, number)) ++number;
             }
-            Box box;
-            box.type = request->type;
-            box.number = number;
-            apply_information(info, box);
-            state.boxes.push_back(box);
+            asked[i].number = number;
+            state.boxes.push_back(asked[i]);
         }
+        response.result = result_text(soap, result);
         return SOAP_OK;
     }
 
@@ -193,34 +197,42 @@ public:
         _qvboxinfo__update_USCOREbox_USCOREinformationResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        response.result = kSuccess;
-        if (!request || request->information.empty()) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
+        if (!request || request->information.empty())
+            return answer(response.result, "INVALID_VALUE_ERROR");
+        RequestCodes codes;
+        std::vector<int> types;
+        for (const auto& update : request->information) {
+            types.push_back(codes(BOX_TYPE_TEXTS, update.identification.type));
+            Box unused;
+            apply_information(update.information, codes, unused);  // reads the texts only
         }
+        if (!codes.valid()) return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
-        for (const auto& update : request->information) {
-            Box* box = state.find_box(update.identification.type, update.identification.number);
-            Result failure = kSuccess;
+        int result = kSuccess;
+        for (size_t i = 0; i < types.size(); ++i) {
+            const auto& update = request->information[i];
+            Box* box = state.find_box(types[i], update.identification.number);
+            int failure = kSuccess;
             if (!box)
-                failure = result_of("BOX_NOT_FOUND_ERROR");
+                failure = result_code("BOX_NOT_FOUND_ERROR");
             else if (!password_matches(*box, update.identification.password))
-                failure = result_of("INVALID_PASSWORD_ERROR");
+                failure = result_code("INVALID_PASSWORD_ERROR");
             else if (update.information.quota_USCOREsize &&
                      *update.information.quota_USCOREsize > state.max_quota)
-                failure = result_of("INVALID_VALUE_ERROR");
+                failure = result_code("INVALID_VALUE_ERROR");
             if (failure != kSuccess) {
-                if (response.result == kSuccess) response.result = failure;
+                if (result == kSuccess) result = failure;
                 qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
                 row.soap_default(soap);
                 row.box_USCOREinformation = update.information.common;
-                row.result = failure;
+                row.result = result_text(soap, failure);
                 response.error_USCOREinformation.push_back(row);
                 continue;
             }
-            apply_information(update.information, *box);
+            apply_information(update.information, codes, *box);
         }
+        response.result = result_text(soap, result);
         return SOAP_OK;
     }
 
@@ -230,12 +242,13 @@ public:
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
         std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-        response.result = kSuccess;
+        response.result = result_text(soap, kSuccess);
         response.information = soap_new_qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY(soap);
         if (response.information) {
-            response.information->delete_USCOREsetting = on_off(exchange_.state.polling.delete_setting);
+            response.information->delete_USCOREsetting =
+                on_off(soap, exchange_.state.polling.delete_setting);
             response.information->over_USCOREwrite =
-                optional_value(soap, on_off(exchange_.state.polling.over_write));
+                on_off(soap, exchange_.state.polling.over_write);
         }
         return SOAP_OK;
     }
@@ -245,18 +258,19 @@ public:
         _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        if (!request || !request->information) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
-        }
+        if (!request || !request->information)
+            return answer(response.result, "INVALID_VALUE_ERROR");
+        RequestCodes codes;
+        const bool delete_setting =
+            codes(ON_OFF_TEXTS, request->information->delete_USCOREsetting) == detail::WIRE_ON;
+        const bool over_write =
+            codes(ON_OFF_TEXTS, request->information->over_USCOREwrite) == detail::WIRE_ON;
+        if (!codes.valid()) return answer(response.result, "INVALID_VALUE_ERROR");
         std::lock_guard<std::mutex> lock(exchange_.state.mutex);
         PollingBox& polling = exchange_.state.polling;
-        polling.delete_setting =
-            request->information->delete_USCOREsetting == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
-        if (request->information->over_USCOREwrite)
-            polling.over_write =
-                *request->information->over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
-        response.result = kSuccess;
+        polling.delete_setting = delete_setting;
+        if (request->information->over_USCOREwrite) polling.over_write = over_write;
+        response.result = result_text(soap, kSuccess);
         return SOAP_OK;
     }
 
@@ -265,22 +279,22 @@ public:
         _qvboxinfo__create_USCOREbox_USCOREenumerationResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        if (!request || request->range < 0) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
-        }
+        RequestCodes codes;
+        const int type = request ? codes(BOX_TYPE_TEXTS, request->type) : 0;
+        if (!request || request->range < 0 || !codes.valid())
+            return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
         BoxEnumeration enumeration;
-        enumeration.type = request->type;
+        enumeration.type = type;
         enumeration.range = request->range;
         enumeration.preparing = state.preparing_answers;
         for (const Box& box : state.boxes)
-            if (box.type == request->type) enumeration.numbers.push_back(box.number);
+            if (box.type == type) enumeration.numbers.push_back(box.number);
         std::sort(enumeration.numbers.begin(), enumeration.numbers.end());
         const int id = state.next_enumeration++;
         state.box_enumerations[id] = enumeration;
-        response.result = kSuccess;
+        response.result = result_text(soap, kSuccess);
         response.enumeration = optional_value(soap, id);
         return SOAP_OK;
     }
@@ -295,34 +309,31 @@ public:
         std::lock_guard<std::mutex> lock(state.mutex);
         auto found = request ? state.box_enumerations.find(request->enumeration)
                              : state.box_enumerations.end();
-        if (found == state.box_enumerations.end()) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
-        }
+        if (found == state.box_enumerations.end())
+            return answer(response.result, "INVALID_VALUE_ERROR");
         BoxEnumeration& enumeration = found->second;
         if (enumeration.preparing > 0) {  // still gathering the boxes
             --enumeration.preparing;
-            response.result = qvboxinfo__RESULT_USCORECODE_USCORETYPE__PREPARING_USCORENOW;
-            return SOAP_OK;
+            return answer(response.result, "PREPARING_NOW");
         }
         const size_t range = enumeration.range > 0 ? static_cast<size_t>(enumeration.range)
                                                    : enumeration.numbers.size();
         while (enumeration.next < enumeration.numbers.size() &&
                response.information.size() < range) {
-            const Box* box = state.find_box(enumeration.type, enumeration.numbers[enumeration.next++]);
+            const Box* box =
+                state.find_box(enumeration.type, enumeration.numbers[enumeration.next++]);
             if (!box) continue;  // removed since the enumeration was made
             qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY row;
             row.soap_default(soap);
             fill_common(soap, *box, row.common);
-            row.access_USCOREpermission = box->password.empty()
-                                              ? qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE
-                                              : qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__PASSWORD;
+            row.access_USCOREpermission = code_text(
+                soap, ACCESS_PERMISSION_TEXTS,
+                box->password.empty() ? detail::WIRE_ACCESS_FREE : detail::WIRE_ACCESS_PASSWORD);
             response.information.push_back(row);
         }
-        response.result = enumeration.next < enumeration.numbers.size()
-                              ? kSuccess
-                              : result_of("ALL_GET_COMPLETE");
-        return SOAP_OK;
+        return answer(response.result, enumeration.next < enumeration.numbers.size()
+                                           ? "SUCCESS"
+                                           : "ALL_GET_COMPLETE");
     }
 
     int destroy_USCOREbox_USCOREenumeration(
@@ -331,9 +342,9 @@ public:
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
         std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-        const bool erased = request && exchange_.state.box_enumerations.erase(request->enumeration) > 0;
-        response.result = erased ? kSuccess : result_of("INVALID_VALUE_ERROR");
-        return SOAP_OK;
+        const bool erased =
+            request && exchange_.state.box_enumerations.erase(request->enumeration) > 0;
+        return answer(response.result, erased ? "SUCCESS" : "INVALID_VALUE_ERROR");
     }
 
     int get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
@@ -343,7 +354,7 @@ public:
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
         std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-        response.result = kSuccess;
+        response.result = result_text(soap, kSuccess);
         response.size = optional_value(soap, exchange_.state.max_quota);
         return SOAP_OK;
     }
@@ -352,48 +363,50 @@ public:
                          _qvboxinfo__delete_USCOREboxResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        if (!request || request->identification_USCOREinformation.empty()) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
-        }
+        RequestCodes codes;
+        const std::vector<int> types =
+            request ? box_types(request->identification_USCOREinformation, codes)
+                    : std::vector<int>();
+        if (types.empty() || !codes.valid()) return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
-        response.result = kSuccess;
-        for (const Identification& asked : request->identification_USCOREinformation) {
-            const Box* box = open_box(state, asked, response.result, response.error_USCOREinformation);
+        int result = kSuccess;
+        for (size_t i = 0; i < types.size(); ++i) {
+            const Identification& asked = request->identification_USCOREinformation[i];
+            const Box* box =
+                open_box(state, types[i], asked, result, response.error_USCOREinformation);
             if (!box) continue;
             if (box->document_count > 0) {  // a box is removed only when it is empty
-                refuse(asked, result_of("REMAINING_DOCUMENT_ERROR"), response.result,
+                refuse(types[i], asked, result_code("REMAINING_DOCUMENT_ERROR"), result,
                        response.error_USCOREinformation);
                 continue;
             }
-            state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
-                                             [&](const Box& b) {
-                                                 return b.type == asked.type &&
-                                                        b.number == asked.number;
-                                             }),
-                              state.boxes.end());
+            state.boxes.erase(
+                std::remove_if(
+                    state.boxes.begin(), state.boxes.end(),
+                    [&](const Box& b) { return b.type == types[i] && b.number == asked.number; }),
+                state.boxes.end());
         }
         // Box by box: the rows tell which ones stayed.
-        if (!response.error_USCOREinformation.empty())
-            response.result = qvboxinfo__RESULT_USCORECODE_USCORETYPE__INDIVIDUAL_USCOREERROR;
+        if (!response.error_USCOREinformation.empty()) result = result_code("INDIVIDUAL_ERROR");
+        response.result = result_text(soap, result);
         return SOAP_OK;
     }
 
-    int delete_USCOREall_USCOREbox(_qvboxinfo__delete_USCOREall_USCOREboxRequest* request,
-                                   _qvboxinfo__delete_USCOREall_USCOREboxResponse& response) override {
+    int delete_USCOREall_USCOREbox(
+        _qvboxinfo__delete_USCOREall_USCOREboxRequest* request,
+        _qvboxinfo__delete_USCOREall_USCOREboxResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        if (!request) {
-            response.result = result_of("INVALID_VALUE_ERROR");
-            return SOAP_OK;
-        }
+        RequestCodes codes;
+        const int type = request ? codes(BOX_TYPE_TEXTS, request->type) : 0;
+        if (!request || !codes.valid()) return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
         state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
-                                         [&](const Box& b) { return b.type == request->type; }),
+                                         [&](const Box& b) { return b.type == type; }),
                           state.boxes.end());
-        response.result = kSuccess;
+        response.result = result_text(soap, kSuccess);
         return SOAP_OK;
     }
 
@@ -426,28 +439,47 @@ public:
 private:
     using IdErrors = std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY>;
 
+    // Answers only a result, one of the device's own.
+    int answer(std::string*& result, const char* text) {
+        result = result_text(soap, result_code(text));
+        return SOAP_OK;
+    }
+
+    // The box type of each identification, in order.
+    static std::vector<int> box_types(const std::vector<Identification>& ids, RequestCodes& codes) {
+        std::vector<int> types;
+        for (const Identification& id : ids) types.push_back(codes(BOX_TYPE_TEXTS, id.type));
+        return types;
+    }
+
     // The box an identification names when its password opens it; otherwise null, with an
     // error row for it and, for the first failure, the answer's result.
-    Box* open_box(DeviceState& state, const Identification& asked, Result& result, IdErrors& errors) {
-        Box* box = state.find_box(asked.type, asked.number);
-        Result failure = kSuccess;
+    Box* open_box(DeviceState& state, int type, const Identification& asked, int& result,
+                  IdErrors& errors) {
+        Box* box = state.find_box(type, asked.number);
+        int failure = kSuccess;
         if (!box)
-            failure = result_of("BOX_NOT_FOUND_ERROR");
+            failure = result_code("BOX_NOT_FOUND_ERROR");
         else if (!password_matches(*box, asked.password))
-            failure = result_of("INVALID_PASSWORD_ERROR");
+            failure = result_code("INVALID_PASSWORD_ERROR");
         if (failure == kSuccess) return box;
-        refuse(asked, failure, result, errors);
+        refuse(type, asked, failure, result, errors);
         return nullptr;
     }
 
     // An error row for a refused box; the first refusal becomes the answer's result.
-    void refuse(const Identification& asked, Result failure, Result& result, IdErrors& errors) {
+    void refuse(int type, const Identification& asked, int failure, int& result, IdErrors& errors) {
         if (result == kSuccess) result = failure;
         qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
         row.soap_default(soap);
-        row.box_USCOREid = soap_new_qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY(soap);
-        if (row.box_USCOREid) *row.box_USCOREid = identification_of(soap, asked);
-        row.result = failure;
+        row.box_USCOREid =
+            soap_new_qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY(soap);
+        if (row.box_USCOREid) {
+            row.box_USCOREid->soap_default(soap);
+            row.box_USCOREid->type = code_text(soap, BOX_TYPE_TEXTS, type);
+            row.box_USCOREid->number = asked.number;
+        }
+        row.result = result_text(soap, failure);
         errors.push_back(row);
     }
 

@@ -44,34 +44,10 @@ std::unique_ptr<SoapService> make_box_information_service(struct soap* soap, Exc
 const std::string* generated_wsdl(const std::string& wsdl_name);
 
 /// Scripted answers that replace an operation's own. True when the operation must return
-/// `rc` at once: a SOAP fault, or only `result` (the scripted result, or SUCCESS without the
-/// operation's data).
-template <class ResultEnum>
-bool scripted_answer(struct soap* soap, const Exchange& exchange, ResultEnum& result, int& rc) {
-    const Fault* fault = exchange.fault;
-    if (!fault) return false;
-    if (fault->soap_fault) {
-        const std::string text = fault->device_result.empty() ? "INTERNAL_ERROR"
-                                                              : fault->device_result;
-        const std::string detail = "<mfp><errorcode>" + std::to_string(result_code(text)) +
-                                   "</errorcode><errormsg>" + xml_escape(text) +
-                                   "</errormsg></mfp>";
-        rc = soap_receiver_fault(soap, soap_strdup(soap, text.c_str()),
-                                 soap_strdup(soap, detail.c_str()));
-        return true;
-    }
-    if (!fault->device_result.empty()) {
-        result = static_cast<ResultEnum>(result_code(fault->device_result));
-        rc = SOAP_OK;
-        return true;
-    }
-    if (fault->omit_expected_part) {
-        result = static_cast<ResultEnum>(0);
-        rc = SOAP_OK;
-        return true;
-    }
-    return false;
-}
+/// `rc` at once: a SOAP fault, or only `result`: the scripted result text as it is (so that a
+/// test can script any text a device may send, a decimal code or an unreadable one), or
+/// SUCCESS without the operation's data.
+bool scripted_answer(struct soap* soap, const Exchange& exchange, std::string*& result, int& rc);
 
 }  // namespace sim
 }  // namespace corvane

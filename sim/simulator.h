@@ -104,6 +104,7 @@ struct Document {
     std::string name;  // UTF-8, unique in its box
     int page_count = 1;
     int resolution = 2;  // wire code: 0 MIXED, 1 200X100, 2 200X200, ... 6 600X600
+    std::string resolution_text;  // when set, sent instead of the code's text (any text at all)
     std::string paper_size = "A4";
     DateTime register_date;
     int data_size = 0;

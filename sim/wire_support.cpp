@@ -1,6 +1,6 @@
 #include "sim/wire_support.h"
 
-#include <cstdlib>
+#include "wire/generated.h"
 
 namespace corvane {
 namespace sim {
@@ -18,24 +18,6 @@ constexpr ServicePrefix kServicePrefixes[] = {
     {"qvuserlist", "setting/user_list"},
     {"qvaddrbook", "setting/address_book"},
 };
-
-constexpr const char* kResultTexts[] = {
-    "SUCCESS",
-    "INDIVIDUAL_ERROR",
-    "ACCESS_ERROR",
-    "INTERNAL_ERROR",
-    "INVALID_VALUE_ERROR",
-    "INVALID_PASSWORD_ERROR",
-    "BOX_NOT_FOUND_ERROR",
-    "DOCUMENT_NOT_FOUND_ERROR",
-    "REMAINING_DOCUMENT_ERROR",
-    "OVERLAPED_ID_ERROR",
-    "OVER_WRITE_ERROR",
-    "MAXIMUM_BOX_ERROR",
-    "PREPARING_NOW",
-    "ALL_GET_COMPLETE",
-};
-constexpr int kResultCount = static_cast<int>(sizeof kResultTexts / sizeof kResultTexts[0]);
 
 }  // namespace
 
@@ -66,11 +48,15 @@ std::string NamespaceTable::service_namespace(const std::string& service_path) c
 }
 
 int result_code(const std::string& text) {
-    for (int code = 0; code < kResultCount; ++code)
-        if (text == kResultTexts[code]) return code;
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
-        return std::atoi(text.c_str());
-    return 3;
+    int code = 0;
+    return detail::read_result_text(text.c_str(), code) ? code
+                                                        : detail::result_code_of_text("INTERNAL_ERROR");
+}
+
+std::string* soap_text(struct soap* soap, const std::string& text) {
+    std::string* out = soap_new_std__string(soap);
+    if (out) *out = text;
+    return out;
 }
 
 std::string xml_escape(const std::string& text) {

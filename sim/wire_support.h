@@ -1,10 +1,13 @@
 #pragma once
-// Wire helpers shared by the simulator's services: the runtime namespace table and the
-// device's result table.
+// Wire helpers shared by the simulator's services: the runtime namespace table, and the
+// enumerations read and written through the library's tables.
 #include <stdsoap2.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "core/wire_texts.h"
 
 namespace corvane {
 namespace sim {
@@ -28,9 +31,34 @@ private:
     std::vector<Namespace> entries_;
 };
 
-/// Code of a result text in the device's result table (SUCCESS 0 ... ALL_GET_COMPLETE 13); a
-/// decimal text gives its number, anything else INTERNAL_ERROR (3).
+/// The code of a result text read by the wire rule, through the library's result table; a text
+/// that reads as no code gives INTERNAL_ERROR (3).
 int result_code(const std::string& text);
+
+/// A text allocated in the context, so that soap_end frees it.
+std::string* soap_text(struct soap* soap, const std::string& text);
+
+/// The element of a code of one of the library's enumeration tables, as the device writes it.
+template <size_t N>
+std::string* code_text(struct soap* soap, const char* const (&table)[N], int code) {
+    return soap_text(soap, detail::wire_text_of_code(table, code));
+}
+
+/// Reads the enumeration elements of one request by the wire rule: a missing element gives the
+/// first value, and a text that reads as no code makes the request invalid.
+class RequestCodes {
+public:
+    template <size_t N>
+    int operator()(const char* const (&table)[N], const std::string* text) {
+        int code = 0;
+        if (text && !detail::read_wire_code(table, text->c_str(), code)) valid_ = false;
+        return code;
+    }
+    bool valid() const { return valid_; }
+
+private:
+    bool valid_ = true;
+};
 
 /// Escapes &, <, >, " for XML text and attribute values.
 std::string xml_escape(const std::string& text);

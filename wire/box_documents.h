@@ -44,22 +44,12 @@ public:
     struct soap* soap;
 };
 
-enum qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE {
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__MIXED = 0,
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE200X100 = 1,
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE200X200 = 2,
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE200X400 = 3,
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE300X300 = 4,
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE400X400 = 5,
-    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE600X600 = 6
-};
-
-enum qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE {
-    qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE__MIXED = 0,
-    qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE__COLOR = 1,
-    qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE__MONOCHROME = 2,
-    qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE__GRAY = 3
-};
+// Like the box service's enumerations, these go out and come in as their texts (core/
+// wire_texts.h), read by the wire rule, and are held by pointer.
+//gsoap qvboxinfo schema type-documentation: BOX_USCORERESOLUTION_USCORETYPE A resolution's text, or its decimal code.
+typedef xsd__token qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE;
+//gsoap qvboxinfo schema type-documentation: BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE A document form's text, or its decimal code.
+typedef xsd__token qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE;
 
 // The paper size as the device names it; passed on unread.
 typedef std::string qvboxinfo__BOX_USCOREPAGE_USCORESIZE_USCORETYPE;
@@ -68,7 +58,7 @@ class qvboxinfo__BOX_USCOREDOCUMENT_USCORECOMMON_USCOREENTRY {
 public:
     std::string name 1;
     int page_USCOREcount 1;
-    enum qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE resolution 1;
+    qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE* resolution 1;
     qvboxinfo__BOX_USCOREPAGE_USCORESIZE_USCORETYPE paper_USCOREsize 1;
     qvboxinfo__DATE_USCORETIME_USCOREENTRY register_USCOREdate 1;
     struct soap* soap;
@@ -78,7 +68,7 @@ class qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY {
 public:
     qvboxinfo__BOX_USCOREDOCUMENT_USCORECOMMON_USCOREENTRY common 1;
     int data_USCOREsize 1;
-    enum qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE form 1;
+    qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE* form 1;
     qvboxinfo__DATE_USCORETIME_USCOREENTRY final_USCOREmodify_USCOREdate 1;
     struct soap* soap;
 };
@@ -92,7 +82,7 @@ public:
 
 class _qvboxinfo__create_USCOREdocument_USCOREenumerationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     int* enumeration 0;
     struct soap* soap;
 };
@@ -105,7 +95,7 @@ public:
 
 class _qvboxinfo__get_USCOREdocument_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY> document_USCOREinformation 0;
     struct soap* soap;
 };
@@ -118,7 +108,7 @@ public:
 
 class _qvboxinfo__destroy_USCOREdocument_USCOREenumerationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     struct soap* soap;
 };
 
@@ -131,7 +121,7 @@ public:
 
 class _qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     int* enumeration 0;
     struct soap* soap;
 };
@@ -144,7 +134,7 @@ public:
 
 class _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY> document_USCOREinformation 0;
     struct soap* soap;
 };
@@ -157,7 +147,7 @@ public:
 
 class _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     struct soap* soap;
 };
 

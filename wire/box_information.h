@@ -49,57 +49,34 @@
 //gsoap qvboxinfo service method-encoding: delete_all_box literal
 //gsoap qvboxinfo service method-action: delete_all_box http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_box
 
-enum qvboxinfo__BOX_USCORETYPE {
-    qvboxinfo__BOX_USCORETYPE__USER = 0,
-    qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX = 1,
-    qvboxinfo__BOX_USCORETYPE__EASY = 2
-};
-
-enum qvboxinfo__OWNER_USCORETYPE {
-    qvboxinfo__OWNER_USCORETYPE__LOCAL_USCOREUSER = 0,
-    qvboxinfo__OWNER_USCORETYPE__NETWORK_USCOREUSER = 1
-};
-
-enum qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE {
-    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__PRIVATE = 0,
-    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__SHARED = 1
-};
-
-enum qvboxinfo__ON_USCOREOFF_USCORETYPE {
-    qvboxinfo__ON_USCOREOFF_USCORETYPE__OFF = 0,
-    qvboxinfo__ON_USCOREOFF_USCORETYPE__ON = 1
-};
-
-enum qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE {
-    qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE = 0,
-    qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__PASSWORD = 1
-};
-
-enum qvboxinfo__RESULT_USCORECODE_USCORETYPE {
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS = 0,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INDIVIDUAL_USCOREERROR = 1,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__ACCESS_USCOREERROR = 2,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INTERNAL_USCOREERROR = 3,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INVALID_USCOREVALUE_USCOREERROR = 4,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__INVALID_USCOREPASSWORD_USCOREERROR = 5,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__BOX_USCORENOT_USCOREFOUND_USCOREERROR = 6,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__DOCUMENT_USCORENOT_USCOREFOUND_USCOREERROR = 7,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__REMAINING_USCOREDOCUMENT_USCOREERROR = 8,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__OVERLAPED_USCOREID_USCOREERROR = 9,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__OVER_USCOREWRITE_USCOREERROR = 10,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__MAXIMUM_USCOREBOX_USCOREERROR = 11,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__PREPARING_USCORENOW = 12,
-    qvboxinfo__RESULT_USCORECODE_USCORETYPE__ALL_USCOREGET_USCORECOMPLETE = 13
-};
+// The enumerations go out and come in as their texts, converted through the library's one
+// table of each (core/wire_texts.h) by the wire rule: a device may answer with the decimal code
+// of a value that this service's schema does not list (a result of the login service, say),
+// which a generated enumeration reader would refuse. The schema therefore declares them as
+// tokens, whose surrounding white space the reader drops, as it did for the enumerations.
+// Every enumeration element is held by pointer, so that a reader can tell a missing element
+// (which reads as the enumeration's first value) from an empty one (a format error).
+//gsoap qvboxinfo schema type-documentation: BOX_USCORETYPE A box type's text, or its decimal code.
+typedef xsd__token qvboxinfo__BOX_USCORETYPE;
+//gsoap qvboxinfo schema type-documentation: OWNER_USCORETYPE An owner type's text, or its decimal code.
+typedef xsd__token qvboxinfo__OWNER_USCORETYPE;
+//gsoap qvboxinfo schema type-documentation: BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE A permission setting's text, or its decimal code.
+typedef xsd__token qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE;
+//gsoap qvboxinfo schema type-documentation: ON_USCOREOFF_USCORETYPE An on/off setting's text, or its decimal code.
+typedef xsd__token qvboxinfo__ON_USCOREOFF_USCORETYPE;
+//gsoap qvboxinfo schema type-documentation: ACCESS_USCOREPERMISSION_USCORETYPE An access permission's text, or its decimal code.
+typedef xsd__token qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE;
+//gsoap qvboxinfo schema type-documentation: RESULT_USCORECODE_USCORETYPE A result text, or its decimal code.
+typedef xsd__token qvboxinfo__RESULT_USCORECODE_USCORETYPE;
 
 class qvboxinfo__BOX_USCORECOMMON_USCOREENTRY {
 public:
     int* number 0;
     std::string name 1;
     std::string* owner 0;
-    enum qvboxinfo__OWNER_USCORETYPE* owner_USCOREtype 0;
-    enum qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE* permission_USCOREsetting 0;
-    enum qvboxinfo__BOX_USCORETYPE* type 0;
+    qvboxinfo__OWNER_USCORETYPE* owner_USCOREtype 0;
+    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE* permission_USCOREsetting 0;
+    qvboxinfo__BOX_USCORETYPE* type 0;
     struct soap* soap;
 };
 
@@ -107,9 +84,9 @@ class qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY {
 public:
     qvboxinfo__BOX_USCORECOMMON_USCOREENTRY common 1;
     int* quota_USCOREsize 0;
-    enum qvboxinfo__ON_USCOREOFF_USCORETYPE* auto_USCOREdocument_USCOREdelete 0;
+    qvboxinfo__ON_USCOREOFF_USCORETYPE* auto_USCOREdocument_USCOREdelete 0;
     int* storage_USCOREperiod 0;
-    enum qvboxinfo__ON_USCOREOFF_USCORETYPE* over_USCOREwrite 0;
+    qvboxinfo__ON_USCOREOFF_USCORETYPE* over_USCOREwrite 0;
     int* document_USCOREcount 0;
     int* used_USCOREsize 0;
     std::string* password 0;
@@ -118,7 +95,7 @@ public:
 
 class qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY {
 public:
-    enum qvboxinfo__BOX_USCORETYPE type 1;
+    qvboxinfo__BOX_USCORETYPE* type 1;
     int number 1;
     std::string* password 0;
     struct soap* soap;
@@ -133,15 +110,15 @@ public:
 
 class qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY {
 public:
-    enum qvboxinfo__ON_USCOREOFF_USCORETYPE delete_USCOREsetting 1;
-    enum qvboxinfo__ON_USCOREOFF_USCORETYPE* over_USCOREwrite 0;
+    qvboxinfo__ON_USCOREOFF_USCORETYPE* delete_USCOREsetting 1;
+    qvboxinfo__ON_USCOREOFF_USCORETYPE* over_USCOREwrite 0;
     struct soap* soap;
 };
 
 class qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY {
 public:
     qvboxinfo__BOX_USCORECOMMON_USCOREENTRY common 1;
-    enum qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE access_USCOREpermission 1;
+    qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE* access_USCOREpermission 1;
     struct soap* soap;
 };
 
@@ -149,27 +126,27 @@ public:
 class qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY {
 public:
     qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY* box_USCOREid 1;
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     struct soap* soap;
 };
 
 class qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY {
 public:
     qvboxinfo__BOX_USCORECOMMON_USCOREENTRY box_USCOREinformation 1;
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     struct soap* soap;
 };
 
 class _qvboxinfo__add_USCOREboxRequest {
 public:
-    enum qvboxinfo__BOX_USCORETYPE type 1;
+    qvboxinfo__BOX_USCORETYPE* type 1;
     std::vector<qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY> information 0;
     struct soap* soap;
 };
 
 class _qvboxinfo__add_USCOREboxResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
     struct soap* soap;
 };
@@ -182,7 +159,7 @@ public:
 
 class _qvboxinfo__update_USCOREbox_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCORECOMMON_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
     struct soap* soap;
 };
@@ -195,7 +172,7 @@ public:
 
 class _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
     std::vector<qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY> detail_USCOREinformation 0;
     struct soap* soap;
@@ -209,7 +186,7 @@ public:
 
 class _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     struct soap* soap;
 };
 
@@ -220,21 +197,21 @@ public:
 
 class _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY* information 0;
     struct soap* soap;
 };
 
 class _qvboxinfo__create_USCOREbox_USCOREenumerationRequest {
 public:
-    enum qvboxinfo__BOX_USCORETYPE type 1;
+    qvboxinfo__BOX_USCORETYPE* type 1;
     int range 1;
     struct soap* soap;
 };
 
 class _qvboxinfo__create_USCOREbox_USCOREenumerationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     int* enumeration 0;
     struct soap* soap;
 };
@@ -247,7 +224,7 @@ public:
 
 class _qvboxinfo__get_USCOREbox_USCOREinformationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY> information 0;
     struct soap* soap;
 };
@@ -260,7 +237,7 @@ public:
 
 class _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     struct soap* soap;
 };
 
@@ -272,7 +249,7 @@ public:
 
 class _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     int* size 0;
     struct soap* soap;
 };
@@ -285,20 +262,20 @@ public:
 
 class _qvboxinfo__delete_USCOREboxResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
     struct soap* soap;
 };
 
 class _qvboxinfo__delete_USCOREall_USCOREboxRequest {
 public:
-    enum qvboxinfo__BOX_USCORETYPE type 1;
+    qvboxinfo__BOX_USCORETYPE* type 1;
     struct soap* soap;
 };
 
 class _qvboxinfo__delete_USCOREall_USCOREboxResponse {
 public:
-    enum qvboxinfo__RESULT_USCORECODE_USCORETYPE result 1;
+    qvboxinfo__RESULT_USCORECODE_USCORETYPE* result 1;
     std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY> error_USCOREinformation 0;
     struct soap* soap;
 };

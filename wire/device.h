@@ -8,6 +8,9 @@
 
 #import "stlvector.h"
 
+// Enumeration texts: a string whose surrounding white space a reader drops.
+typedef std::string xsd__token;
+
 // Namespace URIs carry the default vendor namespace base; the library and the simulator
 // replace the base at run time (set_vendor_namespace_base).
 #import "box_information.h"

@@ -29,6 +29,15 @@ const BoxInfo& empty_box_info() {
     static const BoxInfo empty;
     return empty;
 }
+
+bool is_on(const std::string& setting) {
+    return detail::code_of_text(detail::ON_OFF_TEXTS, setting.c_str()) == detail::WIRE_ON;
+}
+
+// Quota, delete, storage and over-write settings exist only for user boxes.
+bool is_user_box(const std::string& type) {
+    return detail::code_of_text(detail::BOX_TYPE_TEXTS, type.c_str()) == detail::WIRE_BOX_USER;
+}
 }  // namespace
 
 ResultInfo_BoxInfo::ResultInfo_BoxInfo(const RequestInfo& request, RESULT_CODE code)
@@ -102,17 +111,17 @@ void ResultInfo_BoxInfo::set_boxowner_type(const std::string& type) {
 void ResultInfo_BoxInfo::set_boxdelete_setting(const std::string& setting) {
     if (!record_) return;
     if (BoxInfo* b = box_info()) {
-        if (setting == "ON") b->set_preservation_period(1);
+        if (is_on(setting)) b->set_preservation_period(1);
     } else if (auto* fax = dynamic_cast<FaxSendBoxInfo*>(record_.get())) {
-        fax->set_auto_delete(setting == "ON");
+        fax->set_auto_delete(is_on(setting));
     }
 }
 
 void ResultInfo_BoxInfo::set_overwrite_setting(const std::string& setting) {
     if (!record_) return;
-    if (BoxInfo* b = box_info()) b->set_overwrite(setting == "ON");
+    if (BoxInfo* b = box_info()) b->set_overwrite(is_on(setting));
     else if (auto* fax = dynamic_cast<FaxSendBoxInfo*>(record_.get()))
-        fax->set_overwrite_faxsend(setting == "ON");
+        fax->set_overwrite_faxsend(is_on(setting));
 }
 
 void ResultInfo_BoxInfo::load_xml(XmlNode element) {
@@ -172,10 +181,9 @@ namespace {
 using InformationEntry = qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY;
 
 // The information entry of a creation or modification from its "information" parameter.
-// Quota, delete, storage and over-write settings exist only for user boxes.
 InformationEntry information_entry(wire::BoxExchange& x, const SoapParam* info,
                                    const std::string& name_utf8, bool number_always,
-                                   qvboxinfo__BOX_USCORETYPE type, bool user_settings) {
+                                   const std::string& type_text, bool user_settings) {
     using wire::child;
     using wire::child_value;
     const SoapParam* common = child(info, 0);
@@ -185,18 +193,16 @@ InformationEntry information_entry(wire::BoxExchange& x, const SoapParam* info,
     if (number_always || number > 0) entry.common.number = x.value(number);
     entry.common.name = name_utf8;
     entry.common.owner = x.text(child_value(common, 2));
-    qvboxinfo__OWNER_USCORETYPE owner_type;
-    if (wire::owner_type(child_value(common, 3), owner_type))
-        entry.common.owner_USCOREtype = x.value(owner_type);
-    qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE permission;
-    if (wire::permission(child_value(common, 4), permission))
-        entry.common.permission_USCOREsetting = x.value(permission);
-    entry.common.type = x.value(type);
+    entry.common.owner_USCOREtype =
+        wire::known_text(x, detail::OWNER_TYPE_TEXTS, child_value(common, 3));
+    entry.common.permission_USCOREsetting =
+        wire::known_text(x, detail::PERMISSION_SETTING_TEXTS, child_value(common, 4));
+    entry.common.type = wire::box_type(x, type_text);
     if (user_settings) {
         entry.quota_USCOREsize = x.value(static_cast<int>(to_unsigned(child_value(info, 1))));
-        entry.auto_USCOREdocument_USCOREdelete = x.value(wire::on_off(child_value(info, 2)));
+        entry.auto_USCOREdocument_USCOREdelete = wire::on_off(x, child_value(info, 2));
         entry.storage_USCOREperiod = x.value(static_cast<int>(to_unsigned(child_value(info, 3))));
-        entry.over_USCOREwrite = x.value(wire::on_off(child_value(info, 4)));
+        entry.over_USCOREwrite = wire::on_off(x, child_value(info, 4));
     }
     entry.password = x.text(child_value(info, 7));
     return entry;
@@ -220,14 +226,13 @@ int box::ReqRes_add_box(ResultInfo& base, RequestInfo& request, detail::Call& ca
     _qvboxinfo__add_USCOREboxResponse out;
     std::string name;
     platform::host_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
-    in.type = wire::box_type(type_text);
+    in.type = wire::box_type(x, type_text);
     in.information.push_back(
-        information_entry(x, info, name, false, in.type, type_text == "USER"));
-    const int status = x.call("add_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
+        information_entry(x, info, name, false, type_text, is_user_box(type_text)));
+    const int sent = x.call("add_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
         return p.send_add_USCOREbox(url, action, &in);
     });
-    x.accept(result, status, wire::result_value(out.result));  // error rows are not read
-    return status;
+    return wire::accept_result(x, result, sent, "add_box", out);  // error rows are not read
 }
 
 int box::ReqRes_update_box_information(ResultInfo& base, RequestInfo& request,
@@ -251,19 +256,18 @@ int box::ReqRes_update_box_information(ResultInfo& base, RequestInfo& request,
     platform::host_to_utf8(wire::child_value(wire::child(info, 0), 1), name);
     qvboxinfo__BOX_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY entry;
     entry.soap_default(x.soap());
-    entry.identification.type = wire::box_type(id_type);
+    entry.identification.type = wire::box_type(x, id_type);
     entry.identification.number = wire::child_int(id, 1);
     entry.identification.password = x.text(wire::child_value(id, 2));
     entry.information = information_entry(x, info, name, true,
-                                          wire::box_type(wire::child_value(wire::child(info, 0), 5)),
-                                          id_type == "USER");
+                                          wire::child_value(wire::child(info, 0), 5),
+                                          is_user_box(id_type));
     in.information.push_back(entry);
-    const int status = x.call("update_box_information", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_update_USCOREbox_USCOREinformation(url, action, &in);
-                              });
-    x.accept(result, status, wire::result_value(out.result));
-    return status;
+    const int sent = x.call("update_box_information", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_update_USCOREbox_USCOREinformation(url, action, &in);
+                            });
+    return wire::accept_result(x, result, sent, "update_box_information", out);
 }
 
 int box::ReqRes_get_detail_box_information(ResultInfo& base, RequestInfo& request,
@@ -280,36 +284,39 @@ int box::ReqRes_get_detail_box_information(ResultInfo& base, RequestInfo& reques
     _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse out;
     qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY entry;
     entry.soap_default(x.soap());
-    entry.type = wire::box_type(wire::child_value(id, 0));
+    entry.type = wire::box_type(x, wire::child_value(id, 0));
     entry.number = wire::child_int(id, 1);
     entry.password = x.text(wire::child_value(id, 2));
     in.identification_USCOREinformation.push_back(entry);
-    const int status = x.call("get_detail_box_information", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_get_USCOREdetail_USCOREbox_USCOREinformation(url, action, &in);
-                              });
+    const int sent = x.call("get_detail_box_information", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_get_USCOREdetail_USCOREbox_USCOREinformation(url, action, &in);
+                            });
+    wire::AnswerReader answer(x, sent, "get_detail_box_information");
+    const int device_result = answer.result(out.result);
+    InformationEntry* detail =
+        out.detail_USCOREinformation.empty() ? nullptr : &out.detail_USCOREinformation.front();
+    if (detail) answer.read(*detail);
+    const int status = answer.status();
     // Without detail entries the answer is still a success: the record keeps the type, number
     // and password that were asked for.
-    if (!x.accept(result, status, wire::result_value(out.result)) ||
-        out.detail_USCOREinformation.empty())
-        return status;
-    const InformationEntry& d = out.detail_USCOREinformation.front();
-    if (d.common.type) result.set_boxtype(wire::box_type_text(*d.common.type));
+    if (!x.accept(result, status, device_result) || !detail) return status;
+    const InformationEntry& d = *detail;
+    if (d.common.type) result.set_boxtype(*d.common.type);
     if (d.quota_USCOREsize) result.set_quota(static_cast<unsigned>(*d.quota_USCOREsize));
     if (d.auto_USCOREdocument_USCOREdelete)
-        result.set_boxdelete_setting(wire::on_off_text(*d.auto_USCOREdocument_USCOREdelete));
+        result.set_boxdelete_setting(*d.auto_USCOREdocument_USCOREdelete);
     if (d.storage_USCOREperiod)
         result.set_preservation_period(static_cast<unsigned>(*d.storage_USCOREperiod));
-    if (d.over_USCOREwrite) result.set_overwrite_setting(wire::on_off_text(*d.over_USCOREwrite));
+    if (d.over_USCOREwrite) result.set_overwrite_setting(*d.over_USCOREwrite);
     if (d.used_USCOREsize) result.set_amount(static_cast<unsigned>(*d.used_USCOREsize));
     if (d.password) result.set_boxpass(d.password->c_str());
     if (d.common.number) result.set_boxnumber(std::to_string(*d.common.number).c_str());
     result.set_boxname(d.common.name.c_str());  // passed on as the device sent it, in UTF-8
     if (d.common.owner) result.set_boxowner(d.common.owner->c_str());
-    if (d.common.owner_USCOREtype)
-        result.set_boxowner_type(wire::owner_type_text(*d.common.owner_USCOREtype));
+    if (d.common.owner_USCOREtype) result.set_boxowner_type(*d.common.owner_USCOREtype);
     if (d.common.permission_USCOREsetting)
-        result.set_boxpermission_setting(wire::permission_text(*d.common.permission_USCOREsetting));
+        result.set_boxpermission_setting(*d.common.permission_USCOREsetting);
     return status;
 }
 
@@ -318,8 +325,8 @@ int box::ReqRes_update_pollingbox_information(ResultInfo& base, RequestInfo& req
     auto& result = static_cast<ResultInfo_BoxInfo&>(base);
     const SoapParam* info = request.get_param("information");
     auto polling = std::make_unique<FaxSendBoxInfo>(BoxPath(BOX_TYPE_USER, ""));
-    polling->set_auto_delete(wire::child_value(info, 0) == "ON");
-    polling->set_overwrite_faxsend(wire::child_value(info, 1) == "ON");
+    polling->set_auto_delete(is_on(wire::child_value(info, 0)));
+    polling->set_overwrite_faxsend(is_on(wire::child_value(info, 1)));
     polling->set_type(BOX_TYPE_FAX_POLLING);
     result.set_base_box_info(std::move(polling));
 
@@ -328,15 +335,14 @@ int box::ReqRes_update_pollingbox_information(ResultInfo& base, RequestInfo& req
     _qvboxinfo__update_USCOREpollingbox_USCOREinformationResponse out;
     in.information = soap_new_qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY(x.soap());
     if (in.information) {
-        in.information->delete_USCOREsetting = wire::on_off(wire::child_value(info, 0));
-        in.information->over_USCOREwrite = x.value(wire::on_off(wire::child_value(info, 1)));
+        in.information->delete_USCOREsetting = wire::on_off(x, wire::child_value(info, 0));
+        in.information->over_USCOREwrite = wire::on_off(x, wire::child_value(info, 1));
     }
-    const int status = x.call("update_pollingbox_information", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_update_USCOREpollingbox_USCOREinformation(url, action, &in);
-                              });
-    x.accept(result, status, wire::result_value(out.result));
-    return status;
+    const int sent = x.call("update_pollingbox_information", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_update_USCOREpollingbox_USCOREinformation(url, action, &in);
+                            });
+    return wire::accept_result(x, result, sent, "update_pollingbox_information", out);
 }
 
 int box::ReqRes_get_pollingbox_information(ResultInfo& base, RequestInfo& request,
@@ -347,17 +353,20 @@ int box::ReqRes_get_pollingbox_information(ResultInfo& base, RequestInfo& reques
     wire::BoxExchange x(request, call);
     _qvboxinfo__get_USCOREpollingbox_USCOREinformationRequest in;
     _qvboxinfo__get_USCOREpollingbox_USCOREinformationResponse out;
-    const int status = x.call("get_pollingbox_information", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_get_USCOREpollingbox_USCOREinformation(url, action, &in);
-                              });
+    const int sent = x.call("get_pollingbox_information", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_get_USCOREpollingbox_USCOREinformation(url, action, &in);
+                            });
+    wire::AnswerReader answer(x, sent, "get_pollingbox_information");
+    const int device_result = answer.result(out.result);
+    if (out.information) answer.read(*out.information);
+    const int status = answer.status();
     // The settings are optional in the answer; without them the record stays as it was made.
-    if (!x.accept(result, status, wire::result_value(out.result)) || !out.information)
-        return status;
-    result.set_boxtype("FAX_POLLING");
-    result.set_boxdelete_setting(wire::on_off_text(out.information->delete_USCOREsetting));
+    if (!x.accept(result, status, device_result) || !out.information) return status;
+    result.set_boxtype(SoapConst::get_box_type_str(BOX_TYPE_FAX_POLLING));
+    result.set_boxdelete_setting(*out.information->delete_USCOREsetting);
     if (out.information->over_USCOREwrite)
-        result.set_overwrite_setting(wire::on_off_text(*out.information->over_USCOREwrite));
+        result.set_overwrite_setting(*out.information->over_USCOREwrite);
     return status;
 }
 

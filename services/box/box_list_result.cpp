@@ -68,11 +68,14 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
         _qvboxinfo__get_USCOREbox_USCOREinformationRequest in;
         _qvboxinfo__get_USCOREbox_USCOREinformationResponse out;
         in.enumeration = enumeration;
-        const int status = x.call("get_box_information", out,
-                                  [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                      return p.send_get_USCOREbox_USCOREinformation(url, action, &in);
-                                  });
-        const int device_result = wire::result_value(out.result);
+        const int sent = x.call("get_box_information", out,
+                                [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                    return p.send_get_USCOREbox_USCOREinformation(url, action, &in);
+                                });
+        wire::AnswerReader answer(x, sent, "get_box_information");
+        const int device_result = answer.result(out.result);
+        for (qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) answer.read(entry);
+        const int status = answer.status();
         if (status != SOAP_OK) {
             x.fail(result, status, 0);  // the rows read so far stay
             return status;
@@ -98,27 +101,19 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
             if (common.number) row.set_no(std::to_string(*common.number));
             if (common.owner) row.set_owner_id(common.owner->c_str());
             if (common.owner_USCOREtype)
-                row.set_owner_type(*common.owner_USCOREtype == qvboxinfo__OWNER_USCORETYPE__NETWORK_USCOREUSER
-                                       ? OWNER_TYPE_NETWORK_USER
-                                       : OWNER_TYPE_LOCAL_USER);
-            row.set_password_required(entry.access_USCOREpermission !=
-                                      qvboxinfo__ACCESS_USCOREPERMISSION_USCORETYPE__FREE);
+                row.set_owner_type(SoapConst::get_owner_type(common.owner_USCOREtype->c_str()));
+            row.set_password_required(wire::read_code(detail::ACCESS_PERMISSION_TEXTS,
+                                                      *entry.access_USCOREpermission) !=
+                                      detail::WIRE_ACCESS_FREE);
             if (common.permission_USCOREsetting)
-                row.set_security_mode(*common.permission_USCOREsetting ==
-                                              qvboxinfo__BOX_USCOREPERMISSION_USCORESETTING_USCORETYPE__SHARED
-                                          ? SECURITY_MODE_SHARED
-                                          : SECURITY_MODE_PRIVATE);
-            bool typed = false;
-            if (common.type && *common.type == qvboxinfo__BOX_USCORETYPE__USER) {
-                row.set_type(BOX_TYPE_USER);
-                typed = true;
-            } else if (common.type &&
-                       *common.type == qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX) {
-                row.set_type(BOX_TYPE_FAX_CONFIDENTIAL_RX);
-                typed = true;
-            }
+                row.set_security_mode(
+                    SoapConst::get_security_mode(common.permission_USCOREsetting->c_str()));
+            // Only the two kinds the library names count as typed rows.
+            const BOX_TYPE type =
+                common.type ? detail::box_type_of_wire_text(common.type->c_str()) : BOX_TYPE_UNKNOWN;
+            if (type != BOX_TYPE_UNKNOWN) row.set_type(type);
             row.set_name(common.name.c_str());  // as the device sent it, in UTF-8
-            result.add_box_info(std::move(row), typed);
+            result.add_box_info(std::move(row), type != BOX_TYPE_UNKNOWN);
         }
         // A "SUCCESS" chunk without rows has nothing after it either: asking again would
         // never end against a device that keeps answering so.

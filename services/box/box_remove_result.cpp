@@ -35,16 +35,19 @@ int box::ReqRes_delete_box(ResultInfo& base, RequestInfo& request, detail::Call&
         const SoapParam& p = request.get_param(i);
         qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
         id.soap_default(x.soap());
-        id.type = wire::box_type(wire::child_value(&p, 0));
+        id.type = wire::box_type(x, wire::child_value(&p, 0));
         id.number = wire::child_int(&p, 1);
         id.password = x.text(wire::child_value(&p, 2));
         in.identification_USCOREinformation.push_back(id);
     }
     result.set_has_error(false);
-    const int status = x.call("delete_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
+    const int sent = x.call("delete_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
         return p.send_delete_USCOREbox(url, action, &in);
     });
-    const int device_result = wire::result_value(out.result);
+    wire::AnswerReader answer(x, sent, "delete_box");
+    const int device_result = answer.result(out.result);
+    for (auto& row : out.error_USCOREinformation) answer.read(row);
+    const int status = answer.status();
     if (x.accept(result, status, device_result)) return status;
     if (status != SOAP_OK) return status;  // no answer: nothing was refused box by box
     result.set_has_error(true);

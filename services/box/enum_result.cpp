@@ -30,22 +30,25 @@ int box::ReqRes_create_box_enumeration(ResultInfo& base, RequestInfo& request,
     // An empty type asks for both kinds: user boxes first, then fax boxes, by turns.
     bool& alternation = call.client.box_enum_alternation;
     if (text.empty()) {
-        in.type = alternation ? qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX
-                              : qvboxinfo__BOX_USCORETYPE__USER;
+        in.type = wire::code_text(x, detail::BOX_TYPE_TEXTS,
+                                  alternation ? detail::WIRE_BOX_FAX_CONFIDENTIAL_RX
+                                              : detail::WIRE_BOX_USER);
         alternation = !alternation;
     } else {
-        in.type = wire::box_type(text);
+        in.type = wire::box_type(x, text);
         alternation = false;
     }
     in.range = wire::unsigned_param(request, "range");
-    const int status = x.call("create_box_enumeration", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_create_USCOREbox_USCOREenumeration(url, action, &in);
-                              });
+    const int sent = x.call("create_box_enumeration", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_create_USCOREbox_USCOREenumeration(url, action, &in);
+                            });
+    wire::AnswerReader answer(x, sent, "create_box_enumeration");
+    const int device_result = answer.result(out.result);
     // Without its handle the enumeration cannot be read: that is "no data", not success.
-    if (x.accept(result, status, wire::result_value(out.result), out.enumeration != nullptr))
+    if (x.accept(result, answer.status(), device_result, out.enumeration != nullptr))
         result.set_enumeration(static_cast<unsigned>(*out.enumeration));
-    return status;
+    return answer.status();
 }
 
 int box::ReqRes_destroy_box_enumeration(ResultInfo& result, RequestInfo& request,
@@ -54,12 +57,11 @@ int box::ReqRes_destroy_box_enumeration(ResultInfo& result, RequestInfo& request
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationRequest in;
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse out;
     in.enumeration = wire::unsigned_param(request, "enumeration");
-    const int status = x.call("destroy_box_enumeration", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_destroy_USCOREbox_USCOREenumeration(url, action, &in);
-                              });
-    x.accept(result, status, wire::result_value(out.result));
-    return status;
+    const int sent = x.call("destroy_box_enumeration", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_destroy_USCOREbox_USCOREenumeration(url, action, &in);
+                            });
+    return wire::accept_result(x, result, sent, "destroy_box_enumeration", out);
 }
 
 }  // namespace corvane

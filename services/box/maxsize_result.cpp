@@ -33,14 +33,16 @@ int box::ReqRes_Maxsize(ResultInfo& base, RequestInfo& request, detail::Call& ca
     _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse out;
     const int number = wire::unsigned_param(request, "number");
     if (number > 0) in.number = x.value(number);  // 0: the request element stays empty
-    const int status = x.call("get_user_box_maximum_quota_size", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
-                                      url, action, &in);
-                              });
-    if (x.accept(result, status, wire::result_value(out.result)) && out.size)
+    const int sent = x.call("get_user_box_maximum_quota_size", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
+                                    url, action, &in);
+                            });
+    wire::AnswerReader answer(x, sent, "get_user_box_maximum_quota_size");
+    const int device_result = answer.result(out.result);
+    if (x.accept(result, answer.status(), device_result) && out.size)
         result.set_maxsize(static_cast<unsigned>(*out.size));
-    return status;
+    return answer.status();
 }
 
 }  // namespace corvane

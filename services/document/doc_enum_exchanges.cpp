@@ -9,18 +9,17 @@ namespace corvane {
 
 namespace {
 
-// The call checked the box type: "FAX_CONFIDENTIAL_RX" or "USER".
-qvboxinfo__BOX_USCORETYPE box_type(const std::string& text) {
-    return text == "FAX_CONFIDENTIAL_RX" ? qvboxinfo__BOX_USCORETYPE__FAX_USCORECONFIDENTIAL_USCORERX
-                                         : qvboxinfo__BOX_USCORETYPE__USER;
-}
-
-// Without its handle the enumeration cannot be read: that is "no data", not success.
+// Without its handle the enumeration cannot be read: that is "no data", not success. Gives
+// the exchange's status.
 template <class Out>
-void keep_enumeration(wire::DocumentExchange& x, ResultInfo& base, int status, const Out& out) {
+int keep_enumeration(wire::DocumentExchange& x, ResultInfo& base, int sent, const char* operation,
+                     Out& out) {
     auto& result = static_cast<ResultInfo_Enum&>(base);
-    if (x.accept(result, status, wire::device_result(out.result), out.enumeration != nullptr))
+    wire::AnswerReader answer(x, sent, operation);
+    const int device_result = answer.result(out.result);
+    if (x.accept(result, answer.status(), device_result, out.enumeration != nullptr))
         result.set_enumeration(static_cast<unsigned>(*out.enumeration));
+    return answer.status();
 }
 
 }  // namespace
@@ -31,17 +30,17 @@ int document::ReqRes_create_document_enumeration(ResultInfo& result, RequestInfo
     _qvboxinfo__create_USCOREdocument_USCOREenumerationRequest in;
     _qvboxinfo__create_USCOREdocument_USCOREenumerationResponse out;
     const SoapParam* id = request.get_param("identification_information");
-    in.identification_USCOREinformation.type = box_type(wire::child_value(id, 0));
+    // The call checked the box type: "USER" or "FAX_CONFIDENTIAL_RX".
+    in.identification_USCOREinformation.type = wire::box_type(x, wire::child_value(id, 0));
     in.identification_USCOREinformation.number = wire::child_int(id, 1);
     // Always sent, empty for a box without one.
     in.identification_USCOREinformation.password = x.text(wire::child_value(id, 2));
     in.range = wire::unsigned_param(request, "range");
-    const int status = x.call("create_document_enumeration", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_create_USCOREdocument_USCOREenumeration(url, action, &in);
-                              });
-    keep_enumeration(x, result, status, out);
-    return status;
+    const int sent = x.call("create_document_enumeration", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_create_USCOREdocument_USCOREenumeration(url, action, &in);
+                            });
+    return keep_enumeration(x, result, sent, "create_document_enumeration", out);
 }
 
 int document::ReqRes_create_pollingbox_document_enumeration(ResultInfo& result,
@@ -51,13 +50,12 @@ int document::ReqRes_create_pollingbox_document_enumeration(ResultInfo& result,
     _qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest in;
     _qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse out;
     in.range = wire::unsigned_param(request, "range");
-    const int status = x.call(
+    const int sent = x.call(
         "create_pollingbox_document_enumeration", out,
         [&](BoxInformationProxy& p, const char* url, const char* action) {
             return p.send_create_USCOREpollingbox_USCOREdocument_USCOREenumeration(url, action, &in);
         });
-    keep_enumeration(x, result, status, out);
-    return status;
+    return keep_enumeration(x, result, sent, "create_pollingbox_document_enumeration", out);
 }
 
 int document::ReqRes_destroy_document_enumeration(ResultInfo& result, RequestInfo& request,
@@ -66,12 +64,11 @@ int document::ReqRes_destroy_document_enumeration(ResultInfo& result, RequestInf
     _qvboxinfo__destroy_USCOREdocument_USCOREenumerationRequest in;
     _qvboxinfo__destroy_USCOREdocument_USCOREenumerationResponse out;
     in.enumeration = wire::unsigned_param(request, "enumeration");
-    const int status = x.call("destroy_document_enumeration", out,
-                              [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                  return p.send_destroy_USCOREdocument_USCOREenumeration(url, action, &in);
-                              });
-    x.accept(result, status, wire::device_result(out.result));
-    return status;
+    const int sent = x.call("destroy_document_enumeration", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_destroy_USCOREdocument_USCOREenumeration(url, action, &in);
+                            });
+    return wire::accept_result(x, result, sent, "destroy_document_enumeration", out);
 }
 
 int document::ReqRes_destroy_pollingbox_document_enumeration(ResultInfo& result,
@@ -81,13 +78,12 @@ int document::ReqRes_destroy_pollingbox_document_enumeration(ResultInfo& result,
     _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest in;
     _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse out;
     in.enumeration = wire::unsigned_param(request, "enumeration");
-    const int status = x.call(
+    const int sent = x.call(
         "destroy_pollingbox_document_enumeration", out,
         [&](BoxInformationProxy& p, const char* url, const char* action) {
             return p.send_destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration(url, action, &in);
         });
-    x.accept(result, status, wire::device_result(out.result));
-    return status;
+    return wire::accept_result(x, result, sent, "destroy_pollingbox_document_enumeration", out);
 }
 
 }  // namespace corvane

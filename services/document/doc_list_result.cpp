@@ -29,23 +29,38 @@ std::string host_name(const std::string& utf8) {
     return utf8;
 }
 
-void append_rows(struct soap* soap, const Entries& entries, bool polling,
+// What the log shows of a device's text: a short start, no character that could begin a line.
+std::string shown(const std::string* text) {
+    constexpr size_t SHOWN_MAX = 64;
+    std::string out = text ? text->substr(0, SHOWN_MAX) : std::string();
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text && text->size() > SHOWN_MAX ? out + "..." : out;
+}
+
+// Appends the rows of one page; false, with nothing appended, when an entry is unreadable.
+bool append_rows(const Entries& entries, bool polling, const char* operation,
                  ResultInfo_DocList& result) {
+    std::vector<wire::DocumentCodes> codes(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!wire::read_document_codes(entries[i], operation, codes[i])) return false;
     // No reserve per page: an exact reserve would move every earlier row once a page, where
     // growth by push_back moves each a bounded number of times in all.
     ResultInfo_DocList::Rows& list = result.get_list();
-    for (const qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY& e : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY& e = entries[i];
         auto row = std::make_unique<UserDocInfo>();
-        row->set_color_mode(wire::color_mode(e.form));
+        row->set_color_mode(wire::color_mode(codes[i].form));
         row->set_name(polling ? host_name(e.common.name).c_str() : e.common.name.c_str());
         row->set_data_size(wire::count_value(e.data_USCOREsize));
         row->set_total_page(wire::count_value(e.common.page_USCOREcount));
         row->set_timestamp(wire::timestamp_text(e.common.register_USCOREdate).c_str());
-        row->set_resolution(wire::resolution_text(soap, e.common.resolution));
+        row->set_resolution(wire::resolution_text(codes[i].resolution));
         row->set_page_size(e.common.paper_USCOREsize.c_str());
         list.push_back(std::move(row));
     }
     result.set_doc_num(result.get_doc_count() + static_cast<unsigned>(entries.size()));
+    return true;
 }
 
 // The fetch loop of both kinds of box: one call per page until the device says it gave the
@@ -61,13 +76,15 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         In in;
         Out out;
         in.enumeration = enumeration;
-        const int status = x.call(operation, out, [&](BoxInformationProxy& p, const char* url,
-                                                      const char* action) {
+        const int sent = x.call(operation, out, [&](BoxInformationProxy& p, const char* url,
+                                                    const char* action) {
             return send(p, url, action, &in);
         });
-        const int device_result = wire::device_result(out.result);
+        wire::AnswerReader answer(x, sent, operation);
+        const int device_result = answer.result(out.result);
+        int status = answer.status();
         if (status != SOAP_OK) {
-            x.fail(result, status, 0);
+            x.fail(result, status, 0);  // the rows of earlier pages stay
             return status;
         }
         if (device_result == PREPARING_NOW) {
@@ -84,7 +101,11 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
             x.fail(result, status, device_result);
             return status;
         }
-        append_rows(x.soap(), out.document_USCOREinformation, polling, result);
+        if (!append_rows(out.document_USCOREinformation, polling, operation, result)) {
+            status = SOAP_TYPE;  // an unreadable entry: the page is not read in part
+            x.fail(result, status, 0);
+            return status;
+        }
         // A "SUCCESS" page without rows has nothing after it either: asking again would never
         // end against a device that keeps answering so.
         if (device_result == ALL_GET_COMPLETE || out.document_USCOREinformation.empty())
@@ -98,6 +119,36 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
 }
 
 }  // namespace
+
+bool wire::read_document_codes(const qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY& entry,
+                               const char* operation, DocumentCodes& codes) {
+    const struct {
+        const char* name;
+        const std::string* text;
+        const char* const* table;
+        int count;
+        int& code;
+    } elements[] = {
+        {"resolution", entry.common.resolution, detail::RESOLUTION_TEXTS,
+         static_cast<int>(sizeof detail::RESOLUTION_TEXTS / sizeof detail::RESOLUTION_TEXTS[0]),
+         codes.resolution},
+        {"form", entry.form, detail::DOCUMENT_FORM_TEXTS,
+         static_cast<int>(sizeof detail::DOCUMENT_FORM_TEXTS / sizeof detail::DOCUMENT_FORM_TEXTS[0]),
+         codes.form},
+    };
+    for (const auto& e : elements) {
+        e.code = 0;
+        if (!e.text) continue;
+        if (!detail::read_wire_code(e.table, e.count, e.text->c_str(), e.code)) {
+            LogManager::log().puts(Log::ERR,
+                                   "Unreadable answer to %s: %s [%s] is neither a text of its "
+                                   "enumeration nor a decimal code",
+                                   operation, e.name, shown(e.text).c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 ResultInfo_DocList::~ResultInfo_DocList() = default;
 

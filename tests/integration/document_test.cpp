@@ -334,6 +334,9 @@ TEST_F(DocSim, EachRowReadsItsDocumentsEntry) {
         // No count can be negative: such a value reads as 0, not as four thousand million.
         {"NegativeCounts", document("e", -1, 2, "A4", DateTime::of(109, 2, 7, 14, 5, 9), -5, 2),
          {"e", "RESOLUTION_200X200", "2009/03/07 14:05:09", "A4", 0, 0, COLOR_MODE_MONOCHROME, true}},
+        // Codes outside the tables, which the device sends as decimal numbers.
+        {"ResolutionCodeOutsideTheTable", document("f", 1, 9, "A4", DateTime::of(109, 2, 7, 14, 5, 9), 1, 7),
+         {"f", "MIXED", "2009/03/07 14:05:09", "A4", 1, 1, COLOR_MODE_UNKNOWN, true}},
         {"JapaneseNameStaysUtf8", document(kEstimateUtf8, 1, 3, "A4", DateTime::of(109, 2, 7, 14, 5, 9), 7, 2),
          {kEstimateUtf8, "RESOLUTION_200X400", "2009/03/07 14:05:09", "A4", 1, 7, COLOR_MODE_MONOCHROME, true}},
     };
@@ -359,6 +362,31 @@ TEST_F(DocSim, EachRowReadsItsDocumentsEntry) {
         EXPECT_EQ(got.mode, want.mode);
         EXPECT_TRUE(got.user_doc);
     }
+}
+
+// A page with an entry that reads as no code is not read in part; the pages before it stay.
+TEST_F(DocSim, UnreadableEntryEndsTheListingAndKeepsTheEarlierPages) {
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        for (int i = 1; i <= 5; ++i) {
+            Document d = numbered(i);
+            if (i == 4) d.resolution_text = "ULTRA\nHD";
+            ASSERT_TRUE(device().add_document(kWireUser, 2, d));
+        }
+    }
+    const unsigned handle = open(false, BoxHandle(BOX_TYPE_USER, "2", ""), 3);
+    const auto [o, list] = fetch(false, handle);
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->get_soap_status(), 4);  // SOAP_TYPE, as for an element of the wrong type
+    EXPECT_EQ(list->count, 3u);
+    ASSERT_EQ(list->rows.size(), 3u);
+    EXPECT_EQ(list->rows.back().name, "Doc 3");
+    // The device's text reaches the log on one line.
+    EXPECT_EQ(log.count_message("Unreadable answer to get_document_information: resolution "
+                                "[ULTRA HD] is neither a text of its enumeration nor a decimal code"),
+              1)
+        << log.text();
 }
 
 // The polling box's names reach the host in its code page; those of a user box stay UTF-8.

@@ -91,7 +91,7 @@ TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
         ASSERT_EQ(recv.size(), 11u);
         EXPECT_EQ(recv[0].rfind(">>> RECV <HTTP/1.1 200 OK  ", 0), 0u) << recv[0];
         EXPECT_EQ(recv[0].size(), std::string(">>> RECV <>").size() + 100);
-        EXPECT_EQ(log.text().find("1111"), std::string::npos);
+        EXPECT_FALSE(log.message_contains("1111"));
     }
 }
 
@@ -233,8 +233,8 @@ TEST(SecurityHeader, CarriesTheClientsTokenOnlyWhileSet) {
     EXPECT_EQ(sent_a[1].body.find("wsse:Security"), std::string::npos);
     EXPECT_EQ(sent_b[0].body.find("token-of-device-a"), std::string::npos);
     // Neither the token nor the box password reaches the log.
-    EXPECT_EQ(log.text().find("token-of-device-a"), std::string::npos);
-    EXPECT_EQ(log.text().find("1111"), std::string::npos);
+    EXPECT_FALSE(log.message_contains("token-of-device-a"));
+    EXPECT_FALSE(log.message_contains("1111"));
     EXPECT_TRUE(log.contains(">>> SEND: <password>****</password>"));
 }
 

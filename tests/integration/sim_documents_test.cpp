@@ -9,6 +9,7 @@
 
 #include "sim/device_state.h"
 #include "sim/simulator.h"
+#include "core/wire_texts.h"
 #include "sim/wire_support.h"
 #include "wire/generated.h"
 
@@ -24,6 +25,9 @@ constexpr int kInvalidPassword = 5;
 constexpr int kBoxNotFound = 6;
 constexpr int kPreparing = 12;
 constexpr int kComplete = 13;
+
+// The code of an answer's result text, or -1 when the element is missing.
+int code(const std::string* text) { return text ? corvane::sim::result_code(*text) : -1; }
 
 // A proxy as the library uses one, with time limits so that a fault fails instead of hanging.
 class DocClient {
@@ -42,19 +46,20 @@ public:
         _qvboxinfo__create_USCOREdocument_USCOREenumerationRequest in;
         _qvboxinfo__create_USCOREdocument_USCOREenumerationResponse out;
         std::string pass = password ? password : "";
-        in.identification_USCOREinformation.type = static_cast<qvboxinfo__BOX_USCORETYPE>(type);
+        std::string type_text = corvane::detail::wire_text_of_code(corvane::detail::BOX_TYPE_TEXTS, type);
+        in.identification_USCOREinformation.type = &type_text;
         in.identification_USCOREinformation.number = number;
         in.identification_USCOREinformation.password = password ? &pass : nullptr;
         in.range = range;
         EXPECT_EQ(SOAP_OK, proxy_.create_USCOREdocument_USCOREenumeration(url_.c_str(), nullptr, &in, out));
-        return {out.result, out.enumeration ? std::optional<int>(*out.enumeration) : std::nullopt};
+        return {code(out.result), out.enumeration ? std::optional<int>(*out.enumeration) : std::nullopt};
     }
     std::pair<int, std::optional<int>> open_polling(int range) {
         _qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest in;
         _qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse out;
         in.range = range;
         EXPECT_EQ(SOAP_OK, proxy_.create_USCOREpollingbox_USCOREdocument_USCOREenumeration(url_.c_str(), nullptr, &in, out));
-        return {out.result, out.enumeration ? std::optional<int>(*out.enumeration) : std::nullopt};
+        return {code(out.result), out.enumeration ? std::optional<int>(*out.enumeration) : std::nullopt};
     }
 
     struct Page {
@@ -68,14 +73,14 @@ public:
             _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREinformationResponse out;
             in.enumeration = handle;
             EXPECT_EQ(SOAP_OK, proxy_.get_USCOREpollingbox_USCOREdocument_USCOREinformation(url_.c_str(), nullptr, &in, out));
-            page.result = out.result;
+            page.result = code(out.result);
             page.entries = out.document_USCOREinformation;
         } else {
             _qvboxinfo__get_USCOREdocument_USCOREinformationRequest in;
             _qvboxinfo__get_USCOREdocument_USCOREinformationResponse out;
             in.enumeration = handle;
             EXPECT_EQ(SOAP_OK, proxy_.get_USCOREdocument_USCOREinformation(url_.c_str(), nullptr, &in, out));
-            page.result = out.result;
+            page.result = code(out.result);
             page.entries = out.document_USCOREinformation;
         }
         return page;
@@ -86,13 +91,13 @@ public:
             _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse out;
             in.enumeration = handle;
             EXPECT_EQ(SOAP_OK, proxy_.destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration(url_.c_str(), nullptr, &in, out));
-            return out.result;
+            return code(out.result);
         }
         _qvboxinfo__destroy_USCOREdocument_USCOREenumerationRequest in;
         _qvboxinfo__destroy_USCOREdocument_USCOREenumerationResponse out;
         in.enumeration = handle;
         EXPECT_EQ(SOAP_OK, proxy_.destroy_USCOREdocument_USCOREenumeration(url_.c_str(), nullptr, &in, out));
-        return out.result;
+        return code(out.result);
     }
 
 private:
@@ -175,7 +180,8 @@ TEST_F(SimDocuments, ListsABoxInPagesOfItsRangeWithEveryField) {
     ASSERT_EQ(last.entries.size(), 1u);
     const auto& e = last.entries[0];
     EXPECT_EQ(e.common.page_USCOREcount, 7);
-    EXPECT_EQ(e.common.resolution, qvboxinfo__BOX_USCORERESOLUTION_USCORETYPE__RESOLUTION_USCORE400X400);
+    ASSERT_NE(e.common.resolution, nullptr);
+    EXPECT_EQ(*e.common.resolution, "RESOLUTION_400X400");
     EXPECT_EQ(e.common.paper_USCOREsize, "LETTER");
     EXPECT_EQ(e.common.register_USCOREdate.year, 109);
     EXPECT_EQ(e.common.register_USCOREdate.month, 2);
@@ -184,7 +190,8 @@ TEST_F(SimDocuments, ListsABoxInPagesOfItsRangeWithEveryField) {
     EXPECT_EQ(e.common.register_USCOREdate.minute, 5);
     EXPECT_EQ(e.common.register_USCOREdate.second, 9);
     EXPECT_EQ(e.data_USCOREsize, 777);
-    EXPECT_EQ(e.form, qvboxinfo__BOX_USCOREDOCUMENT_USCOREFORM_USCORETYPE__GRAY);
+    ASSERT_NE(e.form, nullptr);
+    EXPECT_EQ(*e.form, "GRAY");
 
     // A user-box handle is no polling-box handle; closed, it is gone.
     EXPECT_EQ(client.read(*opened.second, true).result, kInvalidValue);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/wire_texts.h"
 #include "sim/simulator.h"
 #include "sim/wire_support.h"
 #include "wire/generated.h"
@@ -30,6 +31,15 @@ using corvane::sim::Box;
 using corvane::sim::Fault;
 using corvane::sim::RecordedRequest;
 using corvane::sim::Simulator;
+using namespace corvane::detail;
+
+// An enumeration element of an answer by the wire rule: -1 when it is missing or unreadable.
+template <size_t N>
+int code(const char* const (&table)[N], const std::string* text) {
+    int value = -1;
+    if (!text || !read_wire_code(table, text->c_str(), value)) return -1;
+    return value;
+}
 
 const char kBoxNamespace[] = "http://www.corvane.example/ws/qv-wsdl/setting/box_information";
 const char kDetailAction[] =
@@ -85,7 +95,8 @@ public:
         _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse response;
         qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
         std::string pass = password ? password : "";
-        id.type = static_cast<qvboxinfo__BOX_USCORETYPE>(type);
+        std::string type_text = wire_text_of_code(BOX_TYPE_TEXTS, type);
+        id.type = &type_text;
         id.number = number;
         id.password = password ? &pass : nullptr;
         request.identification_USCOREinformation.push_back(id);
@@ -95,24 +106,21 @@ public:
             endpoint.c_str(), kDetailAction, &request, response);
         out.endpoint_after = proxy_.soap->endpoint;
         if (out.error == SOAP_OK) {
-            out.result = response.result;
+            out.result = code(RESULT_TEXTS, response.result);
             for (const auto& entry : response.detail_USCOREinformation) {
                 Box box;
                 const auto& common = entry.common;
-                box.type = common.type ? *common.type : -1;
+                box.type = code(BOX_TYPE_TEXTS, common.type);
                 box.number = common.number ? *common.number : -1;
                 box.name = common.name;
                 box.owner = common.owner ? *common.owner : "";
-                box.owner_type = common.owner_USCOREtype ? *common.owner_USCOREtype : -1;
-                box.permission_setting =
-                    common.permission_USCOREsetting ? *common.permission_USCOREsetting : -1;
+                box.owner_type = code(OWNER_TYPE_TEXTS, common.owner_USCOREtype);
+                box.permission_setting = code(PERMISSION_SETTING_TEXTS, common.permission_USCOREsetting);
                 box.quota_size = entry.quota_USCOREsize ? *entry.quota_USCOREsize : -1;
-                box.auto_document_delete = entry.auto_USCOREdocument_USCOREdelete &&
-                                           *entry.auto_USCOREdocument_USCOREdelete ==
-                                               qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+                box.auto_document_delete =
+                    code(ON_OFF_TEXTS, entry.auto_USCOREdocument_USCOREdelete) == WIRE_ON;
                 box.storage_period = entry.storage_USCOREperiod ? *entry.storage_USCOREperiod : -1;
-                box.over_write = entry.over_USCOREwrite &&
-                                 *entry.over_USCOREwrite == qvboxinfo__ON_USCOREOFF_USCORETYPE__ON;
+                box.over_write = code(ON_OFF_TEXTS, entry.over_USCOREwrite) == WIRE_ON;
                 box.document_count = entry.document_USCOREcount ? *entry.document_USCOREcount : -1;
                 box.used_size = entry.used_USCOREsize ? *entry.used_USCOREsize : -1;
                 out.boxes.push_back(box);
@@ -120,10 +128,11 @@ public:
             }
             for (const auto& row : response.error_USCOREinformation) {
                 if (row.box_USCOREid)
-                    out.error_ids.emplace_back(row.box_USCOREid->type, row.box_USCOREid->number);
+                    out.error_ids.emplace_back(code(BOX_TYPE_TEXTS, row.box_USCOREid->type),
+                                               row.box_USCOREid->number);
                 else
                     out.error_ids.emplace_back(-1, -1);
-                out.error_results.push_back(row.result);
+                out.error_results.push_back(code(RESULT_TEXTS, row.result));
             }
         }
         return out;
@@ -309,6 +318,7 @@ TEST_F(SimTest, DetailFollowsChangesOfTheState) {
         box.number = 42;
         box.name = kJapaneseName;
         box.quota_size = 7;
+        box.owner_type = 5;  // outside its table: it goes out as its number
         state.boxes.push_back(box);
     }
     Client client;
@@ -318,6 +328,7 @@ TEST_F(SimTest, DetailFollowsChangesOfTheState) {
     ASSERT_EQ(1u, got.boxes.size());
     EXPECT_EQ(kJapaneseName, got.boxes[0].name);
     EXPECT_EQ(7, got.boxes[0].quota_size);
+    EXPECT_EQ(5, got.boxes[0].owner_type);
 }
 
 TEST(SimSeedTest, WithoutSeedThereIsNoBox) {
@@ -737,7 +748,8 @@ TEST_F(SimTest, AddedBoxIsReadBackAndDeleted) {
 
     _qvboxinfo__add_USCOREboxRequest add;
     _qvboxinfo__add_USCOREboxResponse added;
-    add.type = qvboxinfo__BOX_USCORETYPE__USER;
+    std::string user = BOX_TYPE_TEXTS[WIRE_BOX_USER];
+    add.type = &user;
     qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY info;
     int number = 77;
     int quota = 300;
@@ -748,9 +760,9 @@ TEST_F(SimTest, AddedBoxIsReadBackAndDeleted) {
     info.password = &password;
     add.information.push_back(info);
     ASSERT_EQ(SOAP_OK, proxy.add_USCOREbox(url.c_str(), nullptr, &add, added));
-    EXPECT_EQ(qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS, added.result);
+    EXPECT_EQ(0, code(RESULT_TEXTS, added.result));
     ASSERT_EQ(SOAP_OK, proxy.add_USCOREbox(url.c_str(), nullptr, &add, added));
-    EXPECT_EQ(qvboxinfo__RESULT_USCORECODE_USCORETYPE__OVERLAPED_USCOREID_USCOREERROR, added.result);
+    EXPECT_EQ(9, code(RESULT_TEXTS, added.result));  // OVERLAPED_ID_ERROR
     proxy.destroy();
 
     Client::Detail got = client.detail(url, 0, 77, "7777");
@@ -762,12 +774,12 @@ TEST_F(SimTest, AddedBoxIsReadBackAndDeleted) {
     _qvboxinfo__delete_USCOREboxRequest remove;
     _qvboxinfo__delete_USCOREboxResponse removed;
     qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
-    id.type = qvboxinfo__BOX_USCORETYPE__USER;
+    id.type = &user;
     id.number = 77;
     id.password = &password;
     remove.identification_USCOREinformation.push_back(id);
     ASSERT_EQ(SOAP_OK, proxy.delete_USCOREbox(url.c_str(), nullptr, &remove, removed));
-    EXPECT_EQ(qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS, removed.result);
+    EXPECT_EQ(0, code(RESULT_TEXTS, removed.result));
     proxy.destroy();
     EXPECT_EQ(6, client.detail(url, 0, 77, "7777").result);
 }
@@ -778,7 +790,8 @@ TEST_F(SimTest, EnumerationAnswersInChunks) {
     const std::string url = endpoint();
     _qvboxinfo__create_USCOREbox_USCOREenumerationRequest create;
     _qvboxinfo__create_USCOREbox_USCOREenumerationResponse created;
-    create.type = qvboxinfo__BOX_USCORETYPE__USER;
+    std::string user = BOX_TYPE_TEXTS[WIRE_BOX_USER];
+    create.type = &user;
     create.range = 2;
     ASSERT_EQ(SOAP_OK, proxy.create_USCOREbox_USCOREenumeration(url.c_str(), nullptr, &create, created));
     ASSERT_NE(nullptr, created.enumeration);
@@ -791,9 +804,9 @@ TEST_F(SimTest, EnumerationAnswersInChunks) {
         _qvboxinfo__get_USCOREbox_USCOREinformationResponse rows;
         get.enumeration = handle;
         ASSERT_EQ(SOAP_OK, proxy.get_USCOREbox_USCOREinformation(url.c_str(), nullptr, &get, rows));
-        results.push_back(rows.result);
+        results.push_back(code(RESULT_TEXTS, rows.result));
         for (const auto& row : rows.information) names.push_back(row.common.name);
-        if (rows.result != qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS) break;
+        if (results.back() != 0) break;
     }
     // Three user boxes in chunks of two: SUCCESS, then ALL_GET_COMPLETE with the last one.
     EXPECT_EQ((std::vector<int>{0, 13}), results);
@@ -803,9 +816,9 @@ TEST_F(SimTest, EnumerationAnswersInChunks) {
     _qvboxinfo__destroy_USCOREbox_USCOREenumerationResponse destroyed;
     destroy.enumeration = handle;
     ASSERT_EQ(SOAP_OK, proxy.destroy_USCOREbox_USCOREenumeration(url.c_str(), nullptr, &destroy, destroyed));
-    EXPECT_EQ(qvboxinfo__RESULT_USCORECODE_USCORETYPE__SUCCESS, destroyed.result);
+    EXPECT_EQ(0, code(RESULT_TEXTS, destroyed.result));
     ASSERT_EQ(SOAP_OK, proxy.destroy_USCOREbox_USCOREenumeration(url.c_str(), nullptr, &destroy, destroyed));
-    EXPECT_EQ(qvboxinfo__RESULT_USCORECODE_USCORETYPE__INVALID_USCOREVALUE_USCOREERROR, destroyed.result);
+    EXPECT_EQ(4, code(RESULT_TEXTS, destroyed.result));  // INVALID_VALUE_ERROR
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ int LogCapture::count_message(const std::string& message) const {
     return n;
 }
 
+bool LogCapture::message_contains(const std::string& part) const {
+    for (const std::string& l : lines())
+        if (message_of(l).find(part) != std::string::npos) return true;
+    return false;
+}
+
 void LogCapture::clear() { buf_.clear(); }
 
 std::string message_of(const std::string& line) {

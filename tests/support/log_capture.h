@@ -28,6 +28,9 @@ public:
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
     /// Lines whose text (after the prefix) equals `message`.
     int count_message(const std::string& message) const;
+    /// Whether the text of any line (after the prefix, whose thread id and time are digits
+    /// that a numeric secret may happen to match) holds `part`.
+    bool message_contains(const std::string& part) const;
     void clear();
     std::ostream& stream() { return stream_; }
 

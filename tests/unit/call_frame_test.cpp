@@ -32,11 +32,37 @@ INSTANTIATE_TEST_SUITE_P(
         // A dump that ends inside a secret element.
         MaskCase{"<result>SUCCESS</result><qvauth:token>DEADBEEF", "<result>SUCCESS</result><qvauth:token>****"},
         MaskCase{"<name>passer-by</name>", "<name>passer-by</name>"},
-        // Only a leaf's text is a secret; a dump cut inside a tag shows what it has.
+        // A container's layout is not a secret; a dump cut inside a tag shows what it has.
         MaskCase{"<password>\n<x>1</x></password>", "<password>\n<x>1</x></password>"},
+        MaskCase{"<password>12<x>1</x></password>", "<password>****<x>1</x></password>"},
         MaskCase{"HTTP/1.1 200 OK\r\n\r\n<a:password>99</a:password><a:pass", 
                  "HTTP/1.1 200 OK\r\n\r\n<a:password>****</a:password><a:pass"},
         MaskCase{"<password x=\"1\"/>tail<b>", "<password x=\"1\"/>tail<b>"}));
+
+// A receive dump is cut after a fixed number of bytes, wherever that falls: no cut may show a
+// secret, also not one that falls on the "<" of the secret's closing tag.
+TEST(MaskSecretsAtEveryCut, ShowsNoSecretWhereverTheDumpEnds) {
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n"
+        "<SOAP-ENV:Envelope><SOAP-ENV:Header><wsse:Security><wsse:UsernameToken>\n  "
+        "<wsse:Username>ZQXuser-token</wsse:Username></wsse:UsernameToken></wsse:Security>"
+        "</SOAP-ENV:Header><SOAP-ENV:Body><qvauth:login_systemResponse><qvauth:result>SUCCESS"
+        "</qvauth:result><qvauth:usertoken><qvauth:encode>HEX</qvauth:encode><qvauth:token>"
+        "ZQXlogin-token</qvauth:token></qvauth:usertoken><qvboxinfo:password>ZQXbox-pass"
+        "</qvboxinfo:password><ProxyPassword attr=\"1\">ZQXproxy-pass</ProxyPassword>"
+        "</qvauth:login_systemResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    // Every secret starts with the same three letters: any piece of one longer than two
+    // characters that reaches the dump shows them.
+    for (size_t cut = 0; cut <= answer.size(); ++cut) {
+        const std::string shown = detail::CallFrame::mask_secrets(answer.substr(0, cut));
+        ASSERT_EQ(shown.find("ZQX"), std::string::npos) << "cut at " << cut << ": " << shown;
+    }
+    // What is not a secret stays readable.
+    const std::string whole = detail::CallFrame::mask_secrets(answer);
+    EXPECT_NE(whole.find("<qvauth:result>SUCCESS</qvauth:result>"), std::string::npos);
+    EXPECT_NE(whole.find("<qvauth:encode>HEX</qvauth:encode>"), std::string::npos);
+    EXPECT_NE(whole.find("<wsse:Username>****</wsse:Username>"), std::string::npos);
+}
 
 TEST(SendDump, LogsTheTreeWithSecretsMasked) {
     LogCapture log;
