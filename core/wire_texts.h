@@ -31,6 +31,15 @@ enum WireOnOff : int { WIRE_OFF, WIRE_ON };
 inline constexpr const char* ACCESS_PERMISSION_TEXTS[] = {"FREE", "PASSWORD"};
 enum WireAccessPermission : int { WIRE_ACCESS_FREE, WIRE_ACCESS_PASSWORD };
 
+/// The device's resolutions of a stored document.
+inline constexpr const char* RESOLUTION_TEXTS[] = {
+    "MIXED",              "RESOLUTION_200X100", "RESOLUTION_200X200", "RESOLUTION_200X400",
+    "RESOLUTION_300X300", "RESOLUTION_400X400", "RESOLUTION_600X600"};
+
+/// The device's forms of a stored document; not the order of COLOR_MODE.
+inline constexpr const char* DOCUMENT_FORM_TEXTS[] = {"MIXED", "COLOR", "MONOCHROME", "GRAY"};
+enum WireDocumentForm : int { WIRE_FORM_MIXED, WIRE_FORM_COLOR, WIRE_FORM_MONOCHROME, WIRE_FORM_GRAY };
+
 /// The texts of the device's result enumeration, in the order of RESULT_CODE_TYPE.
 inline constexpr const char* RESULT_TEXTS[] = {
     "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",

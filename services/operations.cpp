@@ -2,10 +2,12 @@
 // order. A row names the request element (or the legacy method), the device service that
 // answers it, the result class, the worker's route and the exchange that performs it.
 #include <corvane/box_results.h>
+#include <corvane/doc_results.h>
 #include <corvane/user_results.h>
 
 #include "core/operation.h"
 #include "services/box/box_operations.h"
+#include "services/document/document_operations.h"
 
 namespace corvane {
 namespace detail {
@@ -30,6 +32,7 @@ constexpr Route T = Route::THUMBNAIL;
 constexpr Route D = Route::DOWNLOAD;
 
 const char* const ENUMERATION = "Enumeration::loadXml2";
+const char* const DOC_LIST = "ResultInfo_DocList::loadXml2()";
 
 // Ids 9 and 20 have no method; 1, 4, 8, 12, 16, 21 and 22 are legacy methods without an
 // endpoint, served by the toolkit path. The action of 46 to 50 names no namespace.
@@ -81,19 +84,23 @@ const Operation OPERATIONS[] = {
      make<ResultInfo_Enum>, S, box::ReqRes_destroy_box_enumeration, ENUMERATION, OP_NONE},
     {SID_GET_USER_BOX_MAXIMUM_QUOTA_SIZE, "get_user_box_maximum_quota_sizeRequest", &BOX, true,
      make<ResultInfo_Maxsize>, S, box::ReqRes_Maxsize, "Maxsize::loadXml2()", OP_NONE},
-    {SID_CREATE_DOCUMENT_ENUMERATION, "create_document_enumerationRequest", &BOX, true, nullptr,
-     S, nullptr, nullptr, OP_NONE},
-    {SID_GET_DOCUMENT_INFORMATION, "get_document_informationRequest", &BOX, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+    {SID_CREATE_DOCUMENT_ENUMERATION, "create_document_enumerationRequest", &BOX, true,
+     make<ResultInfo_Enum>, S, document::ReqRes_create_document_enumeration, ENUMERATION,
+     OP_NONE},
+    {SID_GET_DOCUMENT_INFORMATION, "get_document_informationRequest", &BOX, true,
+     make<ResultInfo_DocList>, S, document::ReqRes_get_document_information, DOC_LIST, OP_NONE},
     {SID_DESTROY_DOCUMENT_ENUMERATION, "destroy_document_enumerationRequest", &BOX, true,
-     nullptr, S, nullptr, nullptr, OP_NONE},
+     make<ResultInfo_Enum>, S, document::ReqRes_destroy_document_enumeration, ENUMERATION,
+     OP_NONE},
     {SID_CREATE_POLLINGBOX_DOCUMENT_ENUMERATION, "create_pollingbox_document_enumerationRequest",
-     &BOX, true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+     &BOX, true, make<ResultInfo_Enum>, S,
+     document::ReqRes_create_pollingbox_document_enumeration, ENUMERATION, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_INFORMATION, "get_pollingbox_document_informationRequest", &BOX,
-     true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+     true, make<ResultInfo_DocList>, S, document::ReqRes_get_pollingbox_document_information,
+     DOC_LIST, OP_POLLING_BOX},
     {SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION,
-     "destroy_pollingbox_document_enumerationRequest", &BOX, true, nullptr, S, nullptr, nullptr,
-     OP_POLLING_BOX},
+     "destroy_pollingbox_document_enumerationRequest", &BOX, true, make<ResultInfo_Enum>, S,
+     document::ReqRes_destroy_pollingbox_document_enumeration, ENUMERATION, OP_POLLING_BOX},
     {SID_PREPARE_DOWNLOADING_DATA, "prepare_downloading_dataRequest", &STORED, true, nullptr, S,
      nullptr, nullptr, OP_NONE},
     {SID_CANCEL_DOWNLOADING_DATA, "cancel_downloading_dataRequest", &STORED, true, nullptr, S,

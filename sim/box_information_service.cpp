@@ -3,6 +3,7 @@
 #include <new>
 #include <type_traits>
 
+#include "sim/box_documents.h"
 #include "sim/service.h"
 #include "wire/generated.h"
 
@@ -407,6 +408,32 @@ public:
                           state.boxes.end());
         response.result = result_text(soap, kSuccess);
         return SOAP_OK;
+    }
+
+    // The document operations are answered with the documents (box_documents_service.cpp).
+    int create_USCOREdocument_USCOREenumeration(_qvboxinfo__create_USCOREdocument_USCOREenumerationRequest* request,
+            _qvboxinfo__create_USCOREdocument_USCOREenumerationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int get_USCOREdocument_USCOREinformation(_qvboxinfo__get_USCOREdocument_USCOREinformationRequest* request,
+            _qvboxinfo__get_USCOREdocument_USCOREinformationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int destroy_USCOREdocument_USCOREenumeration(_qvboxinfo__destroy_USCOREdocument_USCOREenumerationRequest* request,
+            _qvboxinfo__destroy_USCOREdocument_USCOREenumerationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int create_USCOREpollingbox_USCOREdocument_USCOREenumeration(_qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest* request,
+            _qvboxinfo__create_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int get_USCOREpollingbox_USCOREdocument_USCOREinformation(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREinformationRequest* request,
+            _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREinformationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration(_qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest* request,
+            _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
     }
 
 private:

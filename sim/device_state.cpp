@@ -1,5 +1,10 @@
 #include "sim/device_state.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace corvane {
 namespace sim {
 
@@ -7,6 +12,20 @@ Box* DeviceState::find_box(int type, int number) {
     for (Box& box : boxes)
         if (box.type == type && box.number == number) return &box;
     return nullptr;
+}
+
+bool DeviceState::add_document(int type, int number, Document document) {
+    Box* box = find_box(type, number);
+    if (!box) return false;
+    std::vector<Document>& list = documents[{type, number}];
+    list.push_back(std::move(document));
+    box->document_count = static_cast<int>(list.size());
+    return true;
+}
+
+std::vector<Document>* DeviceState::documents_of(int type, int number) {
+    if (!find_box(type, number)) return nullptr;
+    return &documents[{type, number}];
 }
 
 void seed_sample_boxes(DeviceState& state) {
@@ -22,6 +41,76 @@ void seed_sample_boxes(DeviceState& state) {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.boxes.assign(std::begin(samples), std::end(samples));
     state.polling = PollingBox();
+    seed_sample_documents(state);
+}
+
+namespace {
+Document sample_document(const char* name, int pages, int resolution, const char* paper,
+                         DateTime registered, int size, int form) {
+    Document d;
+    d.name = name;
+    d.page_count = pages;
+    d.resolution = resolution;
+    d.paper_size = paper;
+    d.register_date = registered;
+    d.data_size = size;
+    d.form = form;
+    d.final_modify_date = registered;
+    return d;
+}
+}  // namespace
+
+void seed_sample_documents(DeviceState& state) {
+    state.documents.clear();
+    state.polling_documents.clear();
+    state.document_enumerations.clear();
+    const DateTime march = DateTime::of(109, 2, 7, 14, 5, 9);  // 2009/03/07 14:05:09
+    const DateTime june = DateTime::of(124, 5, 21, 9, 30, 0);  // 2024/06/21 09:30:00
+    // The box counts of the sample boxes are their documents: Sales 3, the fax inbox 1. Names
+    // outside Latin-1 convert to Shift_JIS, so that both code pages of the host can be shown.
+    state.add_document(0, 1, sample_document("Quarterly report", 12, 4, "A4", march, 2048, 1));
+    state.add_document(0, 1, sample_document("\xe8\xa6\x8b\xe7\xa9\x8d\xe6\x9b\xb8", 2, 2,
+                                             "A4", june, 300, 2));
+    state.add_document(0, 1, sample_document("Site plan", 1, 6, "A3", june, 5120, 3));
+    state.add_document(1, 1, sample_document("Fax 0001", 3, 3, "A4", march, 96, 2));
+    state.polling_documents.push_back(
+        sample_document("\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99", 4, 2, "B4",
+                        june, 640, 2));
+    state.polling_documents.push_back(sample_document("Price list", 1, 1, "A4", march, 80, 0));
+}
+
+
+void seed_generated(DeviceState& state, int boxes, int documents_per_box) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.boxes.clear();
+    state.documents.clear();
+    state.polling_documents.clear();
+    state.document_enumerations.clear();
+    state.polling = PollingBox();
+    state.max_boxes = std::max(state.max_boxes, boxes);
+    std::vector<Document> documents;
+    documents.reserve(static_cast<size_t>(documents_per_box));
+    for (int d = 1; d <= documents_per_box; ++d) {
+        // Fields that vary, so that a reader that mixes them up shows it.
+        documents.push_back(sample_document(("Document " + std::to_string(d)).c_str(), 1 + d % 50,
+                                            d % 7, d % 2 ? "A4" : "A3",
+                                            DateTime::of(100 + d % 25, d % 12, 1 + d % 28, d % 24,
+                                                         d % 60, (d * 7) % 60),
+                                            1024 * (1 + d % 100), d % 4));
+    }
+    state.boxes.reserve(static_cast<size_t>(boxes));
+    for (int n = 1; n <= boxes; ++n) {
+        Box box;
+        box.type = 0;
+        box.number = n;
+        box.name = "Box " + std::to_string(n);
+        box.owner = "owner" + std::to_string(n % 10);
+        box.document_count = documents_per_box;
+        state.boxes.push_back(box);
+        // Straight into the map: a store per box, not a search of every box per document.
+        state.documents[{0, n}] = documents;
+    }
+    state.polling_documents = documents;
 }
 
 }  // namespace sim

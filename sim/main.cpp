@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/device_state.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -21,6 +22,9 @@ const char kUsage[] =
     "  --http-port N     HTTP port (default 9090; 0 any free port; -1 none)\n"
     "  --https-port N    HTTPS port (default 9091; 0 any free port; -1 none)\n"
     "  --no-seed         start without the sample boxes\n"
+    "  --boxes N         instead of the samples, user boxes 1 to N without password\n"
+    "  --documents-per-box M\n"
+    "                    with M documents in each of them and in the polling box\n"
     "  --vendor-base URL vendor namespace base (default http://www.corvane.example)\n"
     "  --exit-after S    stop by itself after S seconds\n"
     "  --fault OP=KIND   answer every request of operation OP (get_detail_box_information,\n"
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
     options.https_port = 9091;
     options.record_requests = false;  // nobody reads them, and it may run for long
     long exit_after = -1;
+    long boxes = -1;
+    long documents_per_box = 0;
     std::vector<std::pair<std::string, corvane::sim::Fault>> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -84,6 +90,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--http-port" || arg == "--https-port") {
             if (!parse_int(value, -1, 65535, &number)) return fail(arg + " needs a port, 0 or -1");
             (arg == "--http-port" ? options.http_port : options.https_port) = static_cast<int>(number);
+            ++i;
+        } else if (arg == "--boxes" || arg == "--documents-per-box") {
+            if (!parse_int(value, 0, 1000000, &number)) return fail(arg + " needs a number from 0 to 1000000");
+            (arg == "--boxes" ? boxes : documents_per_box) = number;
             ++i;
         } else if (arg == "--vendor-base") {
             if (!value || !*value) return fail("--vendor-base needs a URL");
@@ -106,6 +116,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (documents_per_box > 0 && boxes < 0) return fail("--documents-per-box goes with --boxes");
+    if (boxes >= 0 && !options.seed) return fail("--boxes and --no-seed exclude each other");
+    if (boxes * documents_per_box > 10000000) return fail("more than 10,000,000 documents in all");
+
     // SIGINT and SIGTERM are blocked before any thread starts and taken with sigtimedwait, so
     // every thread inherits the mask and no handler is needed.
     sigset_t stop_signals;
@@ -116,6 +130,12 @@ int main(int argc, char** argv) {
 
     corvane::sim::Simulator simulator;
     std::string error;
+    // Seeded before it listens, so that no request sees a half-made device.
+    if (boxes >= 0) {
+        options.seed = false;
+        corvane::sim::seed_generated(simulator.state(), static_cast<int>(boxes),
+                                     static_cast<int>(documents_per_box));
+    }
     if (!simulator.start(options, &error)) return fail(error);
     for (const auto& entry : faults) simulator.script_fault(entry.first, entry.second);
     if (simulator.http_port() >= 0) std::printf("http 127.0.0.1:%d\n", simulator.http_port());

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -71,6 +72,56 @@ struct BoxEnumeration {
     int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
 };
 
+/// A point in time as the device keeps it: broken-down time, the year counted from 1900 and the
+/// month from 0.
+struct DateTime {
+    int second = 0;
+    int minute = 0;
+    int hour = 0;
+    int day = 1;
+    int month = 0;
+    int year = 100;
+    int wday = 0;
+    int yday = 0;
+    int is_dst = 0;
+    int time_zone = 0;
+
+    /// The fields a test names: year from 1900, month from 0.
+    static DateTime of(int year, int month, int day, int hour, int minute, int second) {
+        DateTime t;
+        t.year = year;
+        t.month = month;
+        t.day = day;
+        t.hour = hour;
+        t.minute = minute;
+        t.second = second;
+        return t;
+    }
+};
+
+/// A document stored in a box; the fields of the document entry.
+struct Document {
+    std::string name;  // UTF-8, unique in its box
+    int page_count = 1;
+    int resolution = 2;  // wire code: 0 MIXED, 1 200X100, 2 200X200, ... 6 600X600
+    std::string resolution_text;  // when set, sent instead of the code's text (any text at all)
+    std::string paper_size = "A4";
+    DateTime register_date;
+    int data_size = 0;
+    int form = 2;  // wire code: 0 MIXED, 1 COLOR, 2 MONOCHROME, 3 GRAY
+    DateTime final_modify_date;
+};
+
+/// A document enumeration: the documents of one box (or of the polling box) at the time of
+/// creation, read in pages of `range`.
+struct DocumentEnumeration {
+    bool polling = false;
+    int range = 0;
+    std::vector<Document> documents;
+    size_t next = 0;
+    int preparing = 0;  // "PREPARING_NOW" answers still due before the first page
+};
+
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
 struct DeviceState {
     std::mutex mutex;
@@ -85,6 +136,19 @@ struct DeviceState {
 
     /// The box of a type and number, or null.
     Box* find_box(int type, int number);
+
+    /// The documents of each box, by its wire type and number, in the order the box lists them.
+    std::map<std::pair<int, int>, std::vector<Document>> documents;
+    std::vector<Document> polling_documents;
+    std::map<int, DocumentEnumeration> document_enumerations;
+    /// How many times a new document enumeration answers "PREPARING_NOW" before its first page.
+    int document_preparing_answers = 0;
+
+    /// Stores a document in a box and counts it in the box's document count; false when there
+    /// is no such box.
+    bool add_document(int type, int number, Document document);
+    /// The documents of a box, or null when there is no such box.
+    std::vector<Document>* documents_of(int type, int number);
 };
 
 class Simulator {

@@ -8,8 +8,8 @@
 namespace corvane_cli {
 namespace {
 
-// One option: its name, the name of its value (null for a flag), the commands that take it
-// (null: every command, a global option) and its help line.
+// One option: its name, the name of its value (null for a flag), the commands that take it as
+// "group.command" words (null: every command, a global option) and its help line.
 struct OptionSpec {
     const char* name;
     const char* value_name;
@@ -32,29 +32,32 @@ const OptionSpec kOptions[] = {
     {"timeout", "SECONDS", nullptr, "wait at most this long for each answer (default 30)"},
     {"help", nullptr, nullptr, "this text"},
 
-    {"type", "TYPE", "list", "user, fax or all (default all)"},
-    {"chunk", "N", "list", "boxes per answer of the device (default 100)"},
-    {"fax", nullptr, "show create modify remove",
+    {"type", "TYPE", "box.list", "user, fax or all (default all)"},
+    {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
+    {"fax", nullptr, "box.show box.create box.modify box.remove doc.list",
      "a fax confidential-reception box (default: a user box)"},
-    {"box-password", nullptr, "show modify remove",
+    {"box-password", nullptr, "box.show box.modify box.remove doc.list",
      "read the box's password from CORVANE_BOX_PASSWORD, else ask for it"},
-    {"box-password", nullptr, "create",
+    {"box-password", nullptr, "box.create",
      "give the new box a password: CORVANE_BOX_PASSWORD, else ask for it"},
-    {"number", "N", "create", "the new box's number (default: the device picks one)"},
-    {"name", "NAME", "create modify", "the box's name"},
-    {"owner", "ID", "create modify", "the owner's user id"},
-    {"owner-type", "TYPE", "create modify", "local or network (default local)"},
-    {"permission", "MODE", "create modify", "private or shared (default private)"},
-    {"quota", "N", "create modify", "the box's quota (user boxes)"},
-    {"storage-days", "N", "create modify",
+    {"number", "N", "box.create", "the new box's number (default: the device picks one)"},
+    {"name", "NAME", "box.create box.modify", "the box's name"},
+    {"owner", "ID", "box.create box.modify", "the owner's user id"},
+    {"owner-type", "TYPE", "box.create box.modify", "local or network (default local)"},
+    {"permission", "MODE", "box.create box.modify", "private or shared (default private)"},
+    {"quota", "N", "box.create box.modify", "the box's quota (user boxes)"},
+    {"storage-days", "N", "box.create box.modify",
      "delete documents after N days; 0 keeps them (user boxes)"},
-    {"overwrite", "on|off", "create modify",
+    {"overwrite", "on|off", "box.create box.modify",
      "a document may replace one of the same name (user boxes)"},
-    {"new-password", nullptr, "modify",
+    {"new-password", nullptr, "box.modify",
      "change the box's password: CORVANE_NEW_BOX_PASSWORD, else ask for it"},
+    {"polling", nullptr, "doc.list", "the fax polling box, which has no number"},
+    {"chunk", "N", "doc.list", "documents per answer of the device (default 100)"},
 };
 
 struct CommandSpec {
+    const char* group;  // "box", "doc"
     const char* name;
     const char* words;  // synopsis of the positional words
     size_t min_words;
@@ -63,20 +66,38 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"list", "", 0, 0, "list the boxes"},
-    {"show", "NUMBER", 1, 1, "show one box's settings"},
-    {"create", "", 0, 0, "create a box"},
-    {"modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
-    {"remove", "NUMBER...", 1, 64, "remove boxes"},
-    {"quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {"box", "list", "", 0, 0, "list the boxes"},
+    {"box", "show", "NUMBER", 1, 1, "show one box's settings"},
+    {"box", "create", "", 0, 0, "create a box"},
+    {"box", "modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
+    {"box", "remove", "NUMBER...", 1, 64, "remove boxes"},
+    {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {"doc", "list", "BOX", 0, 1, "list the documents of a box (with --polling, of the polling box)"},
 };
 
-const CommandSpec* find_command(const std::string& name) {
+struct GroupSpec {
+    const char* name;
+    const char* summary;
+};
+
+const GroupSpec kGroups[] = {
+    {"box", "the document boxes"},
+    {"doc", "the documents in a box"},
+};
+
+bool is_group(const std::string& name) {
+    for (const GroupSpec& g : kGroups)
+        if (name == g.name) return true;
+    return false;
+}
+
+const CommandSpec* find_command(const std::string& group, const std::string& name) {
     for (const CommandSpec& c : kCommands)
-        if (name == c.name) return &c;
+        if (group == c.group && name == c.name) return &c;
     return nullptr;
 }
 
+// `command` is "group.command"; a global option goes with every command.
 bool takes(const OptionSpec& o, const std::string& command) {
     if (!o.commands) return true;
     std::istringstream list(o.commands);
@@ -91,6 +112,15 @@ const OptionSpec* find_option(const std::string& name, const std::string& comman
         if (name == o.name && takes(o, command)) return &o;
     return nullptr;
 }
+
+// Whether some command takes the option, for telling a misplaced option from an unknown one.
+bool known_option(const std::string& name) {
+    for (const CommandSpec& c : kCommands)
+        if (find_option(name, std::string(c.group) + "." + c.name)) return true;
+    return false;
+}
+
+std::string qualified(const CommandLine& line) { return line.group + "." + line.command; }
 
 bool parse_unsigned(const std::string& text, unsigned long low, unsigned long high,
                     unsigned long& out) {
@@ -204,14 +234,14 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                 return false;
             }
             if (out.group.empty()) {
-                if (arg != "box") {
+                if (!is_group(arg)) {
                     error = "unknown command '" + arg + "'";
                     return false;
                 }
                 out.group = arg;
             } else if (out.command.empty()) {
-                if (!find_command(arg)) {
-                    error = "unknown box command '" + arg + "'";
+                if (!find_command(out.group, arg)) {
+                    error = "unknown " + out.group + " command '" + arg + "'";
                     return false;
                 }
                 out.command = arg;
@@ -229,12 +259,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
             name.resize(eq);
             has_inline_value = true;
         }
-        const OptionSpec* spec = find_option(name, out.command);
+        const OptionSpec* spec = find_option(name, qualified(out));
         if (!spec) {
-            error = (find_option(name, "list") || find_option(name, "show") ||
-                     find_option(name, "create") || find_option(name, "modify"))
-                        ? "--" + name + " does not belong to " + command_path(out)
-                        : "unknown option --" + name;
+            error = known_option(name) ? "--" + name + " does not belong to " + command_path(out)
+                                       : "unknown option --" + name;
             return false;
         }
         if (spec->value_name) {
@@ -263,11 +291,21 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         return false;
     }
     if (out.command.empty()) {
-        error = "missing box command";
+        error = "missing " + out.group + " command";
         return false;
     }
-    const CommandSpec* command = find_command(out.command);
-    if (out.words.size() < command->min_words) {
+    const CommandSpec* command = find_command(out.group, out.command);
+    // The polling box is the only one of its kind: it is named by --polling, not by a number.
+    if (out.group == "doc" && out.has("polling")) {
+        if (out.has("fax")) {
+            error = "--polling and --fax name different boxes";
+            return false;
+        }
+        if (!out.words.empty()) {
+            error = "the polling box has no number: '" + out.words[0] + "'";
+            return false;
+        }
+    } else if (out.words.size() < command->min_words || (out.group == "doc" && out.words.empty())) {
         error = std::string("missing ") + command->words;
         return false;
     }
@@ -282,7 +320,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
             return false;
         }
     }
-    if (out.command == "create" && !out.has("name")) {
+    if (out.group == "box" && out.command == "create" && !out.has("name")) {
         error = "box create needs --name";
         return false;
     }
@@ -303,32 +341,39 @@ std::string command_path(const CommandLine& line) {
 std::string help_text(const CommandLine& line) {
     std::ostringstream text;
     if (line.group.empty()) {
-        text << "usage: corvane [options] box COMMAND [arguments]\n"
-                "Manages the document boxes of a device; without --device, of an embedded\n"
-                "simulator.\n\ncommands:\n  box       the document boxes (corvane box --help)\n"
-                "\noptions:\n"
+        text << "usage: corvane [options] box|doc COMMAND [arguments]\n"
+                "Manages the document boxes of a device and the documents in them; without\n"
+                "--device, those of an embedded simulator.\n\ncommands:\n";
+        for (const GroupSpec& g : kGroups) {
+            std::string left = std::string("  ") + g.name;
+            left.resize(12, ' ');
+            text << left << g.summary << " (corvane " << g.name << " --help)\n";
+        }
+        text << "\noptions:\n"
              << option_lines("", true)
              << "\nexit status: 0 success, 1 the request failed (the reason is on standard\n"
                 "error), 2 wrong usage, 3 the program could not set itself up.\n";
         return text.str();
     }
     if (line.command.empty()) {
-        text << "usage: corvane box COMMAND [arguments] [options]\n\ncommands:\n";
+        text << "usage: corvane " << line.group << " COMMAND [arguments] [options]\n\ncommands:\n";
         for (const CommandSpec& c : kCommands) {
+            if (line.group != c.group) continue;
             std::string left = std::string("  ") + c.name;
             left.resize(12, ' ');
             text << left << c.summary << "\n";
         }
-        text << "\nSee 'corvane box COMMAND --help'; 'corvane --help' for the common options.\n";
+        text << "\nSee 'corvane " << line.group
+             << " COMMAND --help'; 'corvane --help' for the common options.\n";
         return text.str();
     }
-    const CommandSpec* c = find_command(line.command);
-    text << "usage: corvane box " << c->name << (*c->words ? " " : "") << c->words
+    const CommandSpec* c = find_command(line.group, line.command);
+    text << "usage: corvane " << c->group << " " << c->name << (*c->words ? " " : "") << c->words
          << " [options]\n"
          << c->summary << ".\n";
-    const std::string own = option_lines(c->name, false);
+    const std::string own = option_lines(qualified(line), false);
     if (!own.empty()) text << "\noptions:\n" << own;
-    text << "\ncommon options:\n" << option_lines(c->name, true);
+    text << "\ncommon options:\n" << option_lines(qualified(line), true);
     return text.str();
 }
 

@@ -7,6 +7,7 @@
 
 #include "box_commands.h"
 #include "cli_options.h"
+#include "doc_commands.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
@@ -32,5 +33,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
-    return run_box_command(session, line);
+    return line.group == "doc" ? run_doc_command(session, line) : run_box_command(session, line);
 }

@@ -123,6 +123,16 @@ public:
     int service_box_remove(const std::vector<BoxHandle>& handles);
     int service_get_authentication_status();
 
+    // Document listing: open an enumeration of a box's documents, fetch every page of it into
+    // one ResultInfo_DocList, close it. The enumeration results are ResultInfo_Enum.
+    /// A user or fax confidential-reception box, opened with its password.
+    int service_create_doc_enum(const BoxHandle& handle, unsigned range);
+    int service_get_doc_info_enum(unsigned enumeration);
+    int service_destroy_doc_enum(unsigned enumeration);
+    int service_create_pollingbox_doc_enum(unsigned range);
+    int service_get_pollingbox_doc_info(unsigned enumeration);
+    int service_destroy_pollingbox_doc_enum(unsigned enumeration);
+
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
 

@@ -4,6 +4,7 @@
 #include <corvane/box_results.h>
 #include <corvane/client.h>
 #include <corvane/doc_records.h>
+#include <corvane/doc_results.h>
 #include <corvane/export.h>
 #include <corvane/http_client.h>
 #include <corvane/log.h>

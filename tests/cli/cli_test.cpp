@@ -191,14 +191,38 @@ INSTANTIATE_TEST_SUITE_P(
              "fax box 1 not removed: INVALID_PASSWORD_ERROR"},
         Case{"quota", {"box", "quota", "1"}, {}, 0, "^maximum quota +[0-9]+\n$", ""},
         Case{"quota_json", {"--json", "box", "quota"}, {}, 0, "^\\{\"maximum_quota\":[0-9]+\\}\n$",
-             ""}),
+             ""},
+        Case{"doc_list_table", {"doc", "list", "1", "--box-password"}, kSalesPassword, 0,
+             "^NAME +PAGES +SIZE +RESOLUTION +PAPER +COLOR +REGISTERED\n"
+             "Quarterly report +12 +2048 +RESOLUTION_300X300 +A4 +color +2009-03-07T14:05:09\n"
+             "\xe8\xa6\x8b\xe7\xa9\x8d\xe6\x9b\xb8 +2 +300 +RESOLUTION_200X200 +A4 +monochrome +2024-06-21T09:30:00\n"
+             "Site plan +1 +5120 +RESOLUTION_600X600 +A3 +gray +2024-06-21T09:30:00\n$",
+             ""},
+        Case{"doc_list_polling_json", {"--json", "doc", "list", "--polling"}, {}, 0,
+             "^\\{\"box\":\\{\"type\":\"polling\",\"number\":null\\},\"documents\":\\["
+             "\\{\"name\":\"\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99\",\"pages\":4,\"size\":640,"
+             "\"resolution\":\"RESOLUTION_200X200\",\"paper_size\":\"B4\",\"color\":\"monochrome\","
+             "\"registered\":\"2024-06-21T09:30:00\"\\},\\{\"name\":\"Price list\".*\\]\\}\n$",
+             ""},
+        Case{"doc_list_fax_json", {"--json", "doc", "list", "1", "--fax", "--box-password"},
+             {{"CORVANE_BOX_PASSWORD", "2222"}}, 0,
+             "^\\{\"box\":\\{\"type\":\"fax\",\"number\":1\\},\"documents\":\\[\\{\"name\":\"Fax 0001\"",
+             ""},
+        Case{"doc_list_empty_box", {"doc", "list", "2"}, {}, 0,
+             "^NAME +PAGES +SIZE +RESOLUTION +PAPER +COLOR +REGISTERED\n$", ""},
+        Case{"doc_list_wrong_password", {"doc", "list", "1"}, {}, 1, "",
+             "^corvane: INVALID_PASSWORD_ERROR\n$"},
+        Case{"doc_list_missing_box", {"doc", "list", "99"}, {}, 1, "",
+             "^corvane: BOX_NOT_FOUND_ERROR\n$"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 // Help at every level goes to standard output with status 0; wrong usage is status 2 with a
 // pointer to the help of the level reached.
 TEST(CliUsage, HelpAtEveryLevel) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--help"}, "usage: corvane [options] box COMMAND"},
+        {{"--help"}, "usage: corvane [options] box|doc COMMAND"},
+        {{"doc", "--help"}, "usage: corvane doc COMMAND"},
+        {{"doc", "list", "--help"}, "usage: corvane doc list BOX"},
         {{"box", "--help"}, "usage: corvane box COMMAND"},
         {{"box", "list", "--help"}, "usage: corvane box list"},
         {{"box", "show", "--help"}, "usage: corvane box show NUMBER"},
@@ -227,6 +251,13 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"box", "create", "--owner-type", "guest"}, "corvane box create --help"},
         {{"box", "list", "--chunk", "0"}, "corvane box list --help"},
         {{"--bogus", "box", "list"}, "corvane --help"},
+        {{"doc"}, "corvane doc --help"},
+        {{"doc", "frob"}, "corvane doc --help"},
+        {{"doc", "list"}, "corvane doc list --help"},
+        {{"doc", "list", "x1"}, "corvane doc list --help"},
+        {{"doc", "list", "1", "--polling"}, "corvane doc list --help"},
+        {{"doc", "list", "--polling", "--fax"}, "corvane doc list --help"},
+        {{"doc", "list", "1", "--type", "user"}, "corvane doc list --help"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);

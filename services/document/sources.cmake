@@ -1,0 +1,3 @@
+list(APPEND CORVANE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/doc_enum_exchanges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/doc_list_result.cpp)

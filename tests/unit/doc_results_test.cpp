@@ -1,0 +1,91 @@
+// ResultInfo_DocList on its own: what a new one holds, who owns its rows, and which requests
+// its exchange answers.
+#include <gtest/gtest.h>
+
+#include <corvane/corvane.h>
+
+#include <memory>
+#include <string>
+
+using namespace corvane;
+
+namespace {
+
+// Counts the rows alive, so that a test sees who deletes them and when.
+struct CountedDoc : UserDocInfo {
+    explicit CountedDoc(int& alive) : alive_(alive) { ++alive_; }
+    ~CountedDoc() override { --alive_; }
+    int& alive_;
+};
+
+TEST(DocList, StartsAsAUserBoxListingWithoutRows) {
+    const RequestInfo request(SID_GET_DOCUMENT_INFORMATION, 4, "mfp.test", false);
+    const ResultInfo_DocList list(request, RESULT_SUCCESS);
+    EXPECT_EQ(list.get_box_type(), BOX_TYPE_USER);
+    EXPECT_STREQ(list.get_box_no(), "");
+    EXPECT_EQ(list.get_doc_count(), 0u);
+    EXPECT_TRUE(list.get_list().empty());
+    EXPECT_EQ(list.get_req_id(), 4);
+    EXPECT_EQ(list.get_service_id(), SID_GET_DOCUMENT_INFORMATION);
+}
+
+TEST(DocList, OwnsItsRowsUntilClearedOrGone) {
+    int alive = 0;
+    {
+        const RequestInfo request(SID_GET_DOCUMENT_INFORMATION, 1, "mfp.test", false);
+        ResultInfo_DocList list(request, RESULT_SUCCESS);
+        for (const char* name : {"a", "b", "c"}) {
+            auto row = std::make_unique<CountedDoc>(alive);
+            row->set_name(name);
+            list.add_doc_info(std::move(row));
+        }
+        list.add_doc_info(nullptr);  // nothing to own
+        list.set_doc_num(3);
+        ASSERT_EQ(list.get_list().size(), 3u);
+        EXPECT_STREQ(list.get_info_at(1).get_name(), "b");
+        EXPECT_EQ(alive, 3);
+
+        // Rows moved out belong to the one who took them.
+        ResultInfo_DocList::Rows taken;
+        taken.push_back(std::move(list.get_list().back()));
+        list.get_list().pop_back();
+        list.clear_doc_list();
+        EXPECT_TRUE(list.get_list().empty());
+        EXPECT_EQ(list.get_doc_count(), 3u);  // the count the device gave stays
+        EXPECT_EQ(alive, 1);
+
+        list.add_doc_info(std::make_unique<CountedDoc>(alive));
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+// The listing's exchange runs only for the two fetches; any other request leaves the result as
+// it was, with no call made.
+TEST(DocList, AnswersOnlyTheTwoFetches) {
+    for (const SERVICE_ID id : {SID_GET_BOX_INFORMATION, SID_CREATE_DOCUMENT_ENUMERATION,
+                                SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        RequestInfo request(id, 2, "127.0.0.1:1", false);
+        ResultInfo_DocList list(request, RESULT_SUCCESS);
+        list.load_xml2(XmlNode(), request);
+        EXPECT_EQ(list.get_result_code(), RESULT_SUCCESS);
+        EXPECT_EQ(list.get_box_type(), BOX_TYPE_USER);
+        EXPECT_EQ(list.get_soap_status(), 0);
+    }
+    // The table makes listings for the fetches and enumeration results for the others.
+    for (const SERVICE_ID id : {SID_GET_DOCUMENT_INFORMATION, SID_GET_POLLINGBOX_DOCUMENT_INFORMATION}) {
+        RequestInfo request(id, 2, "mfp.test", false);
+        std::unique_ptr<ResultInfo> made(ResultInfo::create_result_info(request));
+        EXPECT_NE(dynamic_cast<ResultInfo_DocList*>(made.get()), nullptr) << id;
+    }
+    for (const SERVICE_ID id :
+         {SID_CREATE_DOCUMENT_ENUMERATION, SID_DESTROY_DOCUMENT_ENUMERATION,
+          SID_CREATE_POLLINGBOX_DOCUMENT_ENUMERATION, SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION}) {
+        RequestInfo request(id, 2, "mfp.test", false);
+        std::unique_ptr<ResultInfo> made(ResultInfo::create_result_info(request));
+        EXPECT_NE(dynamic_cast<ResultInfo_Enum*>(made.get()), nullptr) << id;
+    }
+}
+
+}  // namespace
