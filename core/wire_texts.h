@@ -31,6 +31,14 @@ enum WireOnOff : int { WIRE_OFF, WIRE_ON };
 inline constexpr const char* ACCESS_PERMISSION_TEXTS[] = {"FREE", "PASSWORD"};
 enum WireAccessPermission : int { WIRE_ACCESS_FREE, WIRE_ACCESS_PASSWORD };
 
+/// The authentication methods of a login and of the device's status, in the order of
+/// AUTHENTICATION_TYPE; its third value, "unspecified", has no text on the wire.
+inline constexpr const char* AUTHENTICATION_TEXTS[] = {"LOCAL_AUTHENTICATION",
+                                                       "NETWORK_AUTHENTICATION"};
+
+/// How a user token is encoded, in the order of ENCODE_TYPE.
+inline constexpr const char* ENCODE_TEXTS[] = {"HEX", "BASE64"};
+
 /// The texts of the device's result enumeration, in the order of RESULT_CODE_TYPE.
 inline constexpr const char* RESULT_TEXTS[] = {
     "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",

@@ -1,10 +1,13 @@
 #include <corvane/client.h>
 #include <corvane/soap_const.h>
 
+#include <cstring>
+
 #include "core/client_context.h"
 #include "core/param_checker.h"
 #include "core/wire_texts.h"
 #include "engine/call_frame.h"
+#include "services/user/login_cipher.h"
 
 namespace corvane {
 
@@ -12,7 +15,10 @@ std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& c
     return client.context_;
 }
 
-MfpSoapClient::MfpSoapClient() : context_(std::make_shared<detail::ClientContext>()) {
+MfpSoapClient::MfpSoapClient()
+    : login_key_text7_(login::DEFAULT_KEY_TEXT7),
+      login_key_text8_(login::DEFAULT_KEY_TEXT8),
+      context_(std::make_shared<detail::ClientContext>()) {
     context_->queue = &queue_;
     context_->set_callback(&default_callback_);
     detail::init_tls_once();
@@ -148,6 +154,21 @@ const char* MfpSoapClient::get_ssl_ca_file() const {
 }
 const char* MfpSoapClient::get_ssl_ca_dir() const {
     return context_->read([](const detail::CallSettings& s) { return s.ca_dir.c_str(); });
+}
+
+bool MfpSoapClient::set_login_key_texts(const char* text7, const char* text8) {
+    // The texts are key material: the log names the call, never its arguments.
+    LogManager::log().puts(Log::INFO, "MfpSoapClient::set_login_key_texts()");
+    if (!text7 || !text8 || std::strlen(text7) != login::KEY_TEXT7_LENGTH ||
+        std::strlen(text8) != login::KEY_TEXT8_LENGTH) {
+        LogManager::log().puts(Log::ERR,
+                               "Login key texts refused: they must be of 7 and 8 characters.");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(config_mutex_);
+    login_key_text7_ = text7;
+    login_key_text8_ = text8;
+    return true;
 }
 
 // Read when a worker starts, on the thread that starts it.
@@ -363,6 +384,46 @@ int MfpSoapClient::service_box_remove(const std::vector<BoxHandle>& handles) {
 int MfpSoapClient::service_get_pollingbox_information() {
     return run_service("service_get_pollingbox_information", SID_GET_POLLINGBOX_INFORMATION,
                        nullptr, nullptr);
+}
+
+int MfpSoapClient::service_login_system(const char* user, const char* password,
+                                        AUTHENTICATION_TYPE type) {
+    constexpr size_t LOGIN_TEXT_MAX = 64;
+    const std::string name = user ? user : "";
+    const std::string pass = password ? password : "";
+    std::string protected_password;
+    auto check = [&] {
+        if (name.size() > LOGIN_TEXT_MAX) return refuse_parameter("[UserID] -  too long");
+        if (pass.size() > LOGIN_TEXT_MAX) return refuse_parameter("[Password] -  too long");
+        if (pass.empty()) return true;
+        std::string text7, text8;
+        {
+            std::lock_guard<std::mutex> lock(config_mutex_);
+            text7 = login_key_text7_;
+            text8 = login_key_text8_;
+        }
+        if (login::protect_password(name, pass, text7, text8, protected_password)) return true;
+        LogManager::log().puts(Log::ERR, "The login password could not be protected.");
+        return false;
+    };
+    return run_service("service_login_system", SID_LOGIN_SYSTEM, check, [&](RequestInfo& r) {
+        r.add_param("userid", name.c_str(), VT_BSTR);
+        r.add_param("password", protected_password.c_str(), VT_BSTR);
+        r.add_param("authentication_method", SoapConst::get_authentication_type(type), VT_BSTR);
+    });
+}
+
+int MfpSoapClient::service_logout_system(ENCODE_TYPE encode, const char* token) {
+    auto check = [&] {
+        return encode == ENCODE_TYPE_HEX || encode == ENCODE_TYPE_BASE64 ||
+               refuse_parameter("[Encode] -  value is invalid");
+    };
+    return run_service("service_logout_system", SID_LOGOUT_SYSTEM, check, [&](RequestInfo& r) {
+        SoapParam usertoken("usertoken");
+        usertoken.add_child("encode", SoapConst::get_encode_type(encode), VT_BSTR);
+        usertoken.add_child("token", token ? token : "", VT_BSTR);
+        r.add_param(usertoken);
+    });
 }
 
 int MfpSoapClient::service_get_authentication_status() {

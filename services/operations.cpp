@@ -6,6 +6,7 @@
 
 #include "core/operation.h"
 #include "services/box/box_operations.h"
+#include "services/user/authentication_operations.h"
 
 namespace corvane {
 namespace detail {
@@ -115,11 +116,13 @@ const Operation OPERATIONS[] = {
      true, nullptr, T, nullptr, nullptr, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_PREVIEW, "get_pollingbox_document_previewRequest", &BOX, true,
      nullptr, D, nullptr, nullptr, OP_POLLING_BOX},
-    {SID_LOGIN_SYSTEM, "login_systemRequest", &AUTH, true, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_LOGOUT_SYSTEM, "logout_systemRequest", &AUTH, true, nullptr, S, nullptr, nullptr,
-     OP_NONE},
-    {SID_GET_AUTHENTICATION_STATUS, "get_authentication_statusRequest", &AUTH, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+    {SID_LOGIN_SYSTEM, "login_systemRequest", &AUTH, true, make<ResultInfo_LoginSystem>, S,
+     user::ReqRes_login_system, nullptr, OP_NONE},
+    {SID_LOGOUT_SYSTEM, "logout_systemRequest", &AUTH, true, make<ResultInfo_Enum>, S,
+     user::ReqRes_logout_system, ENUMERATION, OP_NONE},
+    {SID_GET_AUTHENTICATION_STATUS, "get_authentication_statusRequest", &AUTH, true,
+     make<ResultInfo_GetAuthenticationStatus>, S, user::ReqRes_get_authentication_status,
+     nullptr, OP_NONE},
     {SID_ADD_BOX_MAXTEST, "add_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_DELETE_ALL_BOX, "delete_all_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr,
      OP_NONE},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ struct BoxEnumeration {
     int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
 };
 
+/// A user of the device, as its user list and its login know it.
+struct User {
+    std::string id;          // the device's number of the user, as text
+    std::string login_name;  // what a login gives as userid
+    std::string password;    // in the clear: the device checks a login against it
+    std::string user_name;   // UTF-8
+    std::string furigana;    // the name's reading, UTF-8
+};
+
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
 struct DeviceState {
     std::mutex mutex;
@@ -83,8 +93,25 @@ struct DeviceState {
     /// How many times a new box enumeration answers "PREPARING_NOW" before its first chunk.
     int preparing_answers = 0;
 
+    std::vector<User> users;
+    /// The two fixed texts of the login password's key, which the device shares with its hosts.
+    std::string login_key_text7;
+    std::string login_key_text8;
+    /// "Authentication on": every call but login, logout and the status needs a valid token in
+    /// its security header; a call without one is answered "ACCESS_ERROR", a call with a token
+    /// the device did not issue or has ended "OUT_OF_LOGIN_SESSION_ERROR".
+    bool require_login = false;
+    /// What get_authentication_status answers, as it goes on the wire.
+    std::string authentication_status = "LOCAL_AUTHENTICATION";
+    /// The tokens of the sessions open now.
+    std::set<std::string> tokens;
+
+    DeviceState();
+
     /// The box of a type and number, or null.
     Box* find_box(int type, int number);
+    /// The user of a login name, or null.
+    User* find_user(const std::string& login_name);
 };
 
 class Simulator {

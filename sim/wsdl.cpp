@@ -31,6 +31,7 @@ const std::vector<ServiceEntry>& service_table() {
     // Adding a service is one line here.
     static const std::vector<ServiceEntry> table = {
         {"setting/box_information", "BoxInformation", &make_box_information_service},
+        {"security/authentication_authorization", "Authentication", &make_authentication_service},
     };
     return table;
 }

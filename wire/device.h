@@ -14,3 +14,4 @@ typedef std::string xsd__token;
 // Namespace URIs carry the default vendor namespace base; the library and the simulator
 // replace the base at run time (set_vendor_namespace_base).
 #import "box_information.h"
+#import "authentication.h"

@@ -73,6 +73,10 @@ public:
     void set_ssl_ca(const char* ca_file, const char* ca_dir);
     const char* get_ssl_ca_file() const;
     const char* get_ssl_ca_dir() const;
+    /// The two fixed texts of the login password's key, which must equal the device's: false,
+    /// with nothing changed, unless they are of 7 and 8 bytes. They are secrets: never logged,
+    /// and there is no getter.
+    bool set_login_key_texts(const char* text7, const char* text8);
 
     // --- proxy ----------------------------------------------------------------------------
     /// Turn it on before set_server: the proxy decision is made when the device is set.
@@ -114,6 +118,12 @@ public:
     int service_destroy_box_enum(unsigned enumeration);
     int service_box_maximum_quota_size(unsigned number);
     int service_box_remove(const std::vector<BoxHandle>& handles);
+    /// Logs `user` in; the password goes out in its protected form (empty stays empty). The
+    /// token of a successful login rides on every later call of this client. Either text
+    /// longer than 64 bytes is refused.
+    int service_login_system(const char* user, const char* password, AUTHENTICATION_TYPE type);
+    /// Ends the session of `token`; a successful logout stops the client sending its token.
+    int service_logout_system(ENCODE_TYPE encode, const char* token);
     int service_get_authentication_status();
 
 private:
@@ -135,6 +145,8 @@ private:
     ServerInfo server_;
     ProxyInfo proxy_;
     bool proxy_enabled_ = false;
+    std::string login_key_text7_;
+    std::string login_key_text8_;
     RequestID request_id_;
     RequestQueue queue_;
     // Shared with the worker thread, which may outlive a stop that gave up waiting for it.

@@ -4,7 +4,32 @@
 #include <corvane/result.h>
 #include <corvane/types.h>
 
+#include <string>
+
 namespace corvane {
+
+/// A login: the user token the device issued and how it is encoded. The token is a secret: it
+/// appears in no log line and no text form.
+class CORVANE_API ResultInfo_LoginSystem : public ResultInfo {
+public:
+    ResultInfo_LoginSystem(const RequestInfo& request, RESULT_CODE code)
+        : ResultInfo(request, code) {}
+    ResultInfo_LoginSystem(const ResultInfo_LoginSystem&) = default;
+    ResultInfo_LoginSystem& operator=(const ResultInfo_LoginSystem&) = default;
+    ~ResultInfo_LoginSystem() override;
+
+    /// Runs the login exchange.
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    const char* get_token() const { return token_.c_str(); }
+    void set_token(const char* token) { token_ = token ? token : ""; }
+    ENCODE_TYPE get_encode_type() const { return encode_type_; }
+    void set_encode_type(ENCODE_TYPE type) { encode_type_ = type; }
+
+private:
+    std::string token_;
+    ENCODE_TYPE encode_type_ = ENCODE_TYPE_HEX;
+};
 
 /// Which authentication the device uses. The legacy "finishDownload" answer shares the class
 /// and carries only its result text.
@@ -18,6 +43,8 @@ public:
 
     /// Reads nothing from the older format: its result text is all the answer carries.
     void load_xml(XmlNode element) override;
+    /// Runs the status exchange.
+    void load_xml2(XmlNode element, RequestInfo& request) override;
 
     AUTHENTICATION_TYPE get_authentication_status_type() const { return status_; }
     void set_authentication_status_type(AUTHENTICATION_TYPE type) { status_ = type; }

@@ -1,1 +1,3 @@
-list(APPEND CORVANE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/authentication_results.cpp)
+list(APPEND CORVANE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/authentication_results.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/login_cipher.cpp)
