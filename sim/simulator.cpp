@@ -421,6 +421,8 @@ std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& r
                 exchange.fault = &refusal;
             }
         }
+        // The answer carries no security header: a device does not echo a session's token.
+        soap->header = nullptr;
         int rc = SOAP_NO_METHOD;
         for (auto& service : services) {
             rc = service->dispatch(soap);

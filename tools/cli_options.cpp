@@ -52,9 +52,12 @@ const OptionSpec kOptions[] = {
      "a document may replace one of the same name (user boxes)"},
     {"new-password", nullptr, "modify",
      "change the box's password: CORVANE_NEW_BOX_PASSWORD, else ask for it"},
+    {"method", "METHOD", "login",
+     "local or network (default: the device's own)"},
 };
 
 struct CommandSpec {
+    const char* group;  // "box", or null for a command of its own
     const char* name;
     const char* words;  // synopsis of the positional words
     size_t min_words;
@@ -63,18 +66,26 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"list", "", 0, 0, "list the boxes"},
-    {"show", "NUMBER", 1, 1, "show one box's settings"},
-    {"create", "", 0, 0, "create a box"},
-    {"modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
-    {"remove", "NUMBER...", 1, 64, "remove boxes"},
-    {"quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {"box", "list", "", 0, 0, "list the boxes"},
+    {"box", "show", "NUMBER", 1, 1, "show one box's settings"},
+    {"box", "create", "", 0, 0, "create a box"},
+    {"box", "modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
+    {"box", "remove", "NUMBER...", 1, 64, "remove boxes"},
+    {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {nullptr, "login", "", 0, 0,
+     "log in as --user, then out again: checks the account (needs --user)"},
+    {nullptr, "auth-status", "", 0, 0, "the authentication the device uses"},
 };
 
-const CommandSpec* find_command(const std::string& name) {
+// A command of a group ("box"), or with a null group a command of its own.
+const CommandSpec* find_command(const char* group, const std::string& name) {
     for (const CommandSpec& c : kCommands)
-        if (name == c.name) return &c;
+        if (name == c.name && ((!group && !c.group) || (group && c.group && !std::strcmp(group, c.group))))
+            return &c;
     return nullptr;
+}
+const CommandSpec* find_command(const CommandLine& line) {
+    return find_command(line.group == line.command ? nullptr : line.group.c_str(), line.command);
 }
 
 bool takes(const OptionSpec& o, const std::string& command) {
@@ -110,6 +121,7 @@ bool check_value(const std::string& name, const std::string& value, std::string&
     };
     static const Choice kChoices[] = {
         {"type", "user fax all"},       {"owner-type", "local network"},
+        {"method", "local network"},
         {"permission", "private shared"}, {"overwrite", "on off"},
     };
     for (const Choice& c : kChoices) {
@@ -204,13 +216,19 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                 return false;
             }
             if (out.group.empty()) {
+                if (find_command(nullptr, arg)) {
+                    // A command of its own is its own group.
+                    out.group = arg;
+                    out.command = arg;
+                    continue;
+                }
                 if (arg != "box") {
                     error = "unknown command '" + arg + "'";
                     return false;
                 }
                 out.group = arg;
             } else if (out.command.empty()) {
-                if (!find_command(arg)) {
+                if (!find_command("box", arg)) {
                     error = "unknown box command '" + arg + "'";
                     return false;
                 }
@@ -232,7 +250,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         const OptionSpec* spec = find_option(name, out.command);
         if (!spec) {
             error = (find_option(name, "list") || find_option(name, "show") ||
-                     find_option(name, "create") || find_option(name, "modify"))
+                     find_option(name, "create") || find_option(name, "modify") ||
+                     find_option(name, "login"))
                         ? "--" + name + " does not belong to " + command_path(out)
                         : "unknown option --" + name;
             return false;
@@ -266,7 +285,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         error = "missing box command";
         return false;
     }
-    const CommandSpec* command = find_command(out.command);
+    const CommandSpec* command = find_command(out);
     if (out.words.size() < command->min_words) {
         error = std::string("missing ") + command->words;
         return false;
@@ -282,6 +301,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
             return false;
         }
     }
+    if (out.command == "login" && out.user.empty()) {
+        error = "login needs --user";
+        return false;
+    }
     if (out.command == "create" && !out.has("name")) {
         error = "box create needs --name";
         return false;
@@ -296,17 +319,23 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
 std::string command_path(const CommandLine& line) {
     std::string path = "corvane";
     if (!line.group.empty()) path += " " + line.group;
-    if (!line.command.empty()) path += " " + line.command;
+    if (!line.command.empty() && line.command != line.group) path += " " + line.command;
     return path;
 }
 
 std::string help_text(const CommandLine& line) {
     std::ostringstream text;
     if (line.group.empty()) {
-        text << "usage: corvane [options] box COMMAND [arguments]\n"
+        text << "usage: corvane [options] COMMAND [arguments]\n"
                 "Manages the document boxes of a device; without --device, of an embedded\n"
-                "simulator.\n\ncommands:\n  box       the document boxes (corvane box --help)\n"
-                "\noptions:\n"
+                "simulator.\n\ncommands:\n  box          the document boxes (corvane box --help)\n";
+        for (const CommandSpec& c : kCommands) {
+            if (c.group) continue;
+            std::string left = std::string("  ") + c.name;
+            left.resize(15, ' ');
+            text << left << c.summary << "\n";
+        }
+        text << "\noptions:\n"
              << option_lines("", true)
              << "\nexit status: 0 success, 1 the request failed (the reason is on standard\n"
                 "error), 2 wrong usage, 3 the program could not set itself up.\n";
@@ -315,6 +344,7 @@ std::string help_text(const CommandLine& line) {
     if (line.command.empty()) {
         text << "usage: corvane box COMMAND [arguments] [options]\n\ncommands:\n";
         for (const CommandSpec& c : kCommands) {
+            if (!c.group) continue;
             std::string left = std::string("  ") + c.name;
             left.resize(12, ' ');
             text << left << c.summary << "\n";
@@ -322,8 +352,8 @@ std::string help_text(const CommandLine& line) {
         text << "\nSee 'corvane box COMMAND --help'; 'corvane --help' for the common options.\n";
         return text.str();
     }
-    const CommandSpec* c = find_command(line.command);
-    text << "usage: corvane box " << c->name << (*c->words ? " " : "") << c->words
+    const CommandSpec* c = find_command(line);
+    text << "usage: " << command_path(line) << (*c->words ? " " : "") << c->words
          << " [options]\n"
          << c->summary << ".\n";
     const std::string own = option_lines(c->name, false);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "auth_commands.h"
 #include "box_commands.h"
 #include "cli_options.h"
 #include "session.h"
@@ -32,5 +33,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
-    return run_box_command(session, line);
+    return line.group == "box" ? run_box_command(session, line) : run_auth_command(session, line);
 }

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,7 @@ Session::~Session() {
     client_.remove_log_output(&catcher_stream_);
     if (log_file_attached_) client_.remove_log_output(&log_file_);
     if (sim_) sim_->stop();
+    std::fill(password_.begin(), password_.end(), '\0');
 }
 
 int Session::open(const CommandLine& line, std::string& reason) {
@@ -193,6 +195,9 @@ int Session::open(const CommandLine& line, std::string& reason) {
             reason = "the account was refused: " + catcher_.last_error();
             return EXIT_USAGE;
         }
+        user_ = line.user;
+        password_.swap(password);
+        std::fill(password.begin(), password.end(), '\0');
     } else if (line.ask_password) {
         reason = "--password goes with --user";
         return EXIT_USAGE;

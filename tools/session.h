@@ -64,6 +64,10 @@ public:
     /// passed. `on_result` runs on the worker thread while the result lives: copy what you need.
     CallStatus call(const Issue& issue, const OnResult& on_result, size_t count = 1);
 
+    /// The account's user and password (empty when none was given), for a login.
+    const std::string& user() const { return user_; }
+    const std::string& password() const { return password_; }
+
     /// The simulator when the session runs against the embedded one, else null.
     corvane::sim::Simulator* simulator() { return sim_.get(); }
 
@@ -74,6 +78,8 @@ public:
 private:
     void deliver(corvane::ResultInfo& result);
 
+    std::string user_;
+    std::string password_;  // wiped when the session ends
     std::unique_ptr<corvane::sim::Simulator> sim_;
     corvane::MfpSoapClient client_;
     corvane::FunctionCallback callback_;

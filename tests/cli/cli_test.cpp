@@ -135,6 +135,8 @@ TEST_P(CliEmbedded, PrintsAndExitsAsExpected) {
 }
 
 const std::map<std::string, std::string> kSalesPassword = {{"CORVANE_BOX_PASSWORD", "1111"}};
+// The embedded simulator's sample user admin.
+const std::map<std::string, std::string> kAdminPassword = {{"CORVANE_PASSWORD", "Admin-pass-1"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliEmbedded,
@@ -189,14 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
              "fax box 1 not removed: INVALID_PASSWORD_ERROR"},
         Case{"quota", {"box", "quota", "1"}, {}, 0, "^maximum quota +[0-9]+\n$", ""},
         Case{"quota_json", {"--json", "box", "quota"}, {}, 0, "^\\{\"maximum_quota\":[0-9]+\\}\n$",
-             ""}),
+             ""},
+        Case{"login", {"--user", "admin", "--password", "login"}, kAdminPassword, 0,
+             "^user +admin\nlogin +accepted\nlogout +done\n$", ""},
+        Case{"login_network_json", {"--json", "--user", "admin", "--password", "login", "--method",
+             "network"}, kAdminPassword, 0,
+             "^\\{\"user\":\"admin\",\"logged_in\":true,\"logged_out\":true\\}\n$", ""},
+        Case{"login_without_password", {"--user", "carol", "login"}, {}, 0, "login +accepted", ""},
+        Case{"login_wrong_password", {"--user", "admin", "--password", "login"},
+             {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
+             "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+        Case{"auth_status", {"auth-status"}, {}, 0, "^authentication +local\n$", ""},
+        Case{"auth_status_json", {"--json", "auth-status"}, {}, 0,
+             "^\\{\"authentication\":\"local\"\\}\n$", ""}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 // Help at every level goes to standard output with status 0; wrong usage is status 2 with a
 // pointer to the help of the level reached.
 TEST(CliUsage, HelpAtEveryLevel) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--help"}, "usage: corvane [options] box COMMAND"},
+        {{"--help"}, "usage: corvane [options] COMMAND"},
+        {{"login", "--help"}, "usage: corvane login [options]\nlog in as --user"},
+        {{"auth-status", "--help"}, "usage: corvane auth-status [options]"},
         {{"box", "--help"}, "usage: corvane box COMMAND"},
         {{"box", "list", "--help"}, "usage: corvane box list"},
         {{"box", "show", "--help"}, "usage: corvane box show NUMBER"},
@@ -225,6 +241,10 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"box", "create", "--owner-type", "guest"}, "corvane box create --help"},
         {{"box", "list", "--chunk", "0"}, "corvane box list --help"},
         {{"--bogus", "box", "list"}, "corvane --help"},
+        {{"login"}, "corvane login --help"},
+        {{"--user", "admin", "login", "--method", "kerberos"}, "corvane login --help"},
+        {{"auth-status", "extra"}, "corvane auth-status --help"},
+        {{"box", "list", "--method", "local"}, "corvane box list --help"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);
@@ -296,6 +316,25 @@ TEST(CliSecrets, NoPasswordInOutputOrLog) {
     EXPECT_NE(logged.find("user[admin] pass[****]"), std::string::npos);
     EXPECT_EQ(logged.find(account), std::string::npos);
     EXPECT_EQ(logged.find(box), std::string::npos);
+    std::remove(log.c_str());
+}
+
+// A login's password and the token the device issued appear in no output and no log line,
+// while the log does hold both exchanges.
+TEST(CliSecrets, NoPasswordOrTokenInOutputOrLogOfALogin) {
+    const std::string log = ::testing::TempDir() + "corvane_cli_login.log";
+    std::remove(log.c_str());
+    const Outcome r = cli({"--user", "admin", "--password", "--log", log, "login"}, kAdminPassword);
+    EXPECT_EQ(r.status, 0) << describe(r);
+    const std::string logged = read_file(log);
+    EXPECT_NE(logged.find("login_systemRequest"), std::string::npos);
+    EXPECT_NE(logged.find("logout_systemRequest"), std::string::npos);
+    // The simulator's tokens are 32 hexadecimal digits.
+    const std::regex token("[0-9A-F]{32}");
+    for (const std::string* text : {&r.out, &r.err, &logged}) {
+        EXPECT_EQ(text->find(kAdminPassword.at("CORVANE_PASSWORD")), std::string::npos);
+        EXPECT_FALSE(std::regex_search(*text, token)) << *text;
+    }
     std::remove(log.c_str());
 }
 
