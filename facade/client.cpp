@@ -426,6 +426,22 @@ int MfpSoapClient::service_logout_system(ENCODE_TYPE encode, const char* token) 
     });
 }
 
+int MfpSoapClient::service_create_user_info_enum(unsigned range) {
+    return run_service("service_create_user_info_enum", SID_CREATE_USER_INFORMATION_ENUMERATION,
+                       nullptr, [&](RequestInfo& r) { r.add_param("range", range, VT_UI4); });
+}
+
+int MfpSoapClient::service_get_user_info_list(unsigned enumeration) {
+    return run_service("service_get_user_info_list", SID_GET_USER_INFORMATION_LIST, nullptr,
+                       [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_release_user_info_enum(unsigned enumeration) {
+    return run_service("service_release_user_info_enum", SID_DESTROY_USER_INFORMATION_ENUMERATION,
+                       nullptr,
+                       [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
 int MfpSoapClient::service_get_authentication_status() {
     return run_service("service_get_authentication_status", SID_GET_AUTHENTICATION_STATUS, nullptr,
                        nullptr);

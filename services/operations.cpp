@@ -7,6 +7,7 @@
 #include "core/operation.h"
 #include "services/box/box_operations.h"
 #include "services/user/authentication_operations.h"
+#include "services/user/user_list_operations.h"
 
 namespace corvane {
 namespace detail {
@@ -100,11 +101,14 @@ const Operation OPERATIONS[] = {
     {SID_CANCEL_DOWNLOADING_DATA, "cancel_downloading_dataRequest", &STORED, true, nullptr, S,
      nullptr, nullptr, OP_NONE},
     {SID_CREATE_USER_INFORMATION_ENUMERATION, "create_user_information_enumerationRequest",
-     &USERS, true, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_GET_USER_INFORMATION_LIST, "get_user_information_listRequest", &USERS, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+     &USERS, true, make<ResultInfo_Enum>, S, user::ReqRes_create_user_information_enumeration,
+     ENUMERATION, OP_NONE},
+    {SID_GET_USER_INFORMATION_LIST, "get_user_information_listRequest", &USERS, true,
+     make<ResultInfo_UserList>, S, user::ReqRes_get_user_information_list,
+     "ResultInfo_UserList::loadXml2()", OP_KEEP_REDIRECT},
     {SID_DESTROY_USER_INFORMATION_ENUMERATION, "destroy_user_information_enumerationRequest",
-     &USERS, true, nullptr, S, nullptr, nullptr, OP_NONE},
+     &USERS, true, make<ResultInfo_Enum>, S, user::ReqRes_destroy_user_information_enumeration,
+     ENUMERATION, OP_NONE},
     {SID_GET_POLLINGBOX_INFORMATION, "get_pollingbox_informationRequest", &BOX, true,
      make<ResultInfo_BoxInfo>, S, box::ReqRes_get_pollingbox_information, nullptr,
      OP_POLLING_BOX},

@@ -72,6 +72,15 @@ struct BoxEnumeration {
     int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
 };
 
+/// A user enumeration handed out by create_user_information_enumeration: the login names of
+/// the users at the time of creation, read in chunks of `range`.
+struct UserEnumeration {
+    int range = 0;
+    std::vector<std::string> login_names;
+    size_t next = 0;
+    int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
+};
+
 /// A user of the device, as its user list and its login know it.
 struct User {
     std::string id;          // the device's number of the user, as text
@@ -90,10 +99,12 @@ struct DeviceState {
     int max_quota = 2048;
     std::map<int, BoxEnumeration> box_enumerations;
     int next_enumeration = 1;
-    /// How many times a new box enumeration answers "PREPARING_NOW" before its first chunk.
+    /// How many times a new box or user enumeration answers "PREPARING_NOW" before its first
+    /// chunk.
     int preparing_answers = 0;
 
     std::vector<User> users;
+    std::map<int, UserEnumeration> user_enumerations;
     /// The two fixed texts of the login password's key, which the device shares with its hosts.
     std::string login_key_text7;
     std::string login_key_text8;

@@ -32,6 +32,7 @@ const std::vector<ServiceEntry>& service_table() {
     static const std::vector<ServiceEntry> table = {
         {"setting/box_information", "BoxInformation", &make_box_information_service},
         {"security/authentication_authorization", "Authentication", &make_authentication_service},
+        {"setting/user_list", "UserList", &make_user_list_service},
     };
     return table;
 }

@@ -11,6 +11,8 @@
 #include "corvane_soapAuthenticationService.h"
 #include "corvane_soapBoxInformationProxy.h"
 #include "corvane_soapBoxInformationService.h"
+#include "corvane_soapUserListProxy.h"
+#include "corvane_soapUserListService.h"
 #include "corvane_soapH.h"
 
 using namespace corvane_soap;

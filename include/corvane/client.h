@@ -125,6 +125,12 @@ public:
     /// Ends the session of `token`; a successful logout stops the client sending its token.
     int service_logout_system(ENCODE_TYPE encode, const char* token);
     int service_get_authentication_status();
+    /// The device's users: an enumeration that hands out `range` users per answer (0: all in
+    /// one), the users of an enumeration (one ResultInfo_UserList with every chunk), and its
+    /// release.
+    int service_create_user_info_enum(unsigned range);
+    int service_get_user_info_list(unsigned enumeration);
+    int service_release_user_info_enum(unsigned enumeration);
 
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);

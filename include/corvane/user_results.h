@@ -1,10 +1,12 @@
 #pragma once
 // Results of the authentication and user services.
+#include <corvane/doc_records.h>
 #include <corvane/export.h>
 #include <corvane/result.h>
 #include <corvane/types.h>
 
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -51,6 +53,28 @@ public:
 
 private:
     AUTHENTICATION_TYPE status_ = AUTHENTICATION_TYPE_UNSPECIFIED;
+};
+
+/// The users of a user list enumeration, every chunk of it in order. Texts are as the device
+/// sent them, in UTF-8.
+class CORVANE_API ResultInfo_UserList : public ResultInfo {
+public:
+    ResultInfo_UserList(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_UserList(const ResultInfo_UserList&) = default;
+    ResultInfo_UserList& operator=(const ResultInfo_UserList&) = default;
+    ~ResultInfo_UserList() override;
+
+    /// Reads the enumeration's chunks until the device says all were given.
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    const std::vector<UserInfo>& get_list() const { return list_; }
+    std::vector<UserInfo>& get_list() { return list_; }
+    unsigned get_user_count() const { return static_cast<unsigned>(list_.size()); }
+    /// Appends a copy of `info`.
+    void add_user_info(const UserInfo& info) { list_.push_back(info); }
+
+private:
+    std::vector<UserInfo> list_;
 };
 
 }  // namespace corvane
