@@ -1,6 +1,7 @@
 #include <corvane/client.h>
 #include <corvane/soap_const.h>
 
+#include <climits>
 #include <cstring>
 
 #include "core/client_context.h"
@@ -440,6 +441,46 @@ int MfpSoapClient::service_release_user_info_enum(unsigned enumeration) {
     return run_service("service_release_user_info_enum", SID_DESTROY_USER_INFORMATION_ENUMERATION,
                        nullptr,
                        [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count) {
+    auto check = [&] {
+        std::string msg;
+        if (!check_box_kind(msg, type)) return refuse_parameter(msg);
+        if (count == 0) return refuse_parameter("[Count] -  value is invalid");
+        // Box numbers are positive ints on the wire.
+        if (first == 0 || first > static_cast<unsigned>(INT_MAX) ||
+            count - 1 > static_cast<unsigned>(INT_MAX) - first)
+            return refuse_parameter("[BoxNo] -  value is invalid");
+        return true;
+    };
+    return run_service("service_add_box_maxtest", SID_ADD_BOX_MAXTEST, check, [&](RequestInfo& r) {
+        r.add_param("type", SoapConst::get_box_type_str(type), VT_BSTR);
+        r.add_param("first", first, VT_UI4);
+        r.add_param("count", count, VT_UI4);
+    });
+}
+
+int MfpSoapClient::service_add_user_information(const std::vector<UserInfo>& users) {
+    auto check = [&] {
+        if (users.empty()) return refuse_parameter("[UserList] -  no users");
+        for (const UserInfo& u : users)
+            if (!*u.get_user_login_name() || !*u.get_user_name())
+                return refuse_parameter("[UserInfo] -  login name and name are required");
+        return true;
+    };
+    return run_service("service_add_user_information", SID_ADD_USER_INFORMATION, check,
+                       [&](RequestInfo& r) {
+                           for (const UserInfo& u : users) {
+                               SoapParam information("information");
+                               information.add_child("id", u.get_user_id(), VT_BSTR);
+                               information.add_child("login_user_name", u.get_user_login_name(),
+                                                     VT_BSTR);
+                               information.add_child("user_name", u.get_user_name(), VT_BSTR);
+                               information.add_child("furigana", u.get_user_name_kana(), VT_BSTR);
+                               r.add_param(information);
+                           }
+                       });
 }
 
 int MfpSoapClient::service_get_authentication_status() {

@@ -7,6 +7,7 @@
 #include "core/operation.h"
 #include "services/box/box_operations.h"
 #include "services/user/authentication_operations.h"
+#include "services/user/bulk_operations.h"
 #include "services/user/user_list_operations.h"
 
 namespace corvane {
@@ -127,11 +128,12 @@ const Operation OPERATIONS[] = {
     {SID_GET_AUTHENTICATION_STATUS, "get_authentication_statusRequest", &AUTH, true,
      make<ResultInfo_GetAuthenticationStatus>, S, user::ReqRes_get_authentication_status,
      nullptr, OP_NONE},
-    {SID_ADD_BOX_MAXTEST, "add_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_ADD_BOX_MAXTEST, "add_boxRequest", &BOX, false, make<ResultInfo_Maxtest>, S,
+     user::ReqRes_add_box_maxtest, nullptr, OP_NONE},
     {SID_DELETE_ALL_BOX, "delete_all_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr,
      OP_NONE},
-    {SID_ADD_USER_INFORMATION, "add_user_informationRequest", &USERS, false, nullptr, S, nullptr,
-     nullptr, OP_NONE},
+    {SID_ADD_USER_INFORMATION, "add_user_informationRequest", &USERS, false,
+     make<ResultInfo_Maxtest>, S, user::ReqRes_add_user_information, nullptr, OP_NONE},
     {SID_ADD_PERSONAL_ADDRESS, "service_add_personal_addressRequest", &ADDRESSES, false, nullptr,
      S, nullptr, nullptr, OP_NONE},
     {SID_ADD_GROUP_ADDRESS, "service_add_group_addressRequest", &ADDRESSES, false, nullptr, S,

@@ -159,6 +159,8 @@ public:
             return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
+        if (asked.size() > state.max_entries_per_request)
+            return answer(response.result, "INVALID_VALUE_ERROR");
         int result = kSuccess;
         for (size_t i = 0; i < asked.size(); ++i) {
             const Information& info = request->information[i];

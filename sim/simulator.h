@@ -105,6 +105,9 @@ struct DeviceState {
 
     std::vector<User> users;
     std::map<int, UserEnumeration> user_enumerations;
+    /// The most boxes or users one registration request may carry; more are refused whole
+    /// (INVALID_VALUE_ERROR).
+    size_t max_entries_per_request = 100;
     /// The two fixed texts of the login password's key, which the device shares with its hosts.
     std::string login_key_text7;
     std::string login_key_text8;

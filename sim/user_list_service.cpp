@@ -1,5 +1,6 @@
 // The user list service on the device state: enumerations of the users, in chunks.
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "sim/service.h"
@@ -17,6 +18,12 @@ namespace sim {
 namespace {
 
 using detail::RESULT_TEXTS;
+
+bool id_taken(const DeviceState& state, const std::string& id) {
+    for (const User& user : state.users)
+        if (user.id == id) return true;
+    return false;
+}
 
 class UserListSim : public UserListService, public SoapService {
 public:
@@ -99,13 +106,49 @@ public:
         return answer(response.result, erased ? "SUCCESS" : "INVALID_VALUE_ERROR");
     }
 
-    // Registration in bulk is not served yet: the device refuses it as an invalid operation.
+    // Registers each user it can; a refused one gets an error row, and the answer's result is
+    // the first refusal's. Login names are unique; an id not given is the lowest free number.
     int add_USCOREuser_USCOREinformation(
-        _qvuserlist__add_USCOREuser_USCOREinformationRequest*,
+        _qvuserlist__add_USCOREuser_USCOREinformationRequest* request,
         _qvuserlist__add_USCOREuser_USCOREinformationResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        return answer(response.result, "INVALID_OPERATION_ID_ERROR");
+        DeviceState& state = exchange_.state;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (!request || request->information.empty() ||
+            request->information.size() > state.max_entries_per_request)
+            return answer(response.result, "INVALID_VALUE_ERROR");
+        const char* result = "SUCCESS";
+        for (qvuserlist__USER_USCOREINFORMATION_USCOREENTRY& entry : request->information) {
+            const char* failure = nullptr;
+            if (entry.login_USCOREuser_USCOREname.empty() || entry.user_USCOREname.empty())
+                failure = "INVALID_VALUE_ERROR";
+            else if (state.find_user(entry.login_USCOREuser_USCOREname) ||
+                     (entry.id && id_taken(state, *entry.id)))
+                failure = "OVERLAPED_ID_ERROR";
+            if (failure) {
+                if (std::string(result) == "SUCCESS") result = failure;
+                qvuserlist__USER_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
+                row.soap_default(soap);
+                row.user_USCOREinformation = &entry;
+                row.result = code_text(soap, RESULT_TEXTS, result_code(failure));
+                response.error_USCOREinformation.push_back(row);
+                continue;
+            }
+            User user;
+            if (entry.id && !entry.id->empty()) {
+                user.id = *entry.id;
+            } else {
+                int id = 1;
+                while (id_taken(state, std::to_string(id))) ++id;
+                user.id = std::to_string(id);
+            }
+            user.login_name = entry.login_USCOREuser_USCOREname;
+            user.user_name = entry.user_USCOREname;
+            if (entry.furigana) user.furigana = *entry.furigana;
+            state.users.push_back(user);
+        }
+        return answer(response.result, result);
     }
 
 private:

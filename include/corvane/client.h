@@ -1,6 +1,7 @@
 #pragma once
 // The facade: one MfpSoapClient per device.
 #include <corvane/box_records.h>
+#include <corvane/doc_records.h>
 #include <corvane/export.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
@@ -131,6 +132,13 @@ public:
     int service_create_user_info_enum(unsigned range);
     int service_get_user_info_list(unsigned enumeration);
     int service_release_user_info_enum(unsigned enumeration);
+
+    // --- bulk registration (one ResultInfo_Maxtest each) -----------------------------------
+    /// Creates `count` boxes of `type` (user or fax confidential-reception) numbered from
+    /// `first` on, each named by its number and without a password.
+    int service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count);
+    /// Registers `users` (login name and name required; the id left to the device when empty).
+    int service_add_user_information(const std::vector<UserInfo>& users);
 
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);

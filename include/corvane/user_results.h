@@ -1,5 +1,5 @@
 #pragma once
-// Results of the authentication and user services.
+// Results of the authentication and user services, and of bulk registration.
 #include <corvane/doc_records.h>
 #include <corvane/export.h>
 #include <corvane/result.h>
@@ -75,6 +75,40 @@ public:
 
 private:
     std::vector<UserInfo> list_;
+};
+
+/// A bulk registration: how many entries were asked, how many the device registered, and the
+/// first one it refused (its position among the asked entries, from 0, and the device's result
+/// code). The entries go out in as few requests as the device takes, and none after the first
+/// request with a refusal: a device that refused one entry (full, say) would refuse the rest.
+class CORVANE_API ResultInfo_Maxtest : public ResultInfo {
+public:
+    ResultInfo_Maxtest(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_Maxtest(const ResultInfo_Maxtest&) = default;
+    ResultInfo_Maxtest& operator=(const ResultInfo_Maxtest&) = default;
+    ~ResultInfo_Maxtest() override;
+
+    /// Runs the registration's exchanges.
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    unsigned get_asked_count() const { return asked_; }
+    void set_asked_count(unsigned count) { asked_ = count; }
+    unsigned get_registered_count() const { return registered_; }
+    void set_registered_count(unsigned count) { registered_ = count; }
+    /// -1 when the device refused none.
+    int get_first_refused_index() const { return refused_index_; }
+    /// The device's result for the first refused entry (RESULT_CODE_TYPE); 0 when none.
+    int get_first_refusal_code() const { return refusal_code_; }
+    void set_first_refusal(int index, int code) {
+        refused_index_ = index;
+        refusal_code_ = code;
+    }
+
+private:
+    unsigned asked_ = 0;
+    unsigned registered_ = 0;
+    int refused_index_ = -1;
+    int refusal_code_ = 0;
 };
 
 }  // namespace corvane
