@@ -37,7 +37,7 @@ void seed_sample_boxes(DeviceState& state) {
     const User users[] = {
         {"1", "admin", "Admin-pass-1", "Administrator", "\xe3\x82\xa2\xe3\x83\x89\xe3\x83\x9f\xe3\x83\xb3"},
         {"2", "alice", "Alice-pass-2", "Alice", "\xe3\x82\xa2\xe3\x83\xaa\xe3\x82\xb9"},
-        {"3", "carol", "", "\xe5\xb1\xb1\xe7\x94\xb0", "\xe3\x82\x84\xe3\x81\xbe\xe3\x81\x9f"},
+        {"3", "carol", "", "\xe5\xb1\xb1\xe7\x94\xb0", "\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0"},
     };
     state.users.assign(std::begin(users), std::end(users));
 }

@@ -54,6 +54,7 @@ const OptionSpec kOptions[] = {
      "change the box's password: CORVANE_NEW_BOX_PASSWORD, else ask for it"},
     {"method", "METHOD", "login",
      "local or network (default: the device's own)"},
+    {"chunk", "N", "users.list", "users per answer of the device (default 100)"},
 };
 
 struct CommandSpec {
@@ -72,6 +73,7 @@ const CommandSpec kCommands[] = {
     {"box", "modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
     {"box", "remove", "NUMBER...", 1, 64, "remove boxes"},
     {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {"users", "list", "", 0, 0, "list the device's users"},
     {nullptr, "login", "", 0, 0,
      "log in as --user, then out again: checks the account (needs --user)"},
     {nullptr, "auth-status", "", 0, 0, "the authentication the device uses"},
@@ -86,6 +88,19 @@ const CommandSpec* find_command(const char* group, const std::string& name) {
 }
 const CommandSpec* find_command(const CommandLine& line) {
     return find_command(line.group == line.command ? nullptr : line.group.c_str(), line.command);
+}
+
+bool is_group(const std::string& name) {
+    for (const CommandSpec& c : kCommands)
+        if (c.group && name == c.group) return true;
+    return false;
+}
+
+// The name the option table knows a command by: a box command's own, "users.list" for the
+// commands of the other groups.
+std::string option_key(const CommandLine& line) {
+    if (line.group.empty() || line.group == "box" || line.group == line.command) return line.command;
+    return line.group + "." + line.command;
 }
 
 bool takes(const OptionSpec& o, const std::string& command) {
@@ -222,14 +237,14 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                     out.command = arg;
                     continue;
                 }
-                if (arg != "box") {
+                if (!is_group(arg)) {
                     error = "unknown command '" + arg + "'";
                     return false;
                 }
                 out.group = arg;
             } else if (out.command.empty()) {
-                if (!find_command("box", arg)) {
-                    error = "unknown box command '" + arg + "'";
+                if (!find_command(out.group.c_str(), arg)) {
+                    error = "unknown " + out.group + " command '" + arg + "'";
                     return false;
                 }
                 out.command = arg;
@@ -247,11 +262,11 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
             name.resize(eq);
             has_inline_value = true;
         }
-        const OptionSpec* spec = find_option(name, out.command);
+        const OptionSpec* spec = find_option(name, option_key(out));
         if (!spec) {
             error = (find_option(name, "list") || find_option(name, "show") ||
                      find_option(name, "create") || find_option(name, "modify") ||
-                     find_option(name, "login"))
+                     find_option(name, "login") || find_option(name, "users.list"))
                         ? "--" + name + " does not belong to " + command_path(out)
                         : "unknown option --" + name;
             return false;
@@ -282,7 +297,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         return false;
     }
     if (out.command.empty()) {
-        error = "missing box command";
+        error = "missing " + out.group + " command";
         return false;
     }
     const CommandSpec* command = find_command(out);
@@ -328,7 +343,8 @@ std::string help_text(const CommandLine& line) {
     if (line.group.empty()) {
         text << "usage: corvane [options] COMMAND [arguments]\n"
                 "Manages the document boxes of a device; without --device, of an embedded\n"
-                "simulator.\n\ncommands:\n  box          the document boxes (corvane box --help)\n";
+                "simulator.\n\ncommands:\n  box          the document boxes (corvane box --help)\n"
+                "  users        the device's users (corvane users --help)\n";
         for (const CommandSpec& c : kCommands) {
             if (c.group) continue;
             std::string left = std::string("  ") + c.name;
@@ -342,23 +358,24 @@ std::string help_text(const CommandLine& line) {
         return text.str();
     }
     if (line.command.empty()) {
-        text << "usage: corvane box COMMAND [arguments] [options]\n\ncommands:\n";
+        text << "usage: corvane " << line.group << " COMMAND [arguments] [options]\n\ncommands:\n";
         for (const CommandSpec& c : kCommands) {
-            if (!c.group) continue;
+            if (!c.group || line.group != c.group) continue;
             std::string left = std::string("  ") + c.name;
             left.resize(12, ' ');
             text << left << c.summary << "\n";
         }
-        text << "\nSee 'corvane box COMMAND --help'; 'corvane --help' for the common options.\n";
+        text << "\nSee 'corvane " << line.group
+             << " COMMAND --help'; 'corvane --help' for the common options.\n";
         return text.str();
     }
     const CommandSpec* c = find_command(line);
     text << "usage: " << command_path(line) << (*c->words ? " " : "") << c->words
          << " [options]\n"
          << c->summary << ".\n";
-    const std::string own = option_lines(c->name, false);
+    const std::string own = option_lines(option_key(line), false);
     if (!own.empty()) text << "\noptions:\n" << own;
-    text << "\ncommon options:\n" << option_lines(c->name, true);
+    text << "\ncommon options:\n" << option_lines(option_key(line), true);
     return text.str();
 }
 

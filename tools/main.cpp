@@ -9,6 +9,7 @@
 #include "box_commands.h"
 #include "cli_options.h"
 #include "session.h"
+#include "user_commands.h"
 
 int main(int argc, char** argv) {
     using namespace corvane_cli;
@@ -33,5 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
-    return line.group == "box" ? run_box_command(session, line) : run_auth_command(session, line);
+    if (line.group == "box") return run_box_command(session, line);
+    if (line.group == "users") return run_user_command(session, line);
+    return run_auth_command(session, line);
 }

@@ -202,6 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
              {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
              "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
         Case{"auth_status", {"auth-status"}, {}, 0, "^authentication +local\n$", ""},
+        Case{"users_list", {"users", "list", "--chunk", "2"}, {}, 0,
+             "^ID +LOGIN +NAME +READING\n1 +admin +Administrator +\xe3\x82\xa2.*\n"
+             "2 +alice +Alice +.*\n3 +carol +\xe5\xb1\xb1\xe7\x94\xb0 +.*\n$",
+             ""},
+        Case{"users_list_json", {"--json", "users", "list"}, {}, 0,
+             "^\\{\"users\":\\[\\{\"id\":\"1\",\"login\":\"admin\",\"name\":\"Administrator\","
+             "\"reading\":\"[^\"]+\"\\},.*\\]\\}\n$",
+             ""},
         Case{"auth_status_json", {"--json", "auth-status"}, {}, 0,
              "^\\{\"authentication\":\"local\"\\}\n$", ""}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
@@ -213,6 +221,8 @@ TEST(CliUsage, HelpAtEveryLevel) {
         {{"--help"}, "usage: corvane [options] COMMAND"},
         {{"login", "--help"}, "usage: corvane login [options]\nlog in as --user"},
         {{"auth-status", "--help"}, "usage: corvane auth-status [options]"},
+        {{"users", "--help"}, "usage: corvane users COMMAND"},
+        {{"users", "list", "--help"}, "usage: corvane users list [options]\nlist the device's users"},
         {{"box", "--help"}, "usage: corvane box COMMAND"},
         {{"box", "list", "--help"}, "usage: corvane box list"},
         {{"box", "show", "--help"}, "usage: corvane box show NUMBER"},
@@ -244,6 +254,10 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"login"}, "corvane login --help"},
         {{"--user", "admin", "login", "--method", "kerberos"}, "corvane login --help"},
         {{"auth-status", "extra"}, "corvane auth-status --help"},
+        {{"users"}, "corvane users --help"},
+        {{"users", "frob"}, "corvane users --help"},
+        {{"users", "list", "--type", "fax"}, "corvane users list --help"},
+        {{"users", "list", "--chunk", "0"}, "corvane users list --help"},
         {{"box", "list", "--method", "local"}, "corvane box list --help"},
     };
     for (const auto& c : cases) {
