@@ -483,6 +483,52 @@ int MfpSoapClient::service_add_user_information(const std::vector<UserInfo>& use
                        });
 }
 
+int MfpSoapClient::service_add_personal_address(const std::vector<PersonalAddress>& addresses) {
+    auto check = [&] {
+        if (addresses.empty()) return refuse_parameter("[AddressList] -  no addresses");
+        for (const PersonalAddress& a : addresses)
+            if (!*a.get_name() || (!*a.get_mail_address() && !*a.get_fax_number()))
+                return refuse_parameter(
+                    "[PersonalAddress] -  a name and an e-mail address or fax number are required");
+        return true;
+    };
+    return run_service("service_add_personal_address", SID_ADD_PERSONAL_ADDRESS, check,
+                       [&](RequestInfo& r) {
+                           for (const PersonalAddress& a : addresses) {
+                               SoapParam information("information");
+                               information.add_child("name", a.get_name(), VT_BSTR);
+                               information.add_child("furigana", a.get_furigana(), VT_BSTR);
+                               information.add_child("mail_address", a.get_mail_address(), VT_BSTR);
+                               information.add_child("fax_number", a.get_fax_number(), VT_BSTR);
+                               r.add_param(information);
+                           }
+                       });
+}
+
+int MfpSoapClient::service_add_group_address(const std::vector<GroupAddress>& groups) {
+    auto check = [&] {
+        if (groups.empty()) return refuse_parameter("[GroupList] -  no groups");
+        for (const GroupAddress& g : groups) {
+            if (!*g.get_name() || g.get_member_ids().empty())
+                return refuse_parameter("[GroupAddress] -  a name and members are required");
+            for (unsigned id : g.get_member_ids())
+                if (id == 0 || id > static_cast<unsigned>(INT_MAX))
+                    return refuse_parameter("[GroupAddress] -  member id is invalid");
+        }
+        return true;
+    };
+    return run_service("service_add_group_address", SID_ADD_GROUP_ADDRESS, check,
+                       [&](RequestInfo& r) {
+                           for (const GroupAddress& g : groups) {
+                               SoapParam information("information");
+                               information.add_child("name", g.get_name(), VT_BSTR);
+                               for (unsigned id : g.get_member_ids())
+                                   information.add_child("member_id", id, VT_UI4);
+                               r.add_param(information);
+                           }
+                       });
+}
+
 int MfpSoapClient::service_get_authentication_status() {
     return run_service("service_get_authentication_status", SID_GET_AUTHENTICATION_STATUS, nullptr,
                        nullptr);

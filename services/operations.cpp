@@ -134,10 +134,10 @@ const Operation OPERATIONS[] = {
      OP_NONE},
     {SID_ADD_USER_INFORMATION, "add_user_informationRequest", &USERS, false,
      make<ResultInfo_Maxtest>, S, user::ReqRes_add_user_information, nullptr, OP_NONE},
-    {SID_ADD_PERSONAL_ADDRESS, "service_add_personal_addressRequest", &ADDRESSES, false, nullptr,
-     S, nullptr, nullptr, OP_NONE},
-    {SID_ADD_GROUP_ADDRESS, "service_add_group_addressRequest", &ADDRESSES, false, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+    {SID_ADD_PERSONAL_ADDRESS, "service_add_personal_addressRequest", &ADDRESSES, false,
+     make<ResultInfo_Maxtest>, S, user::ReqRes_add_personal_address, nullptr, OP_NONE},
+    {SID_ADD_GROUP_ADDRESS, "service_add_group_addressRequest", &ADDRESSES, false,
+     make<ResultInfo_Maxtest>, S, user::ReqRes_add_group_address, nullptr, OP_NONE},
 };
 constexpr int OPERATION_COUNT = static_cast<int>(sizeof OPERATIONS / sizeof OPERATIONS[0]) - 1;
 static_assert(OPERATION_COUNT == SID_ADD_GROUP_ADDRESS, "one row per service id");

@@ -90,6 +90,18 @@ struct User {
     std::string furigana;    // the name's reading, UTF-8
 };
 
+/// An entry of the address book: a person (with an e-mail address, a fax number or both) or a
+/// group of other entries. Ids are shared by both kinds.
+struct Address {
+    int id = 0;
+    std::string name;
+    std::string furigana;
+    std::string mail_address;
+    std::string fax_number;
+    std::vector<int> members;  // a group's; empty for a person
+    bool group = false;
+};
+
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
 struct DeviceState {
     std::mutex mutex;
@@ -105,7 +117,8 @@ struct DeviceState {
 
     std::vector<User> users;
     std::map<int, UserEnumeration> user_enumerations;
-    /// The most boxes or users one registration request may carry; more are refused whole
+    std::vector<Address> addresses;
+    /// The most boxes, users or addresses one registration request may carry; more are refused whole
     /// (INVALID_VALUE_ERROR).
     size_t max_entries_per_request = 100;
     /// The two fixed texts of the login password's key, which the device shares with its hosts.

@@ -33,6 +33,7 @@ const std::vector<ServiceEntry>& service_table() {
         {"setting/box_information", "BoxInformation", &make_box_information_service},
         {"security/authentication_authorization", "Authentication", &make_authentication_service},
         {"setting/user_list", "UserList", &make_user_list_service},
+        {"setting/address_book", "AddressBook", &make_address_book_service},
     };
     return table;
 }

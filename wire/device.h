@@ -16,3 +16,4 @@ typedef std::string xsd__token;
 #import "box_information.h"
 #import "authentication.h"
 #import "user_list.h"
+#import "address_book.h"

@@ -7,6 +7,8 @@
 // WITH_NOGLOBAL, which would hide its types.
 #include "envH.h"
 
+#include "corvane_soapAddressBookProxy.h"
+#include "corvane_soapAddressBookService.h"
 #include "corvane_soapAuthenticationProxy.h"
 #include "corvane_soapAuthenticationService.h"
 #include "corvane_soapBoxInformationProxy.h"

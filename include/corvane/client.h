@@ -1,5 +1,6 @@
 #pragma once
 // The facade: one MfpSoapClient per device.
+#include <corvane/address_records.h>
 #include <corvane/box_records.h>
 #include <corvane/doc_records.h>
 #include <corvane/export.h>
@@ -139,6 +140,11 @@ public:
     int service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count);
     /// Registers `users` (login name and name required; the id left to the device when empty).
     int service_add_user_information(const std::vector<UserInfo>& users);
+    /// Registers people in the address book (a name required, and an e-mail address or a fax
+    /// number).
+    int service_add_personal_address(const std::vector<PersonalAddress>& addresses);
+    /// Registers groups of address book entries (a name and at least one member required).
+    int service_add_group_address(const std::vector<GroupAddress>& groups);
 
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);

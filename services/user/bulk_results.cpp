@@ -1,5 +1,5 @@
-// ResultInfo_Maxtest: many boxes or users registered in batches, with how many were asked,
-// how many the device took, and its first refusal.
+// ResultInfo_Maxtest: many boxes, users or addresses registered in batches, with how many were
+// asked, how many the device took, and its first refusal.
 #include <corvane/user_results.h>
 
 #include <algorithm>
@@ -17,7 +17,70 @@ namespace {
 // Entries per request: the most the device takes in one.
 constexpr unsigned BATCH = 100;
 
-using UserListExchange = wire::Exchange<UserListProxy>;
+// Sends `count` entries in batches and counts what the device registered. For each batch,
+// `fill(in, done, batch)` writes entries done to done + batch - 1 into the request,
+// `send(in, out)` makes the call, and `refused(in, out, done, index)` reads the answer's error
+// rows by the wire rule and gives how many entries it refused, with the place of the first in
+// `index` and its code. No batch follows one with a refusal.
+template <class In, class Out, class X, class Fill, class Send, class Refused>
+int in_batches(X& x, ResultInfo_Maxtest& result, unsigned count, const char* operation,
+               Fill fill, Send send, Refused refused) {
+    result.set_asked_count(count);
+    unsigned registered = 0;
+    for (unsigned done = 0; done < count;) {
+        const unsigned batch = std::min(BATCH, count - done);
+        In in;
+        Out out;
+        in.soap_default(x.soap());
+        fill(in, done, batch);
+        wire::AnswerReader answer(x, send(in, out), operation);
+        const int device_result = answer.result(out.result);
+        int index = static_cast<int>(done);
+        int code = device_result;
+        const unsigned rows = std::min(batch, refused(answer, in, out, done, index, code));
+        const int status = answer.status();
+        if (status != SOAP_OK) {
+            x.fail(result, status, 0);
+            return status;
+        }
+        registered += batch - rows;
+        result.set_registered_count(registered);
+        if (device_result != SUCCESS || rows > 0) {
+            result.set_first_refusal(index, code);
+            x.fail(result, status, device_result != SUCCESS ? device_result : code);
+            return status;
+        }
+        done += batch;
+        x.release();
+    }
+    return SOAP_OK;
+}
+
+// The first error row's code, read by the wire rule; every row's result is read.
+template <class Rows>
+unsigned read_rows(wire::AnswerReader& answer, Rows& rows, int& code) {
+    for (auto& row : rows) answer.element(detail::RESULT_TEXTS, row.result, true, "result");
+    if (!rows.empty() && answer.status() == SOAP_OK)
+        code = wire::read_code(detail::RESULT_TEXTS, *rows.front().result);
+    return static_cast<unsigned>(rows.size());
+}
+
+// The place of the first entry of a batch whose `key` equals that of `row`, or `index` as it
+// is when none does.
+template <class Entries, class Key, class Row>
+void place_of(const Entries& entries, unsigned done, const Row* row, Key key, int& index) {
+    if (!row) return;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (key(entries[i]) == key(*row)) {
+            index = static_cast<int>(done + i);
+            return;
+        }
+}
+
+const SoapParam& entry_param(const RequestInfo& request, unsigned index) {
+    return request.get_param(static_cast<int>(index));
+}
+
 }  // namespace
 
 ResultInfo_Maxtest::~ResultInfo_Maxtest() = default;
@@ -33,128 +96,156 @@ int user::ReqRes_add_box_maxtest(ResultInfo& base, RequestInfo& request, detail:
     const std::string type = type_param ? type_param->value : std::string();
     const unsigned first = static_cast<unsigned>(wire::unsigned_param(request, "first"));
     const unsigned count = static_cast<unsigned>(wire::unsigned_param(request, "count"));
-    result.set_asked_count(count);
-    unsigned registered = 0;
-    for (unsigned done = 0; done < count;) {
-        const unsigned batch = std::min(BATCH, count - done);
-        _qvboxinfo__add_USCOREboxRequest in;
-        _qvboxinfo__add_USCOREboxResponse out;
-        in.soap_default(x.soap());
-        in.type = wire::box_type(x, type);
-        in.information.resize(batch);
-        for (unsigned i = 0; i < batch; ++i) {
-            qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY& entry = in.information[i];
-            entry.soap_default(x.soap());
-            const int number = static_cast<int>(first + done + i);
-            entry.common.number = x.value(number);
-            entry.common.name = std::to_string(number);
-        }
-        const int sent = x.call("add_box", out,
-                                [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                    return p.send_add_USCOREbox(url, action, &in);
-                                });
-        wire::BoxAnswerReader answer(x, sent, "add_box");
-        const int device_result = answer.result(out.result);
-        for (auto& row : out.error_USCOREinformation) answer.read(row.box_USCOREinformation);
-        for (auto& row : out.error_USCOREinformation)
-            answer.element(detail::RESULT_TEXTS, row.result, true, "result");
-        const int status = answer.status();
-        if (status != SOAP_OK) {
-            result.set_registered_count(registered);
-            x.fail(result, status, 0);
-            return status;
-        }
-        // Each refused box has its row; the others were registered.
-        const unsigned refused =
-            std::min(batch, static_cast<unsigned>(out.error_USCOREinformation.size()));
-        registered += batch - refused;
-        result.set_registered_count(registered);
-        if (device_result != SUCCESS || refused > 0) {
-            int index = static_cast<int>(done);
-            int code = device_result;
-            if (!out.error_USCOREinformation.empty()) {
-                const auto& row = out.error_USCOREinformation.front();
-                if (row.box_USCOREinformation.number)
-                    index = *row.box_USCOREinformation.number - static_cast<int>(first);
-                code = wire::read_code(detail::RESULT_TEXTS, *row.result);
+    using In = _qvboxinfo__add_USCOREboxRequest;
+    using Out = _qvboxinfo__add_USCOREboxResponse;
+    return in_batches<In, Out>(
+        x, result, count, "add_box",
+        [&](In& in, unsigned done, unsigned batch) {
+            in.type = wire::box_type(x, type);
+            in.information.resize(batch);
+            for (unsigned i = 0; i < batch; ++i) {
+                auto& entry = in.information[i];
+                entry.soap_default(x.soap());
+                const int number = static_cast<int>(first + done + i);
+                entry.common.number = x.value(number);
+                entry.common.name = std::to_string(number);  // a box needs a name
             }
-            result.set_first_refusal(index, code);
-            x.fail(result, status, device_result != SUCCESS ? device_result : code);
-            return status;
-        }
-        done += batch;
-        x.release();
-    }
-    return SOAP_OK;
+        },
+        [&](In& in, Out& out) {
+            return x.call("add_box", out,
+                          [&](BoxInformationProxy& p, const char* url, const char* action) {
+                              return p.send_add_USCOREbox(url, action, &in);
+                          });
+        },
+        [&](wire::AnswerReader& answer, const In&, Out& out, unsigned, int& index, int& code) {
+            const unsigned rows = read_rows(answer, out.error_USCOREinformation, code);
+            if (rows > 0 && out.error_USCOREinformation.front().box_USCOREinformation.number)
+                index = *out.error_USCOREinformation.front().box_USCOREinformation.number -
+                        static_cast<int>(first);
+            return rows;
+        });
 }
 
 int user::ReqRes_add_user_information(ResultInfo& base, RequestInfo& request,
                                       detail::Call& call) {
     auto& result = static_cast<ResultInfo_Maxtest&>(base);
-    UserListExchange x(request, call);
-    const unsigned count = static_cast<unsigned>(request.get_param_count());
-    result.set_asked_count(count);
-    unsigned registered = 0;
-    for (unsigned done = 0; done < count;) {
-        const unsigned batch = std::min(BATCH, count - done);
-        _qvuserlist__add_USCOREuser_USCOREinformationRequest in;
-        _qvuserlist__add_USCOREuser_USCOREinformationResponse out;
-        in.soap_default(x.soap());
-        in.information.resize(batch);
-        for (unsigned i = 0; i < batch; ++i) {
-            const SoapParam& user = request.get_param(static_cast<int>(done + i));
-            qvuserlist__USER_USCOREINFORMATION_USCOREENTRY& entry = in.information[i];
-            entry.soap_default(x.soap());
-            const std::string& id = wire::child_value(&user, 0);
-            if (!id.empty()) entry.id = x.text(id);
-            entry.login_USCOREuser_USCOREname = wire::child_value(&user, 1);
-            entry.user_USCOREname = wire::child_value(&user, 2);
-            const std::string& furigana = wire::child_value(&user, 3);
-            if (!furigana.empty()) entry.furigana = x.text(furigana);
-        }
-        const int sent = x.call("add_user_information", out,
-                                [&](UserListProxy& p, const char* url, const char* action) {
-                                    return p.send_add_USCOREuser_USCOREinformation(url, action, &in);
-                                });
-        wire::AnswerReader answer(x, sent, "add_user_information");
-        const int device_result = answer.result(out.result);
-        for (auto& row : out.error_USCOREinformation)
-            answer.element(detail::RESULT_TEXTS, row.result, true, "result");
-        const int status = answer.status();
-        if (status != SOAP_OK) {
-            result.set_registered_count(registered);
-            x.fail(result, status, 0);
-            return status;
-        }
-        const unsigned refused =
-            std::min(batch, static_cast<unsigned>(out.error_USCOREinformation.size()));
-        registered += batch - refused;
-        result.set_registered_count(registered);
-        if (device_result != SUCCESS || refused > 0) {
-            int index = static_cast<int>(done);
-            int code = device_result;
-            if (!out.error_USCOREinformation.empty()) {
-                const auto& row = out.error_USCOREinformation.front();
-                // The refused user is named by its login name, which a registration makes
-                // unique; its place is looked up in this batch.
-                if (row.user_USCOREinformation) {
-                    for (unsigned i = 0; i < batch; ++i)
-                        if (in.information[i].login_USCOREuser_USCOREname ==
-                            row.user_USCOREinformation->login_USCOREuser_USCOREname) {
-                            index = static_cast<int>(done + i);
-                            break;
-                        }
-                }
-                code = wire::read_code(detail::RESULT_TEXTS, *row.result);
+    wire::Exchange<UserListProxy> x(request, call);
+    using In = _qvuserlist__add_USCOREuser_USCOREinformationRequest;
+    using Out = _qvuserlist__add_USCOREuser_USCOREinformationResponse;
+    return in_batches<In, Out>(
+        x, result, static_cast<unsigned>(request.get_param_count()), "add_user_information",
+        [&](In& in, unsigned done, unsigned batch) {
+            in.information.resize(batch);
+            for (unsigned i = 0; i < batch; ++i) {
+                const SoapParam& user = entry_param(request, done + i);
+                auto& entry = in.information[i];
+                entry.soap_default(x.soap());
+                if (!wire::child_value(&user, 0).empty()) entry.id = x.text(wire::child_value(&user, 0));
+                entry.login_USCOREuser_USCOREname = wire::child_value(&user, 1);
+                entry.user_USCOREname = wire::child_value(&user, 2);
+                if (!wire::child_value(&user, 3).empty())
+                    entry.furigana = x.text(wire::child_value(&user, 3));
             }
-            result.set_first_refusal(index, code);
-            x.fail(result, status, device_result != SUCCESS ? device_result : code);
-            return status;
-        }
-        done += batch;
-        x.release();
-    }
-    return SOAP_OK;
+        },
+        [&](In& in, Out& out) {
+            return x.call("add_user_information", out,
+                          [&](UserListProxy& p, const char* url, const char* action) {
+                              return p.send_add_USCOREuser_USCOREinformation(url, action, &in);
+                          });
+        },
+        [&](wire::AnswerReader& answer, const In& in, Out& out, unsigned done, int& index,
+            int& code) {
+            const unsigned rows = read_rows(answer, out.error_USCOREinformation, code);
+            // A user is named by its login name, which a registration makes unique.
+            if (rows > 0)
+                place_of(in.information, done, out.error_USCOREinformation.front().user_USCOREinformation,
+                         [](const qvuserlist__USER_USCOREINFORMATION_USCOREENTRY& e) {
+                             return e.login_USCOREuser_USCOREname;
+                         },
+                         index);
+            return rows;
+        });
+}
+
+int user::ReqRes_add_personal_address(ResultInfo& base, RequestInfo& request,
+                                      detail::Call& call) {
+    auto& result = static_cast<ResultInfo_Maxtest&>(base);
+    wire::Exchange<AddressBookProxy> x(request, call);
+    using In = _qvaddrbook__add_USCOREpersonal_USCOREaddressRequest;
+    using Out = _qvaddrbook__add_USCOREpersonal_USCOREaddressResponse;
+    return in_batches<In, Out>(
+        x, result, static_cast<unsigned>(request.get_param_count()), "add_personal_address",
+        [&](In& in, unsigned done, unsigned batch) {
+            in.information.resize(batch);
+            for (unsigned i = 0; i < batch; ++i) {
+                const SoapParam& address = entry_param(request, done + i);
+                auto& entry = in.information[i];
+                entry.soap_default(x.soap());
+                entry.name = wire::child_value(&address, 0);
+                // Optional texts go out only when given.
+                if (!wire::child_value(&address, 1).empty())
+                    entry.furigana = x.text(wire::child_value(&address, 1));
+                if (!wire::child_value(&address, 2).empty())
+                    entry.mail_USCOREaddress = x.text(wire::child_value(&address, 2));
+                if (!wire::child_value(&address, 3).empty())
+                    entry.fax_USCOREnumber = x.text(wire::child_value(&address, 3));
+            }
+        },
+        [&](In& in, Out& out) {
+            return x.call("add_personal_address", out,
+                          [&](AddressBookProxy& p, const char* url, const char* action) {
+                              return p.send_add_USCOREpersonal_USCOREaddress(url, action, &in);
+                          });
+        },
+        [&](wire::AnswerReader& answer, const In& in, Out& out, unsigned done, int& index,
+            int& code) {
+            const unsigned rows = read_rows(answer, out.error_USCOREinformation, code);
+            if (rows > 0)
+                place_of(in.information, done,
+                         out.error_USCOREinformation.front().address_USCOREinformation,
+                         [](const qvaddrbook__PERSONAL_USCOREADDRESS_USCOREENTRY& e) {
+                             return e.name + '\n' + (e.mail_USCOREaddress ? *e.mail_USCOREaddress : "") +
+                                    '\n' + (e.fax_USCOREnumber ? *e.fax_USCOREnumber : "");
+                         },
+                         index);
+            return rows;
+        });
+}
+
+int user::ReqRes_add_group_address(ResultInfo& base, RequestInfo& request, detail::Call& call) {
+    auto& result = static_cast<ResultInfo_Maxtest&>(base);
+    wire::Exchange<AddressBookProxy> x(request, call);
+    using In = _qvaddrbook__add_USCOREgroup_USCOREaddressRequest;
+    using Out = _qvaddrbook__add_USCOREgroup_USCOREaddressResponse;
+    return in_batches<In, Out>(
+        x, result, static_cast<unsigned>(request.get_param_count()), "add_group_address",
+        [&](In& in, unsigned done, unsigned batch) {
+            in.information.resize(batch);
+            for (unsigned i = 0; i < batch; ++i) {
+                const SoapParam& group = entry_param(request, done + i);
+                auto& entry = in.information[i];
+                entry.soap_default(x.soap());
+                entry.name = wire::child_value(&group, 0);
+                for (int m = 1; m < static_cast<int>(group.get_array().size()); ++m)
+                    entry.member_USCOREid.push_back(wire::child_int(&group, m));
+            }
+        },
+        [&](In& in, Out& out) {
+            return x.call("add_group_address", out,
+                          [&](AddressBookProxy& p, const char* url, const char* action) {
+                              return p.send_add_USCOREgroup_USCOREaddress(url, action, &in);
+                          });
+        },
+        [&](wire::AnswerReader& answer, const In& in, Out& out, unsigned done, int& index,
+            int& code) {
+            const unsigned rows = read_rows(answer, out.error_USCOREinformation, code);
+            if (rows > 0)
+                place_of(in.information, done,
+                         out.error_USCOREinformation.front().address_USCOREinformation,
+                         [](const qvaddrbook__GROUP_USCOREADDRESS_USCOREENTRY& e) { return e.name; },
+                         index);
+            return rows;
+        });
 }
 
 }  // namespace corvane

@@ -132,10 +132,79 @@ TEST_F(BulkSim, UsersInBatchesUntilTheFirstRefusal) {
     }
 }
 
+std::vector<PersonalAddress> people(int count, int duplicate_at) {
+    std::vector<PersonalAddress> out(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // The duplicate repeats the first person exactly.
+        const std::string n = std::to_string(i == duplicate_at ? 0 : i);
+        out[i].set_name(("Person " + n).c_str());
+        out[i].set_furigana("\xe3\x81\xb2\xe3\x81\xa8");
+        if (i % 2) out[i].set_mail_address(("p" + n + "@example.com").c_str());
+        else out[i].set_fax_number(("03-0000-" + n).c_str());
+    }
+    return out;
+}
+
+TEST_F(BulkSim, AddressesInBatchesUntilTheFirstRefusal) {
+    struct Case {
+        const char* name;
+        int count;
+        int duplicate_at;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"250 people", 250, -1, {250, 250, -1, 0, 3}},
+        {"the first person again midway", 250, 150, {250, 199, 150, OVERLAPED_ID_ERROR, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(t.sim.state().mutex);
+            t.sim.state().addresses.clear();
+        }
+        const std::vector<PersonalAddress> list = people(c.count, c.duplicate_at);
+        check([&](MfpSoapClient& m) { return m.service_add_personal_address(list); },
+              "add_personal_addressRequest", c.expect);
+        std::lock_guard<std::mutex> lock(t.sim.state().mutex);
+        ASSERT_EQ(t.sim.state().addresses.size(), c.expect.registered);
+        const sim::Address& second = t.sim.state().addresses[1];
+        EXPECT_EQ(second.name, "Person 1");
+        EXPECT_EQ(second.mail_address, "p1@example.com");
+        EXPECT_EQ(second.fax_number, "");
+        EXPECT_EQ(second.furigana, "\xe3\x81\xb2\xe3\x81\xa8");
+    }
+}
+
+TEST_F(BulkSim, GroupsOfRegisteredEntries) {
+    const std::vector<PersonalAddress> list = people(3, -1);
+    check([&](MfpSoapClient& m) { return m.service_add_personal_address(list); },
+          "add_personal_addressRequest", {3, 3, -1, 0, 1});
+    std::vector<GroupAddress> groups(3);
+    groups[0].set_name("Sales");
+    groups[0].set_member_ids({1, 2});
+    groups[1].set_name("Everyone");
+    groups[1].set_member_ids({1, 2, 3});
+    groups[2].set_name("Nobody known");
+    groups[2].set_member_ids({2, 99});
+    check([&](MfpSoapClient& m) { return m.service_add_group_address(groups); },
+          "add_group_addressRequest", {3, 2, 2, INVALID_VALUE_ERROR, 1});
+    std::lock_guard<std::mutex> lock(t.sim.state().mutex);
+    ASSERT_EQ(t.sim.state().addresses.size(), 5u);
+    EXPECT_EQ(t.sim.state().addresses[4].name, "Everyone");
+    EXPECT_EQ(t.sim.state().addresses[4].members, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(BulkSim, ArgumentsTheDeviceCannotTakeAreRefused) {
     LogCapture log;
     std::vector<UserInfo> nameless(1);
     nameless[0].set_user_name("No login");
+    std::vector<PersonalAddress> unreachable(1);
+    unreachable[0].set_name("No mail, no fax");
+    std::vector<GroupAddress> empty_group(1);
+    empty_group[0].set_name("Empty");
+    std::vector<GroupAddress> member_zero(1);
+    member_zero[0].set_name("Zero");
+    member_zero[0].set_member_ids({0});
     struct Case {
         const char* name;
         std::function<int(MfpSoapClient&)> call;
@@ -157,6 +226,19 @@ TEST_F(BulkSim, ArgumentsTheDeviceCannotTakeAreRefused) {
         {"user without login name",
          [&](MfpSoapClient& m) { return m.service_add_user_information(nameless); },
          "Invalid parameter [[UserInfo] -  login name and name are required]"},
+        {"no addresses", [](MfpSoapClient& m) { return m.service_add_personal_address({}); },
+         "Invalid parameter [[AddressList] -  no addresses]"},
+        {"person without a way to reach",
+         [&](MfpSoapClient& m) { return m.service_add_personal_address(unreachable); },
+         "Invalid parameter [[PersonalAddress] -  a name and an e-mail address or fax number "
+         "are required]"},
+        {"no groups", [](MfpSoapClient& m) { return m.service_add_group_address({}); },
+         "Invalid parameter [[GroupList] -  no groups]"},
+        {"group without members",
+         [&](MfpSoapClient& m) { return m.service_add_group_address(empty_group); },
+         "Invalid parameter [[GroupAddress] -  a name and members are required]"},
+        {"member 0", [&](MfpSoapClient& m) { return m.service_add_group_address(member_zero); },
+         "Invalid parameter [[GroupAddress] -  member id is invalid]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
