@@ -1,5 +1,8 @@
 #include "box_commands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -345,6 +348,68 @@ int box_quota(Session& session, const CommandLine& line) {
     return EXIT_OK;
 }
 
+// Boxes in requests of at most this many, so that a terminal can show the progress.
+constexpr unsigned FILL_STEP = 100;
+
+int box_fill(Session& session, const CommandLine& line) {
+    const unsigned count = static_cast<unsigned>(std::strtoul(line.value("count").c_str(), nullptr, 10));
+    const unsigned first =
+        static_cast<unsigned>(std::strtoul(line.value("first", "1").c_str(), nullptr, 10));
+    const BOX_TYPE type = box_type_of(line);
+    const bool progress = isatty(fileno(stderr)) != 0 && !line.json;
+    unsigned created = 0;
+    std::string refusal;
+    int refused_number = -1;
+    for (unsigned done = 0; done < count && refusal.empty();) {
+        const unsigned step = std::min(FILL_STEP, count - done);
+        auto answer = call_for<corvane::ResultInfo_Maxtest>(session, [&](corvane::MfpSoapClient& c) {
+            return c.service_add_box_maxtest(type, first + done, step);
+        });
+        if (answer.status.kind != CallStatus::ANSWERED || answer.results.empty() ||
+            !answer.results[0].full) {
+            refusal = failure(answer);
+            break;
+        }
+        const corvane::ResultInfo_Maxtest& r = *answer.results[0].full;
+        created += r.get_registered_count();
+        if (r.get_first_refused_index() >= 0) {
+            refused_number = static_cast<int>(first + done) + r.get_first_refused_index();
+            const char* text = corvane::SoapConst::get_fault_msg(
+                std::to_string(r.get_first_refusal_code()).c_str());
+            refusal = text ? text : "device code " + std::to_string(r.get_first_refusal_code());
+        } else if (answer.results[0].base->get_result_code() != corvane::RESULT_SUCCESS) {
+            refusal = Session::reason_of(*answer.results[0].base);
+        }
+        done += step;
+        if (progress) {
+            const unsigned width = 40;
+            const unsigned filled = static_cast<unsigned>(
+                static_cast<unsigned long long>(done) * width / count);
+            std::fprintf(stderr, "\r[%s%s] %u/%u", std::string(filled, '#').c_str(),
+                         std::string(width - filled, ' ').c_str(), done, count);
+            if (done == count || !refusal.empty()) std::fputc('\n', stderr);
+        }
+    }
+    if (line.json) {
+        Json json;
+        json.begin_object()
+            .key("asked").value(static_cast<unsigned long long>(count))
+            .key("created").value(static_cast<unsigned long long>(created));
+        json.key("first_refused");
+        if (refused_number >= 0) json.value(static_cast<unsigned long long>(refused_number));
+        else json.null();
+        json.end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"asked", std::to_string(count)}, {"created", std::to_string(created)}}));
+    }
+    if (refusal.empty()) return EXIT_OK;
+    if (refused_number >= 0)
+        return fail(std::string(type_word(type)) + " box " + std::to_string(refused_number) +
+                    " not created: " + refusal);
+    return fail(refusal);
+}
+
 }  // namespace
 
 int run_box_command(Session& session, const CommandLine& line) {
@@ -355,6 +420,7 @@ int run_box_command(Session& session, const CommandLine& line) {
     static const Command kCommands[] = {
         {"list", box_list},     {"show", box_show},     {"create", box_create},
         {"modify", box_modify}, {"remove", box_remove}, {"quota", box_quota},
+        {"fill", box_fill},
     };
     for (const Command& c : kCommands)
         if (line.command == c.name) return c.run(session, line);

@@ -34,7 +34,7 @@ const OptionSpec kOptions[] = {
 
     {"type", "TYPE", "list", "user, fax or all (default all)"},
     {"chunk", "N", "list", "boxes per answer of the device (default 100)"},
-    {"fax", nullptr, "show create modify remove",
+    {"fax", nullptr, "show create modify remove fill",
      "a fax confidential-reception box (default: a user box)"},
     {"box-password", nullptr, "show modify remove",
      "read the box's password from CORVANE_BOX_PASSWORD, else ask for it"},
@@ -55,6 +55,8 @@ const OptionSpec kOptions[] = {
     {"method", "METHOD", "login",
      "local or network (default: the device's own)"},
     {"chunk", "N", "users.list", "users per answer of the device (default 100)"},
+    {"count", "N", "fill", "how many boxes to create"},
+    {"first", "N", "fill", "the first box's number (default 1)"},
 };
 
 struct CommandSpec {
@@ -73,6 +75,7 @@ const CommandSpec kCommands[] = {
     {"box", "modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
     {"box", "remove", "NUMBER...", 1, 64, "remove boxes"},
     {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {"box", "fill", "", 0, 0, "create many boxes, numbered from --first on"},
     {"users", "list", "", 0, 0, "list the device's users"},
     {nullptr, "login", "", 0, 0,
      "log in as --user, then out again: checks the account (needs --user)"},
@@ -155,6 +158,7 @@ bool check_value(const std::string& name, const std::string& value, std::string&
     static const Range kRanges[] = {
         {"port", 1, 65535},        {"timeout", 1, 3600},
         {"chunk", 1, 10000},       {"number", 1, 2147483647},
+        {"count", 1, 100000},      {"first", 1, 2147483647},
         {"quota", 0, 4294967295UL}, {"storage-days", 0, 4294967295UL},
     };
     for (const Range& r : kRanges) {
@@ -318,6 +322,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
     }
     if (out.command == "login" && out.user.empty()) {
         error = "login needs --user";
+        return false;
+    }
+    if (out.command == "fill" && !out.has("count")) {
+        error = "box fill needs --count";
         return false;
     }
     if (out.command == "create" && !out.has("name")) {

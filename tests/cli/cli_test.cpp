@@ -202,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
              {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
              "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
         Case{"auth_status", {"auth-status"}, {}, 0, "^authentication +local\n$", ""},
+        Case{"box_fill", {"box", "fill", "--count", "250", "--first", "100"}, {}, 0,
+             "^asked +250\ncreated +250\n$", ""},
+        Case{"box_fill_refused_json", {"--json", "box", "fill", "--count", "5"}, {}, 1,
+             "^\\{\"asked\":5,\"created\":3,\"first_refused\":1\\}\n$",
+             "^corvane: user box 1 not created: OVERLAPED_ID_ERROR\n$"},
         Case{"users_list", {"users", "list", "--chunk", "2"}, {}, 0,
              "^ID +LOGIN +NAME +READING\n1 +admin +Administrator +\xe3\x82\xa2.*\n"
              "2 +alice +Alice +.*\n3 +carol +\xe5\xb1\xb1\xe7\x94\xb0 +.*\n$",
@@ -230,6 +235,7 @@ TEST(CliUsage, HelpAtEveryLevel) {
         {{"box", "modify", "--help"}, "usage: corvane box modify NUMBER"},
         {{"box", "remove", "--help"}, "usage: corvane box remove NUMBER..."},
         {{"box", "quota", "--help"}, "usage: corvane box quota"},
+        {{"box", "fill", "--help"}, "usage: corvane box fill [options]"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);
@@ -255,6 +261,8 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"--user", "admin", "login", "--method", "kerberos"}, "corvane login --help"},
         {{"auth-status", "extra"}, "corvane auth-status --help"},
         {{"users"}, "corvane users --help"},
+        {{"box", "fill"}, "corvane box fill --help"},
+        {{"box", "fill", "--count", "0"}, "corvane box fill --help"},
         {{"users", "frob"}, "corvane users --help"},
         {{"users", "list", "--type", "fax"}, "corvane users list --help"},
         {{"users", "list", "--chunk", "0"}, "corvane users list --help"},
