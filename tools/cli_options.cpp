@@ -56,6 +56,8 @@ const OptionSpec kOptions[] = {
      "local or network (default: the device's own)"},
     {"chunk", "N", "users.list", "users per answer of the device (default 100)"},
     {"count", "N", "fill", "how many boxes to create"},
+    {"encoding", "NAME", "users.add address.add",
+     "utf-8, shift_jis or auto (default: UTF-8 when the file is valid UTF-8)"},
     {"first", "N", "fill", "the first box's number (default 1)"},
 };
 
@@ -77,6 +79,10 @@ const CommandSpec kCommands[] = {
     {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
     {"box", "fill", "", 0, 0, "create many boxes, numbered from --first on"},
     {"users", "list", "", 0, 0, "list the device's users"},
+    {"users", "add", "FILE.csv", 1, 1,
+     "register the users of a CSV file (columns login, name, and reading, id if wanted)"},
+    {"address", "add", "FILE.csv", 1, 1,
+     "register people in the address book (columns name, and reading, mail, fax)"},
     {nullptr, "login", "", 0, 0,
      "log in as --user, then out again: checks the account (needs --user)"},
     {nullptr, "auth-status", "", 0, 0, "the authentication the device uses"},
@@ -140,6 +146,7 @@ bool check_value(const std::string& name, const std::string& value, std::string&
     static const Choice kChoices[] = {
         {"type", "user fax all"},       {"owner-type", "local network"},
         {"method", "local network"},
+        {"encoding", "utf-8 shift_jis auto"},
         {"permission", "private shared"}, {"overwrite", "on off"},
     };
     for (const Choice& c : kChoices) {
@@ -270,7 +277,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         if (!spec) {
             error = (find_option(name, "list") || find_option(name, "show") ||
                      find_option(name, "create") || find_option(name, "modify") ||
-                     find_option(name, "login") || find_option(name, "users.list"))
+                     find_option(name, "login") || find_option(name, "users.list") ||
+                     find_option(name, "users.add"))
                         ? "--" + name + " does not belong to " + command_path(out)
                         : "unknown option --" + name;
             return false;
@@ -314,6 +322,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         return false;
     }
     for (const std::string& word : out.words) {
+        if (out.group != "box") break;  // the other groups' words are file names
         unsigned long number = 0;
         if (!parse_unsigned(word, 0, 2147483647, number)) {
             error = "a box number is a decimal number, not '" + word + "'";
@@ -352,7 +361,8 @@ std::string help_text(const CommandLine& line) {
         text << "usage: corvane [options] COMMAND [arguments]\n"
                 "Manages the document boxes of a device; without --device, of an embedded\n"
                 "simulator.\n\ncommands:\n  box          the document boxes (corvane box --help)\n"
-                "  users        the device's users (corvane users --help)\n";
+                "  users        the device's users (corvane users --help)\n"
+                "  address      the device's address book (corvane address --help)\n";
         for (const CommandSpec& c : kCommands) {
             if (c.group) continue;
             std::string left = std::string("  ") + c.name;

@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
     }
     if (line.group == "box") return run_box_command(session, line);
     if (line.group == "users") return run_user_command(session, line);
+    if (line.group == "address") return run_address_command(session, line);
     return run_auth_command(session, line);
 }

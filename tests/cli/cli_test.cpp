@@ -228,6 +228,8 @@ TEST(CliUsage, HelpAtEveryLevel) {
         {{"auth-status", "--help"}, "usage: corvane auth-status [options]"},
         {{"users", "--help"}, "usage: corvane users COMMAND"},
         {{"users", "list", "--help"}, "usage: corvane users list [options]\nlist the device's users"},
+        {{"users", "add", "--help"}, "usage: corvane users add FILE.csv [options]"},
+        {{"address", "add", "--help"}, "usage: corvane address add FILE.csv [options]"},
         {{"box", "--help"}, "usage: corvane box COMMAND"},
         {{"box", "list", "--help"}, "usage: corvane box list"},
         {{"box", "show", "--help"}, "usage: corvane box show NUMBER"},
@@ -264,6 +266,9 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"box", "fill"}, "corvane box fill --help"},
         {{"box", "fill", "--count", "0"}, "corvane box fill --help"},
         {{"users", "frob"}, "corvane users --help"},
+        {{"users", "add"}, "corvane users add --help"},
+        {{"users", "add", "u.csv", "--encoding", "latin1"}, "corvane users add --help"},
+        {{"address"}, "corvane address --help"},
         {{"users", "list", "--type", "fax"}, "corvane users list --help"},
         {{"users", "list", "--chunk", "0"}, "corvane users list --help"},
         {{"box", "list", "--method", "local"}, "corvane box list --help"},
@@ -358,6 +363,71 @@ TEST(CliSecrets, NoPasswordOrTokenInOutputOrLogOfALogin) {
         EXPECT_FALSE(std::regex_search(*text, token)) << *text;
     }
     std::remove(log.c_str());
+}
+
+// CSV files as spreadsheets write them: quoted fields with commas, quotes and line breaks,
+// CRLF, a byte order mark, Shift_JIS; and the files that cannot be read.
+TEST(CliCsv, RegistersTheEntriesOfAFile) {
+    struct CsvCase {
+        const char* label;
+        const char* group;
+        std::string bytes;
+        std::vector<std::string> options;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const CsvCase cases[] = {
+        {"quoted", "users",
+         "login,name,reading\ndave,\"Dave, Jr.\",\"D\"\"V\"\nerin,\"Erin\nSmith\",\n", {}, 0,
+         "^LOGIN +NAME +READING\ndave +Dave, Jr\\. +D\"V\nerin +Erin\\?Smith *\nasked +2\n"
+         "registered +2\n$",
+         ""},
+        {"bom_crlf_any_column_order", "users",
+         "\xEF\xBB\xBFname,LOGIN ,id\r\nGina,gina,77\r\n", {}, 0,
+         "^LOGIN +NAME +READING\ngina +Gina *\nasked +1\nregistered +1\n$", ""},
+        {"shift_jis", "users",
+         "login,name,reading\r\nfumi,\x8eR\x93\x63,\x82\xe2\x82\xdc\x82\xbe\r\n", {}, 0,
+         "fumi +\xe5\xb1\xb1\xe7\x94\xb0 +\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0\n", ""},
+        {"shift_jis_named", "users", "login,name\nfumi,\x8eR\x93\x63\n",
+         {"--encoding", "shift_jis"}, 0, "fumi +\xe5\xb1\xb1\xe7\x94\xb0", ""},
+        {"utf8_forced_on_shift_jis", "users", "login,name\nfumi,\x8eR\x93\x63\n",
+         {"--encoding", "utf-8"}, 2, "", "is not UTF-8\n$"},
+        {"taken_login", "users", "login,name\nhana,Hana\nalice,Alice\n", {}, 1,
+         "^LOGIN.*\nhana +Hana *\nasked +2\nregistered +1\n$",
+         "^corvane: user 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR\n$"},
+        {"open_quote", "users", "login,name\n\"hana,Hana\n", {}, 2, "", "a quote is not closed"},
+        {"text_after_quote", "users", "login,name\n\"hana\"x,Hana\n", {}, 2, "",
+         "text after a closing quote"},
+        {"missing_column", "users", "user,name\nhana,Hana\n", {}, 2, "", "no column 'login'"},
+        {"header_only", "users", "login,name\n", {}, 2, "", "no entries"},
+        {"people", "address",
+         "name,reading,mail,fax\nSato,,s@example.com,\n\"Osaka, office\",,,06-0000-0000\n", {}, 0,
+         "^NAME +MAIL +FAX\nSato +s@example\\.com *\nOsaka, office +06-0000-0000\n"
+         "asked +2\nregistered +2\n$",
+         ""},
+    };
+    for (const CsvCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = ::testing::TempDir() + "corvane_cli_" + c.label + ".csv";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << c.bytes;
+        }
+        std::vector<std::string> args = {c.group, "add", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = cli(args);
+        std::remove(path.c_str());
+        EXPECT_EQ(r.status, c.status) << describe(r);
+        if (*c.out)
+            EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << c.out << "\n" << describe(r);
+        else
+            EXPECT_EQ(r.out, "") << describe(r);
+        if (*c.err)
+            EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.err << "\n" << describe(r);
+        else
+            EXPECT_EQ(r.err, "") << describe(r);
+    }
 }
 
 // --- against a corvane-sim of its own ---------------------------------------------------------
