@@ -493,6 +493,50 @@ protected:
 };
 
 // The device keeps its state between runs of the program: what one run creates, the next sees.
+// A device that requires login: a command with --user logs in when the device refuses it for
+// want of a session, and out at the end; without --user, or with a wrong password, it fails.
+class LoginRequiringSimulator : public SeparateSimulator {
+protected:
+    void SetUp() override { start({"--require-login"}); }
+};
+
+TEST_F(LoginRequiringSimulator, CommandsLogInWhenTheDeviceRefusesWithoutASession) {
+    struct LoginCase {
+        const char* label;
+        std::vector<std::string> account;
+        std::map<std::string, std::string> env;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const LoginCase cases[] = {
+        {"no user", {}, {}, 1, "", "^corvane: ACCESS_ERROR\n$"},
+        {"right password", {"--user", "admin", "--password"}, kAdminPassword, 0,
+         "^TYPE +NUMBER.*\nuser +1 +Sales", ""},
+        {"wrong password", {"--user", "admin", "--password"}, {{"CORVANE_PASSWORD", "Admin-pass-9"}},
+         1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+    };
+    const std::string log = ::testing::TempDir() + "corvane_cli_require_login.log";
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(log.c_str());
+        std::vector<std::string> args = c.account;
+        args.insert(args.end(), {"--log", log, "box", "list"});
+        const Outcome r = cli(at_sim(args), c.env);
+        EXPECT_EQ(r.status, c.status) << describe(r);
+        if (*c.out) EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << describe(r);
+        else EXPECT_EQ(r.out, "") << describe(r);
+        EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << describe(r);
+        const std::string logged = read_file(log);
+        // A session made is a session ended, and its token is in no line.
+        const bool logged_in = c.status == 0;
+        EXPECT_EQ(logged.find("logout_systemRequest") != std::string::npos, logged_in);
+        EXPECT_FALSE(std::regex_search(logged, std::regex("[0-9A-F]{32}")));
+        EXPECT_EQ(logged.find("Admin-pass"), std::string::npos);
+    }
+    std::remove(log.c_str());
+}
+
 TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
     const Outcome created = cli(at_sim({"box", "create", "--number", "42", "--name", "Projects",
                                     "--owner", "erin"}));
