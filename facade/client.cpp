@@ -461,6 +461,15 @@ int MfpSoapClient::service_add_box_maxtest(BOX_TYPE type, unsigned first, unsign
     });
 }
 
+int MfpSoapClient::service_delete_all_box(BOX_TYPE type) {
+    auto check = [&] {
+        return run_param_checks([&](std::string& msg) { return check_box_kind(msg, type); });
+    };
+    return run_service("service_delete_all_box", SID_DELETE_ALL_BOX, check, [&](RequestInfo& r) {
+        r.add_param("type", SoapConst::get_box_type_str(type), VT_BSTR);
+    });
+}
+
 int MfpSoapClient::service_add_user_information(const std::vector<UserInfo>& users) {
     auto check = [&] {
         if (users.empty()) return refuse_parameter("[UserList] -  no users");

@@ -138,6 +138,10 @@ public:
     /// Creates `count` boxes of `type` (user or fax confidential-reception) numbered from
     /// `first` on, each named by its number and without a password.
     int service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count);
+    /// Removes every box of `type` (user or fax confidential-reception) in one request. The
+    /// device names only the boxes it kept (those holding documents): the counts stay 0, and
+    /// the first kept box is the first refusal, its index being its box number.
+    int service_delete_all_box(BOX_TYPE type);
     /// Registers `users` (login name and name required; the id left to the device when empty).
     int service_add_user_information(const std::vector<UserInfo>& users);
     /// Registers people in the address book (a name required, and an e-mail address or a fax

@@ -9,6 +9,7 @@ namespace corvane {
 namespace user {
 
 int ReqRes_add_box_maxtest(ResultInfo& result, RequestInfo& request, detail::Call& call);
+int ReqRes_delete_all_box(ResultInfo& result, RequestInfo& request, detail::Call& call);
 int ReqRes_add_user_information(ResultInfo& result, RequestInfo& request, detail::Call& call);
 int ReqRes_add_personal_address(ResultInfo& result, RequestInfo& request, detail::Call& call);
 int ReqRes_add_group_address(ResultInfo& result, RequestInfo& request, detail::Call& call);

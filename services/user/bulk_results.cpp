@@ -126,6 +126,32 @@ int user::ReqRes_add_box_maxtest(ResultInfo& base, RequestInfo& request, detail:
         });
 }
 
+// The removal of every box of a kind in one request. The device names only the boxes it kept:
+// the counts stay 0, and the first kept box is the refusal, its place being its box number.
+int user::ReqRes_delete_all_box(ResultInfo& base, RequestInfo& request, detail::Call& call) {
+    auto& result = static_cast<ResultInfo_Maxtest&>(base);
+    wire::BoxExchange x(request, call);
+    const SoapParam* type_param = request.get_param("type");
+    _qvboxinfo__delete_USCOREall_USCOREboxRequest in =
+        wire::delete_all_box_request(x, type_param ? type_param->value : std::string());
+    _qvboxinfo__delete_USCOREall_USCOREboxResponse out;
+    const int sent = x.call("delete_all_box", out,
+                            [&](BoxInformationProxy& p, const char* url, const char* action) {
+                                return p.send_delete_USCOREall_USCOREbox(url, action, &in);
+                            });
+    wire::BoxAnswerReader answer(x, sent, "delete_all_box");
+    const int device_result = answer.result(out.result);
+    for (auto& row : out.error_USCOREinformation) answer.read(row);
+    const int status = answer.status();
+    if (status == SOAP_OK && !out.error_USCOREinformation.empty() &&
+        out.error_USCOREinformation.front().box_USCOREid)
+        result.set_first_refusal(out.error_USCOREinformation.front().box_USCOREid->number,
+                                 wire::read_code(detail::RESULT_TEXTS,
+                                                 *out.error_USCOREinformation.front().result));
+    x.accept(result, status, device_result, out.error_USCOREinformation.empty());
+    return status;
+}
+
 int user::ReqRes_add_user_information(ResultInfo& base, RequestInfo& request,
                                       detail::Call& call) {
     auto& result = static_cast<ResultInfo_Maxtest&>(base);

@@ -108,6 +108,36 @@ TEST_F(BulkSim, BoxesInBatchesUntilTheFirstRefusal) {
     }
 }
 
+// Every box of a kind goes; one with documents stays and is named.
+TEST_F(BulkSim, DeleteAllBoxesKeepsThoseWithDocuments) {
+    struct Case {
+        BOX_TYPE type;
+        int wire_type;
+        size_t left;
+        Expect expect;
+    };
+    // The sample user box 1 and fax box 1 hold documents.
+    const Case cases[] = {
+        {BOX_TYPE_USER, 0, 1, {0, 0, 1, REMAINING_DOCUMENT_ERROR, 1}},
+        {BOX_TYPE_FAX_CONFIDENTIAL_RX, 1, 1, {0, 0, 1, REMAINING_DOCUMENT_ERROR, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wire_type);
+        sim::seed_sample_boxes(t.sim.state());
+        check([&](MfpSoapClient& m) { return m.service_delete_all_box(c.type); },
+              "delete_all_boxRequest", c.expect);
+        EXPECT_EQ(boxes_of_type(c.wire_type), c.left);
+        EXPECT_EQ(boxes_of_type(1 - c.wire_type), c.wire_type == 0 ? 1u : 3u);
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.sim.state().mutex);
+        for (sim::Box& b : t.sim.state().boxes) b.document_count = 0;
+    }
+    check([](MfpSoapClient& m) { return m.service_delete_all_box(BOX_TYPE_USER); },
+          "delete_all_boxRequest", {0, 0, -1, 0, 1});
+    EXPECT_EQ(boxes_of_type(0), 0u);
+}
+
 TEST_F(BulkSim, UsersInBatchesUntilTheFirstRefusal) {
     struct Case {
         const char* name;
@@ -220,6 +250,9 @@ TEST_F(BulkSim, ArgumentsTheDeviceCannotTakeAreRefused) {
          "Invalid parameter [[BoxNo] -  value is invalid]"},
         {"polling box",
          [](MfpSoapClient& m) { return m.service_add_box_maxtest(BOX_TYPE_FAX_POLLING, 1, 5); },
+         "Invalid parameter [[BoxType] -  value is invalid]"},
+        {"delete all of the polling box",
+         [](MfpSoapClient& m) { return m.service_delete_all_box(BOX_TYPE_FAX_POLLING); },
          "Invalid parameter [[BoxType] -  value is invalid]"},
         {"no users", [](MfpSoapClient& m) { return m.service_add_user_information({}); },
          "Invalid parameter [[UserList] -  no users]"},
