@@ -124,7 +124,8 @@ public:
     /// token of a successful login rides on every later call of this client. Either text
     /// longer than 64 bytes is refused.
     int service_login_system(const char* user, const char* password, AUTHENTICATION_TYPE type);
-    /// Ends the session of `token`; a successful logout stops the client sending its token.
+    /// Ends the session of `token`; once the device confirms it, the client stops sending that
+    /// token (a logout of an older session's token leaves the current one in place).
     int service_logout_system(ENCODE_TYPE encode, const char* token);
     int service_get_authentication_status();
     /// The device's users: an enumeration that hands out `range` users per answer (0: all in

@@ -88,7 +88,10 @@ int user::ReqRes_logout_system(ResultInfo& result, RequestInfo& request, detail:
                                 return p.send_logout_USCOREsystem(url, action, &in);
                             });
     const int status = wire::accept_result(x, result, sent, "logout_system", out);
-    if (result.get_result_code() == RESULT_SUCCESS) call.client.user_token.clear();
+    // Ending another session (an older login's) leaves the current one alone.
+    if (result.get_result_code() == RESULT_SUCCESS && in.usertoken &&
+        in.usertoken->token == call.client.user_token)
+        call.client.user_token.clear();
     return status;
 }
 

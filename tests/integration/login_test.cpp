@@ -303,6 +303,22 @@ TEST_F(LoginSim, TokenRidesOnEveryCallUntilTheLogout) {
     EXPECT_EQ(o.error_msg, "INVALID_TOKEN_ERROR");
 }
 
+// A second login replaces the token; ending the first session keeps the second one.
+TEST_F(LoginSim, LogoutOfAnOlderSessionKeepsTheCurrentToken) {
+    require_login(true);
+    const std::string first = login(t, "admin", kAdminPass);
+    const std::string second = login(t, "carol", "");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    Outcome o = run([&](MfpSoapClient& m) { return m.service_logout_system(ENCODE_TYPE_HEX, first.c_str()); });
+    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    o = run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
+    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const auto sent = last_request(t.sim, "get_pollingbox_informationRequest");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(element_text(*sent, "Username"), second);
+}
+
 TEST_F(LoginSim, SessionTheDeviceEndedIsRefusedAsOutOfSession) {
     require_login(true);
     ASSERT_FALSE(login(t, "admin", kAdminPass).empty());
