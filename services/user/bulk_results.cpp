@@ -19,9 +19,9 @@ constexpr unsigned BATCH = 100;
 
 // Sends `count` entries in batches and counts what the device registered. For each batch,
 // `fill(in, done, batch)` writes entries done to done + batch - 1 into the request,
-// `send(in, out)` makes the call, and `refused(in, out, done, index)` reads the answer's error
-// rows by the wire rule and gives how many entries it refused, with the place of the first in
-// `index` and its code. No batch follows one with a refusal.
+// `send(in, out)` makes the call, and `refused(answer, in, out, done, index, code)` reads the
+// answer's error rows by the wire rule and gives how many entries the device refused, with the
+// place of the first in `index` and its result in `code`. No batch follows one with a refusal.
 template <class In, class Out, class X, class Fill, class Send, class Refused>
 int in_batches(X& x, ResultInfo_Maxtest& result, unsigned count, const char* operation,
                Fill fill, Send send, Refused refused) {
