@@ -38,8 +38,9 @@ static_assert(count_of(detail::PERMISSION_SETTING_TEXTS) == 2 && SECURITY_MODE_P
 const char* const IMAGE_TYPE_TEXTS[] = {"unknown", "TIFF", "PDF", "JPEG", "PNG", "XPS", "CODED_PDF"};
 const char* const FILE_SEPARATION_TEXTS[] = {"OFF", "EACH_PAGE"};
 const char* const DIGEST_TYPE_TEXTS[] = {"DIGEST", "NORMAL"};
-const char* const AUTHENTICATION_TYPE_TEXTS[] = {"LOCAL_AUTHENTICATION", "NETWORK_AUTHENTICATION", ""};
-const char* const ENCODE_TYPE_TEXTS[] = {"HEX", "BASE64"};
+const char* const AUTHENTICATION_TYPE_TEXTS[] = {detail::AUTHENTICATION_TEXTS[0],
+                                                 detail::AUTHENTICATION_TEXTS[1], ""};
+const char* const ENCODE_TYPE_TEXTS[] = {detail::ENCODE_TEXTS[0], detail::ENCODE_TEXTS[1]};
 
 // The device's result messages are its result texts, but for code 16, whose message names the
 // cancelled job ("JOB_CANCELED_ERROR") where the result enumeration says "CANCEL_OPERATION".

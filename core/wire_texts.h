@@ -40,6 +40,14 @@ inline constexpr const char* RESOLUTION_TEXTS[] = {
 inline constexpr const char* DOCUMENT_FORM_TEXTS[] = {"MIXED", "COLOR", "MONOCHROME", "GRAY"};
 enum WireDocumentForm : int { WIRE_FORM_MIXED, WIRE_FORM_COLOR, WIRE_FORM_MONOCHROME, WIRE_FORM_GRAY };
 
+/// The authentication methods of a login and of the device's status, in the order of
+/// AUTHENTICATION_TYPE; its third value, "unspecified", has no text on the wire.
+inline constexpr const char* AUTHENTICATION_TEXTS[] = {"LOCAL_AUTHENTICATION",
+                                                       "NETWORK_AUTHENTICATION"};
+
+/// How a user token is encoded, in the order of ENCODE_TYPE.
+inline constexpr const char* ENCODE_TEXTS[] = {"HEX", "BASE64"};
+
 /// The texts of the device's result enumeration, in the order of RESULT_CODE_TYPE.
 inline constexpr const char* RESULT_TEXTS[] = {
     "SUCCESS", "INDIVIDUAL_ERROR", "ACCESS_ERROR", "INTERNAL_ERROR", "INVALID_VALUE_ERROR",

@@ -1,12 +1,14 @@
 #include <corvane/client.h>
 #include <corvane/soap_const.h>
 
+#include <climits>
 #include <cstring>
 
 #include "core/client_context.h"
 #include "core/param_checker.h"
 #include "core/wire_texts.h"
 #include "engine/call_frame.h"
+#include "services/user/login_cipher.h"
 
 namespace corvane {
 
@@ -14,7 +16,10 @@ std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& c
     return client.context_;
 }
 
-MfpSoapClient::MfpSoapClient() : context_(std::make_shared<detail::ClientContext>()) {
+MfpSoapClient::MfpSoapClient()
+    : login_key_text7_(login::DEFAULT_KEY_TEXT7),
+      login_key_text8_(login::DEFAULT_KEY_TEXT8),
+      context_(std::make_shared<detail::ClientContext>()) {
     context_->queue = &queue_;
     context_->set_callback(&default_callback_);
     detail::init_tls_once();
@@ -173,6 +178,21 @@ void MfpSoapClient::set_answer_limit(unsigned long long bytes) {
     context_->update([&](detail::CallSettings& s) {
         s.answer_limit_bytes = bytes ? bytes : detail::CallSettings().answer_limit_bytes;
     });
+}
+
+bool MfpSoapClient::set_login_key_texts(const char* text7, const char* text8) {
+    // The texts are key material: the log names the call, never its arguments.
+    LogManager::log().puts(Log::INFO, "MfpSoapClient::set_login_key_texts()");
+    if (!text7 || !text8 || std::strlen(text7) != login::KEY_TEXT7_LENGTH ||
+        std::strlen(text8) != login::KEY_TEXT8_LENGTH) {
+        LogManager::log().puts(Log::ERR,
+                               "Login key texts refused: they must be of 7 and 8 characters.");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(config_mutex_);
+    login_key_text7_ = text7;
+    login_key_text8_ = text8;
+    return true;
 }
 
 // Read when a worker starts, on the thread that starts it.
@@ -388,6 +408,157 @@ int MfpSoapClient::service_box_remove(const std::vector<BoxHandle>& handles) {
 int MfpSoapClient::service_get_pollingbox_information() {
     return run_service("service_get_pollingbox_information", SID_GET_POLLINGBOX_INFORMATION,
                        nullptr, nullptr);
+}
+
+int MfpSoapClient::service_login_system(const char* user, const char* password,
+                                        AUTHENTICATION_TYPE type) {
+    constexpr size_t LOGIN_TEXT_MAX = 64;
+    const std::string name = user ? user : "";
+    const std::string pass = password ? password : "";
+    std::string protected_password;
+    auto check = [&] {
+        if (name.size() > LOGIN_TEXT_MAX) return refuse_parameter("[UserID] -  too long");
+        if (pass.size() > LOGIN_TEXT_MAX) return refuse_parameter("[Password] -  too long");
+        if (pass.empty()) return true;
+        std::string text7, text8;
+        {
+            std::lock_guard<std::mutex> lock(config_mutex_);
+            text7 = login_key_text7_;
+            text8 = login_key_text8_;
+        }
+        if (login::protect_password(name, pass, text7, text8, protected_password)) return true;
+        LogManager::log().puts(Log::ERR, "The login password could not be protected.");
+        return false;
+    };
+    return run_service("service_login_system", SID_LOGIN_SYSTEM, check, [&](RequestInfo& r) {
+        r.add_param("userid", name.c_str(), VT_BSTR);
+        r.add_param("password", protected_password.c_str(), VT_BSTR);
+        r.add_param("authentication_method", SoapConst::get_authentication_type(type), VT_BSTR);
+    });
+}
+
+int MfpSoapClient::service_logout_system(ENCODE_TYPE encode, const char* token) {
+    auto check = [&] {
+        return encode == ENCODE_TYPE_HEX || encode == ENCODE_TYPE_BASE64 ||
+               refuse_parameter("[Encode] -  value is invalid");
+    };
+    return run_service("service_logout_system", SID_LOGOUT_SYSTEM, check, [&](RequestInfo& r) {
+        SoapParam usertoken("usertoken");
+        usertoken.add_child("encode", SoapConst::get_encode_type(encode), VT_BSTR);
+        usertoken.add_child("token", token ? token : "", VT_BSTR);
+        r.add_param(usertoken);
+    });
+}
+
+int MfpSoapClient::service_create_user_info_enum(unsigned range) {
+    return run_service("service_create_user_info_enum", SID_CREATE_USER_INFORMATION_ENUMERATION,
+                       nullptr, [&](RequestInfo& r) { r.add_param("range", range, VT_UI4); });
+}
+
+int MfpSoapClient::service_get_user_info_list(unsigned enumeration) {
+    return run_service("service_get_user_info_list", SID_GET_USER_INFORMATION_LIST, nullptr,
+                       [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_release_user_info_enum(unsigned enumeration) {
+    return run_service("service_release_user_info_enum", SID_DESTROY_USER_INFORMATION_ENUMERATION,
+                       nullptr,
+                       [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count) {
+    auto check = [&] {
+        std::string msg;
+        if (!check_box_kind(msg, type)) return refuse_parameter(msg);
+        if (count == 0) return refuse_parameter("[Count] -  value is invalid");
+        // Box numbers are positive ints on the wire.
+        if (first == 0 || first > static_cast<unsigned>(INT_MAX) ||
+            count - 1 > static_cast<unsigned>(INT_MAX) - first)
+            return refuse_parameter("[BoxNo] -  value is invalid");
+        return true;
+    };
+    return run_service("service_add_box_maxtest", SID_ADD_BOX_MAXTEST, check, [&](RequestInfo& r) {
+        r.add_param("type", SoapConst::get_box_type_str(type), VT_BSTR);
+        r.add_param("first", first, VT_UI4);
+        r.add_param("count", count, VT_UI4);
+    });
+}
+
+int MfpSoapClient::service_delete_all_box(BOX_TYPE type) {
+    auto check = [&] {
+        return run_param_checks([&](std::string& msg) { return check_box_kind(msg, type); });
+    };
+    return run_service("service_delete_all_box", SID_DELETE_ALL_BOX, check, [&](RequestInfo& r) {
+        r.add_param("type", SoapConst::get_box_type_str(type), VT_BSTR);
+    });
+}
+
+int MfpSoapClient::service_add_user_information(const std::vector<UserInfo>& users) {
+    auto check = [&] {
+        if (users.empty()) return refuse_parameter("[UserList] -  no users");
+        for (const UserInfo& u : users)
+            if (!*u.get_user_login_name() || !*u.get_user_name())
+                return refuse_parameter("[UserInfo] -  login name and name are required");
+        return true;
+    };
+    return run_service("service_add_user_information", SID_ADD_USER_INFORMATION, check,
+                       [&](RequestInfo& r) {
+                           for (const UserInfo& u : users) {
+                               SoapParam information("information");
+                               information.add_child("id", u.get_user_id(), VT_BSTR);
+                               information.add_child("login_user_name", u.get_user_login_name(),
+                                                     VT_BSTR);
+                               information.add_child("user_name", u.get_user_name(), VT_BSTR);
+                               information.add_child("furigana", u.get_user_name_kana(), VT_BSTR);
+                               r.add_param(information);
+                           }
+                       });
+}
+
+int MfpSoapClient::service_add_personal_address(const std::vector<PersonalAddress>& addresses) {
+    auto check = [&] {
+        if (addresses.empty()) return refuse_parameter("[AddressList] -  no addresses");
+        for (const PersonalAddress& a : addresses)
+            if (!*a.get_name() || (!*a.get_mail_address() && !*a.get_fax_number()))
+                return refuse_parameter(
+                    "[PersonalAddress] -  a name and an e-mail address or fax number are required");
+        return true;
+    };
+    return run_service("service_add_personal_address", SID_ADD_PERSONAL_ADDRESS, check,
+                       [&](RequestInfo& r) {
+                           for (const PersonalAddress& a : addresses) {
+                               SoapParam information("information");
+                               information.add_child("name", a.get_name(), VT_BSTR);
+                               information.add_child("furigana", a.get_furigana(), VT_BSTR);
+                               information.add_child("mail_address", a.get_mail_address(), VT_BSTR);
+                               information.add_child("fax_number", a.get_fax_number(), VT_BSTR);
+                               r.add_param(information);
+                           }
+                       });
+}
+
+int MfpSoapClient::service_add_group_address(const std::vector<GroupAddress>& groups) {
+    auto check = [&] {
+        if (groups.empty()) return refuse_parameter("[GroupList] -  no groups");
+        for (const GroupAddress& g : groups) {
+            if (!*g.get_name() || g.get_member_ids().empty())
+                return refuse_parameter("[GroupAddress] -  a name and members are required");
+            for (unsigned id : g.get_member_ids())
+                if (id == 0 || id > static_cast<unsigned>(INT_MAX))
+                    return refuse_parameter("[GroupAddress] -  member id is invalid");
+        }
+        return true;
+    };
+    return run_service("service_add_group_address", SID_ADD_GROUP_ADDRESS, check,
+                       [&](RequestInfo& r) {
+                           for (const GroupAddress& g : groups) {
+                               SoapParam information("information");
+                               information.add_child("name", g.get_name(), VT_BSTR);
+                               for (unsigned id : g.get_member_ids())
+                                   information.add_child("member_id", id, VT_UI4);
+                               r.add_param(information);
+                           }
+                       });
 }
 
 int MfpSoapClient::service_get_authentication_status() {

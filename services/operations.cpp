@@ -8,6 +8,9 @@
 #include "core/operation.h"
 #include "services/box/box_operations.h"
 #include "services/document/document_operations.h"
+#include "services/user/authentication_operations.h"
+#include "services/user/bulk_operations.h"
+#include "services/user/user_list_operations.h"
 
 namespace corvane {
 namespace detail {
@@ -106,11 +109,14 @@ const Operation OPERATIONS[] = {
     {SID_CANCEL_DOWNLOADING_DATA, "cancel_downloading_dataRequest", &STORED, true, nullptr, S,
      nullptr, nullptr, OP_NONE},
     {SID_CREATE_USER_INFORMATION_ENUMERATION, "create_user_information_enumerationRequest",
-     &USERS, true, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_GET_USER_INFORMATION_LIST, "get_user_information_listRequest", &USERS, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+     &USERS, true, make<ResultInfo_Enum>, S, user::ReqRes_create_user_information_enumeration,
+     ENUMERATION, OP_NONE},
+    {SID_GET_USER_INFORMATION_LIST, "get_user_information_listRequest", &USERS, true,
+     make<ResultInfo_UserList>, S, user::ReqRes_get_user_information_list,
+     "ResultInfo_UserList::loadXml2()", OP_KEEP_REDIRECT},
     {SID_DESTROY_USER_INFORMATION_ENUMERATION, "destroy_user_information_enumerationRequest",
-     &USERS, true, nullptr, S, nullptr, nullptr, OP_NONE},
+     &USERS, true, make<ResultInfo_Enum>, S, user::ReqRes_destroy_user_information_enumeration,
+     ENUMERATION, OP_NONE},
     {SID_GET_POLLINGBOX_INFORMATION, "get_pollingbox_informationRequest", &BOX, true,
      make<ResultInfo_BoxInfo>, S, box::ReqRes_get_pollingbox_information, nullptr,
      OP_POLLING_BOX},
@@ -122,20 +128,23 @@ const Operation OPERATIONS[] = {
      true, nullptr, T, nullptr, nullptr, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_PREVIEW, "get_pollingbox_document_previewRequest", &BOX, true,
      nullptr, D, nullptr, nullptr, OP_POLLING_BOX},
-    {SID_LOGIN_SYSTEM, "login_systemRequest", &AUTH, true, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_LOGOUT_SYSTEM, "logout_systemRequest", &AUTH, true, nullptr, S, nullptr, nullptr,
-     OP_NONE},
-    {SID_GET_AUTHENTICATION_STATUS, "get_authentication_statusRequest", &AUTH, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
-    {SID_ADD_BOX_MAXTEST, "add_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_DELETE_ALL_BOX, "delete_all_boxRequest", &BOX, false, nullptr, S, nullptr, nullptr,
-     OP_NONE},
-    {SID_ADD_USER_INFORMATION, "add_user_informationRequest", &USERS, false, nullptr, S, nullptr,
+    {SID_LOGIN_SYSTEM, "login_systemRequest", &AUTH, true, make<ResultInfo_LoginSystem>, S,
+     user::ReqRes_login_system, nullptr, OP_NONE},
+    {SID_LOGOUT_SYSTEM, "logout_systemRequest", &AUTH, true, make<ResultInfo_Enum>, S,
+     user::ReqRes_logout_system, ENUMERATION, OP_NONE},
+    {SID_GET_AUTHENTICATION_STATUS, "get_authentication_statusRequest", &AUTH, true,
+     make<ResultInfo_GetAuthenticationStatus>, S, user::ReqRes_get_authentication_status,
      nullptr, OP_NONE},
-    {SID_ADD_PERSONAL_ADDRESS, "service_add_personal_addressRequest", &ADDRESSES, false, nullptr,
-     S, nullptr, nullptr, OP_NONE},
-    {SID_ADD_GROUP_ADDRESS, "service_add_group_addressRequest", &ADDRESSES, false, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+    {SID_ADD_BOX_MAXTEST, "add_boxRequest", &BOX, false, make<ResultInfo_Maxtest>, S,
+     user::ReqRes_add_box_maxtest, nullptr, OP_NONE},
+    {SID_DELETE_ALL_BOX, "delete_all_boxRequest", &BOX, false, make<ResultInfo_Maxtest>, S,
+     user::ReqRes_delete_all_box, nullptr, OP_NONE},
+    {SID_ADD_USER_INFORMATION, "add_user_informationRequest", &USERS, false,
+     make<ResultInfo_Maxtest>, S, user::ReqRes_add_user_information, nullptr, OP_NONE},
+    {SID_ADD_PERSONAL_ADDRESS, "service_add_personal_addressRequest", &ADDRESSES, false,
+     make<ResultInfo_Maxtest>, S, user::ReqRes_add_personal_address, nullptr, OP_NONE},
+    {SID_ADD_GROUP_ADDRESS, "service_add_group_addressRequest", &ADDRESSES, false,
+     make<ResultInfo_Maxtest>, S, user::ReqRes_add_group_address, nullptr, OP_NONE},
 };
 constexpr int OPERATION_COUNT = static_cast<int>(sizeof OPERATIONS / sizeof OPERATIONS[0]) - 1;
 static_assert(OPERATION_COUNT == SID_ADD_GROUP_ADDRESS, "one row per service id");

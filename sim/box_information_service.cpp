@@ -160,6 +160,8 @@ public:
             return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
+        if (asked.size() > state.max_entries_per_request)
+            return answer(response.result, "INVALID_VALUE_ERROR");
         int result = kSuccess;
         for (size_t i = 0; i < asked.size(); ++i) {
             const Information& info = request->information[i];
@@ -403,10 +405,26 @@ public:
         if (!request || !codes.valid()) return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
+        // A box that still holds documents stays, as with delete_box, with an error row.
+        int result = kSuccess;
+        for (const Box& b : state.boxes) {
+            if (b.type != type || b.document_count == 0) continue;
+            qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY row;
+            row.soap_default(soap);
+            row.box_USCOREid = soap_new_qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY(soap);
+            row.box_USCOREid->soap_default(soap);
+            row.box_USCOREid->type = code_text(soap, BOX_TYPE_TEXTS, b.type);
+            row.box_USCOREid->number = b.number;
+            row.result = result_text(soap, result_code("REMAINING_DOCUMENT_ERROR"));
+            response.error_USCOREinformation.push_back(row);
+            result = result_code("REMAINING_DOCUMENT_ERROR");
+        }
         state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
-                                         [&](const Box& b) { return b.type == type; }),
+                                         [&](const Box& b) {
+                                             return b.type == type && b.document_count == 0;
+                                         }),
                           state.boxes.end());
-        response.result = result_text(soap, kSuccess);
+        response.result = result_text(soap, result);
         return SOAP_OK;
     }
 

@@ -4,9 +4,19 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "services/user/login_cipher.h"
 
 namespace corvane {
 namespace sim {
+
+DeviceState::DeviceState()
+    : login_key_text7(login::DEFAULT_KEY_TEXT7), login_key_text8(login::DEFAULT_KEY_TEXT8) {}
+
+User* DeviceState::find_user(const std::string& login_name) {
+    for (User& user : users)
+        if (user.login_name == login_name) return &user;
+    return nullptr;
+}
 
 Box* DeviceState::find_box(int type, int number) {
     for (Box& box : boxes)
@@ -41,6 +51,13 @@ void seed_sample_boxes(DeviceState& state) {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.boxes.assign(std::begin(samples), std::end(samples));
     state.polling = PollingBox();
+    // id, login name, password, name, reading. The names of user 3 are outside Latin-1.
+    const User users[] = {
+        {"1", "admin", "Admin-pass-1", "Administrator", "\xe3\x82\xa2\xe3\x83\x89\xe3\x83\x9f\xe3\x83\xb3"},
+        {"2", "alice", "Alice-pass-2", "Alice", "\xe3\x82\xa2\xe3\x83\xaa\xe3\x82\xb9"},
+        {"3", "carol", "", "\xe5\xb1\xb1\xe7\x94\xb0", "\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0"},
+    };
+    state.users.assign(std::begin(users), std::end(users));
     seed_sample_documents(state);
 }
 

@@ -6,9 +6,10 @@ namespace corvane {
 namespace sim {
 
 /// Replaces the boxes with the sample set: user boxes 1 "Sales" (password "1111"), 2 "Design"
-/// (no password), 10 a Japanese name, and fax confidential-reception box 1 (password "2222").
-/// With them their documents: three in user box 1 (one with a Japanese name), one in the fax
-/// box, and two in the polling box (one with a Japanese name).
+/// (no password), 10 a Japanese name, and fax confidential-reception box 1 (password "2222");
+/// the users admin ("Admin-pass-1"), alice ("Alice-pass-2") and carol (no password). With them
+/// their documents: three in user box 1 (one with a Japanese name), one in the fax box, and two
+/// in the polling box (one with a Japanese name).
 void seed_sample_boxes(DeviceState& state);
 /// Replaces the documents with that sample set; the caller holds the state's lock.
 void seed_sample_documents(DeviceState& state);

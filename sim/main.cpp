@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,12 @@ const char kUsage[] =
     "\n"
     "  --http-port N     HTTP port (default 9090; 0 any free port; -1 none)\n"
     "  --https-port N    HTTPS port (default 9091; 0 any free port; -1 none)\n"
-    "  --no-seed         start without the sample boxes\n"
     "  --boxes N         instead of the samples, user boxes 1 to N without password\n"
     "  --documents-per-box M\n"
     "                    with M documents in each of them and in the polling box\n"
+    "  --no-seed         start without the sample boxes and users\n"
+    "  --require-login   refuse every call without the token of a login (ACCESS_ERROR)\n"
+    "  --status TEXT     the authentication status to answer (default LOCAL_AUTHENTICATION)\n"
     "  --vendor-base URL vendor namespace base (default http://www.corvane.example)\n"
     "  --exit-after S    stop by itself after S seconds\n"
     "  --fault OP=KIND   answer every request of operation OP (get_detail_box_information,\n"
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
     long exit_after = -1;
     long boxes = -1;
     long documents_per_box = 0;
+    bool require_login = false;
+    std::string status;
     std::vector<std::pair<std::string, corvane::sim::Fault>> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -87,6 +92,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--no-seed") {
             options.seed = false;
+        } else if (arg == "--require-login") {
+            require_login = true;
+        } else if (arg == "--status") {
+            if (!value || !*value) return fail("--status needs a text");
+            status = value;
+            ++i;
         } else if (arg == "--http-port" || arg == "--https-port") {
             if (!parse_int(value, -1, 65535, &number)) return fail(arg + " needs a port, 0 or -1");
             (arg == "--http-port" ? options.http_port : options.https_port) = static_cast<int>(number);
@@ -138,6 +149,12 @@ int main(int argc, char** argv) {
     }
     if (!simulator.start(options, &error)) return fail(error);
     for (const auto& entry : faults) simulator.script_fault(entry.first, entry.second);
+    {
+        corvane::sim::DeviceState& state = simulator.state();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.require_login = require_login;
+        if (!status.empty()) state.authentication_status = status;
+    }
     if (simulator.http_port() >= 0) std::printf("http 127.0.0.1:%d\n", simulator.http_port());
     if (simulator.https_port() >= 0) {
         std::printf("https 127.0.0.1:%d\n", simulator.https_port());

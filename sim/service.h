@@ -39,6 +39,14 @@ struct ServiceEntry {
 const std::vector<ServiceEntry>& service_table();
 
 std::unique_ptr<SoapService> make_box_information_service(struct soap* soap, Exchange& exchange);
+std::unique_ptr<SoapService> make_authentication_service(struct soap* soap, Exchange& exchange);
+std::unique_ptr<SoapService> make_user_list_service(struct soap* soap, Exchange& exchange);
+std::unique_ptr<SoapService> make_address_book_service(struct soap* soap, Exchange& exchange);
+
+/// While the device requires login: the result a call of `operation` (its request element)
+/// is refused with for the token of the parsed security header, or null when it may proceed.
+/// Login, logout and the status are always answered.
+const char* login_refusal(struct soap* soap, DeviceState& state, const std::string& operation);
 
 /// The WSDL of a service as generated from the schema, or null.
 const std::string* generated_wsdl(const std::string& wsdl_name);

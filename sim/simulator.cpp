@@ -412,6 +412,17 @@ std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& r
             soap_send_fault(soap);
     } else {
         soap->keep_alive = 0;
+        // A call without a valid session is answered like a scripted device result, by the
+        // operation itself, so that its answer has the operation's own response element.
+        Fault refusal;
+        if (!exchange.fault) {
+            if (const char* text = login_refusal(soap, state, element.local_name)) {
+                refusal.device_result = text;
+                exchange.fault = &refusal;
+            }
+        }
+        // The answer carries no security header: a device does not echo a session's token.
+        soap->header = nullptr;
         int rc = SOAP_NO_METHOD;
         for (auto& service : services) {
             rc = service->dispatch(soap);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,36 @@ struct BoxEnumeration {
     int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
 };
 
+/// A user enumeration handed out by create_user_information_enumeration: the login names of
+/// the users at the time of creation, read in chunks of `range`.
+struct UserEnumeration {
+    int range = 0;
+    std::vector<std::string> login_names;
+    size_t next = 0;
+    int preparing = 0;  // "PREPARING_NOW" answers still due before the first chunk
+};
+
+/// A user of the device, as its user list and its login know it.
+struct User {
+    std::string id;          // the device's number of the user, as text
+    std::string login_name;  // what a login gives as userid
+    std::string password;    // in the clear: the device checks a login against it
+    std::string user_name;   // UTF-8
+    std::string furigana;    // the name's reading, UTF-8
+};
+
+/// An entry of the address book: a person (with an e-mail address, a fax number or both) or a
+/// group of other entries. Ids are shared by both kinds.
+struct Address {
+    int id = 0;
+    std::string name;
+    std::string furigana;
+    std::string mail_address;
+    std::string fax_number;
+    std::vector<int> members;  // a group's; empty for a person
+    bool group = false;
+};
+
 /// A point in time as the device keeps it: broken-down time, the year counted from 1900 and the
 /// month from 0.
 struct DateTime {
@@ -133,11 +164,34 @@ struct DeviceState {
     int max_quota = 2048;
     std::map<int, BoxEnumeration> box_enumerations;
     int next_enumeration = 1;
-    /// How many times a new box enumeration answers "PREPARING_NOW" before its first chunk.
+    /// How many times a new box or user enumeration answers "PREPARING_NOW" before its first
+    /// chunk.
     int preparing_answers = 0;
+
+    std::vector<User> users;
+    std::map<int, UserEnumeration> user_enumerations;
+    std::vector<Address> addresses;
+    /// The most boxes, users or addresses one registration request may carry; more are refused whole
+    /// (INVALID_VALUE_ERROR).
+    size_t max_entries_per_request = 100;
+    /// The two fixed texts of the login password's key, which the device shares with its hosts.
+    std::string login_key_text7;
+    std::string login_key_text8;
+    /// "Authentication on": every call but login, logout and the status needs a valid token in
+    /// its security header; a call without one is answered "ACCESS_ERROR", a call with a token
+    /// the device did not issue or has ended "OUT_OF_LOGIN_SESSION_ERROR".
+    bool require_login = false;
+    /// What get_authentication_status answers, as it goes on the wire.
+    std::string authentication_status = "LOCAL_AUTHENTICATION";
+    /// The tokens of the sessions open now.
+    std::set<std::string> tokens;
+
+    DeviceState();
 
     /// The box of a type and number, or null.
     Box* find_box(int type, int number);
+    /// The user of a login name, or null.
+    User* find_user(const std::string& login_name);
 
     /// The documents of each box, by its wire type and number, in the order the box lists them.
     std::map<std::pair<int, int>, std::vector<Document>> documents;

@@ -31,6 +31,9 @@ const std::vector<ServiceEntry>& service_table() {
     // Adding a service is one line here.
     static const std::vector<ServiceEntry> table = {
         {"setting/box_information", "BoxInformation", &make_box_information_service},
+        {"security/authentication_authorization", "Authentication", &make_authentication_service},
+        {"setting/user_list", "UserList", &make_user_list_service},
+        {"setting/address_book", "AddressBook", &make_address_book_service},
     };
     return table;
 }

@@ -1,5 +1,8 @@
 #include "box_commands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calls.h"
 #include "output.h"
 
 namespace corvane_cli {
@@ -52,61 +56,6 @@ void json_number(Json& json, const std::string& number) {
         json.null();
     else
         json.value(std::strtoull(number.c_str(), nullptr, 10));
-}
-
-// --- printing ------------------------------------------------------------------------------
-
-void print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-int fail(const std::string& reason, int status = EXIT_FAILED) {
-    std::fprintf(stderr, "corvane: %s\n", printable(reason).c_str());
-    return status;
-}
-
-// --- synchronous calls ---------------------------------------------------------------------
-
-// What a call handed back, copied out of the callback: the base (code and fault) and, when
-// the result is of the expected class, a deep copy of it.
-template <class T>
-struct Reply {
-    std::unique_ptr<ResultInfo> base;
-    std::unique_ptr<T> full;
-};
-
-template <class T>
-struct Replies {
-    CallStatus status;
-    std::vector<Reply<T>> results;
-};
-
-template <class T>
-Replies<T> call_for(Session& session, const Session::Issue& issue, size_t count = 1) {
-    Replies<T> out;
-    out.status = session.call(
-        issue,
-        [&out](ResultInfo& r) {
-            Reply<T> reply;
-            reply.base = std::make_unique<ResultInfo>(r);
-            if (auto* typed = dynamic_cast<T*>(&r)) reply.full = std::make_unique<T>(*typed);
-            out.results.push_back(std::move(reply));
-        },
-        count);
-    return out;
-}
-
-// Empty when the reply is a success with the expected result; else the one-line reason.
-template <class T>
-std::string failure(const Replies<T>& replies, size_t index = 0) {
-    if (replies.status.kind != CallStatus::ANSWERED) return replies.status.reason;
-    if (index >= replies.results.size()) return "no answer";
-    const Reply<T>& reply = replies.results[index];
-    if (reply.base->get_result_code() != corvane::RESULT_SUCCESS)
-        return Session::reason_of(*reply.base);
-    if (!reply.full) return "unexpected kind of answer";
-    return "";
 }
 
 // --- a box record, for people and for programs ----------------------------------------------
@@ -399,6 +348,68 @@ int box_quota(Session& session, const CommandLine& line) {
     return EXIT_OK;
 }
 
+// Boxes in requests of at most this many, so that a terminal can show the progress.
+constexpr unsigned FILL_STEP = 100;
+
+int box_fill(Session& session, const CommandLine& line) {
+    const unsigned count = static_cast<unsigned>(std::strtoul(line.value("count").c_str(), nullptr, 10));
+    const unsigned first =
+        static_cast<unsigned>(std::strtoul(line.value("first", "1").c_str(), nullptr, 10));
+    const BOX_TYPE type = box_type_of(line);
+    const bool progress = isatty(fileno(stderr)) != 0 && !line.json;
+    unsigned created = 0;
+    std::string refusal;
+    int refused_number = -1;
+    for (unsigned done = 0; done < count && refusal.empty();) {
+        const unsigned step = std::min(FILL_STEP, count - done);
+        auto answer = call_for<corvane::ResultInfo_Maxtest>(session, [&](corvane::MfpSoapClient& c) {
+            return c.service_add_box_maxtest(type, first + done, step);
+        });
+        if (answer.status.kind != CallStatus::ANSWERED || answer.results.empty() ||
+            !answer.results[0].full) {
+            refusal = failure(answer);
+            break;
+        }
+        const corvane::ResultInfo_Maxtest& r = *answer.results[0].full;
+        created += r.get_registered_count();
+        if (r.get_first_refused_index() >= 0) {
+            refused_number = static_cast<int>(first + done) + r.get_first_refused_index();
+            const char* text = corvane::SoapConst::get_fault_msg(
+                std::to_string(r.get_first_refusal_code()).c_str());
+            refusal = text ? text : "device code " + std::to_string(r.get_first_refusal_code());
+        } else if (answer.results[0].base->get_result_code() != corvane::RESULT_SUCCESS) {
+            refusal = Session::reason_of(*answer.results[0].base);
+        }
+        done += step;
+        if (progress) {
+            const unsigned width = 40;
+            const unsigned filled = static_cast<unsigned>(
+                static_cast<unsigned long long>(done) * width / count);
+            std::fprintf(stderr, "\r[%s%s] %u/%u", std::string(filled, '#').c_str(),
+                         std::string(width - filled, ' ').c_str(), done, count);
+            if (done == count || !refusal.empty()) std::fputc('\n', stderr);
+        }
+    }
+    if (line.json) {
+        Json json;
+        json.begin_object()
+            .key("asked").value(static_cast<unsigned long long>(count))
+            .key("created").value(static_cast<unsigned long long>(created));
+        json.key("first_refused");
+        if (refused_number >= 0) json.value(static_cast<unsigned long long>(refused_number));
+        else json.null();
+        json.end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"asked", std::to_string(count)}, {"created", std::to_string(created)}}));
+    }
+    if (refusal.empty()) return EXIT_OK;
+    if (refused_number >= 0)
+        return fail(std::string(type_word(type)) + " box " + std::to_string(refused_number) +
+                    " not created: " + refusal);
+    return fail(refusal);
+}
+
 }  // namespace
 
 int run_box_command(Session& session, const CommandLine& line) {
@@ -409,6 +420,7 @@ int run_box_command(Session& session, const CommandLine& line) {
     static const Command kCommands[] = {
         {"list", box_list},     {"show", box_show},     {"create", box_create},
         {"modify", box_modify}, {"remove", box_remove}, {"quota", box_quota},
+        {"fill", box_fill},
     };
     for (const Command& c : kCommands)
         if (line.command == c.name) return c.run(session, line);

@@ -34,7 +34,7 @@ const OptionSpec kOptions[] = {
 
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},
     {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
-    {"fax", nullptr, "box.show box.create box.modify box.remove doc.list",
+    {"fax", nullptr, "box.show box.create box.modify box.remove box.fill doc.list",
      "a fax confidential-reception box (default: a user box)"},
     {"box-password", nullptr, "box.show box.modify box.remove doc.list",
      "read the box's password from CORVANE_BOX_PASSWORD, else ask for it"},
@@ -54,10 +54,16 @@ const OptionSpec kOptions[] = {
      "change the box's password: CORVANE_NEW_BOX_PASSWORD, else ask for it"},
     {"polling", nullptr, "doc.list", "the fax polling box, which has no number"},
     {"chunk", "N", "doc.list", "documents per answer of the device (default 100)"},
+    {"count", "N", "box.fill", "how many boxes to create"},
+    {"first", "N", "box.fill", "the first box's number (default 1)"},
+    {"method", "METHOD", "login.login", "local or network (default: the device's own)"},
+    {"chunk", "N", "users.list", "users per answer of the device (default 100)"},
+    {"encoding", "NAME", "users.add address.add",
+     "utf-8, shift_jis or auto (default: UTF-8 when the file is valid UTF-8)"},
 };
 
 struct CommandSpec {
-    const char* group;  // "box", "doc"
+    const char* group;  // "box", "doc", ...; a command of its own is its own group
     const char* name;
     const char* words;  // synopsis of the positional words
     size_t min_words;
@@ -72,8 +78,20 @@ const CommandSpec kCommands[] = {
     {"box", "modify", "NUMBER", 1, 1, "change a box's settings (the others stay as they are)"},
     {"box", "remove", "NUMBER...", 1, 64, "remove boxes"},
     {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
+    {"box", "fill", "", 0, 0, "create many boxes, numbered from --first on"},
     {"doc", "list", "BOX", 0, 1, "list the documents of a box (with --polling, of the polling box)"},
+    {"users", "list", "", 0, 0, "list the device's users"},
+    {"users", "add", "FILE.csv", 1, 1,
+     "register the users of a CSV file (columns login, name, and reading, id if wanted)"},
+    {"address", "add", "FILE.csv", 1, 1,
+     "register people in the address book (columns name, and reading, mail, fax)"},
+    {"login", "login", "", 0, 0,
+     "log in as --user, then out again: checks the account (needs --user)"},
+    {"auth-status", "auth-status", "", 0, 0, "the authentication the device uses"},
 };
+
+// A command of its own ("login") is its own group and takes no command word.
+bool is_single(const CommandSpec& c) { return std::strcmp(c.group, c.name) == 0; }
 
 struct GroupSpec {
     const char* name;
@@ -83,6 +101,8 @@ struct GroupSpec {
 const GroupSpec kGroups[] = {
     {"box", "the document boxes"},
     {"doc", "the documents in a box"},
+    {"users", "the device's users"},
+    {"address", "the device's address book"},
 };
 
 bool is_group(const std::string& name) {
@@ -141,6 +161,7 @@ bool check_value(const std::string& name, const std::string& value, std::string&
     static const Choice kChoices[] = {
         {"type", "user fax all"},       {"owner-type", "local network"},
         {"permission", "private shared"}, {"overwrite", "on off"},
+        {"method", "local network"},      {"encoding", "utf-8 shift_jis auto"},
     };
     for (const Choice& c : kChoices) {
         if (name != c.option) continue;
@@ -158,6 +179,7 @@ bool check_value(const std::string& name, const std::string& value, std::string&
     static const Range kRanges[] = {
         {"port", 1, 65535},        {"timeout", 1, 3600},
         {"chunk", 1, 10000},       {"number", 1, 2147483647},
+        {"count", 1, 100000},      {"first", 1, 2147483647},
         {"quota", 0, 4294967295UL}, {"storage-days", 0, 4294967295UL},
     };
     for (const Range& r : kRanges) {
@@ -236,6 +258,12 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                 return false;
             }
             if (out.group.empty()) {
+                const CommandSpec* single = find_command(arg, arg);
+                if (single && is_single(*single)) {
+                    out.group = arg;
+                    out.command = arg;
+                    continue;
+                }
                 if (!is_group(arg)) {
                     error = "unknown command";
                     return false;
@@ -316,6 +344,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         return false;
     }
     for (const std::string& word : out.words) {
+        if (out.group != "box" && out.group != "doc") break;  // the others' words are files
         unsigned long number = 0;
         if (!parse_unsigned(word, 0, 2147483647, number)) {
             error = "a box number is a decimal number";
@@ -324,6 +353,14 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
     }
     if (out.group == "box" && out.command == "create" && !out.has("name")) {
         error = "box create needs --name";
+        return false;
+    }
+    if (out.group == "box" && out.command == "fill" && !out.has("count")) {
+        error = "box fill needs --count";
+        return false;
+    }
+    if (out.command == "login" && out.user.empty()) {
+        error = "login needs --user";
         return false;
     }
     if (!out.ca_file.empty() && !out.tls) {
@@ -336,20 +373,27 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
 std::string command_path(const CommandLine& line) {
     std::string path = "corvane";
     if (!line.group.empty()) path += " " + line.group;
-    if (!line.command.empty()) path += " " + line.command;
+    if (!line.command.empty() && line.command != line.group) path += " " + line.command;
     return path;
 }
 
 std::string help_text(const CommandLine& line) {
     std::ostringstream text;
     if (line.group.empty()) {
-        text << "usage: corvane [options] box|doc COMMAND [arguments]\n"
-                "Manages the document boxes of a device and the documents in them; without\n"
-                "--device, those of an embedded simulator.\n\ncommands:\n";
+        text << "usage: corvane [options] COMMAND [arguments]\n"
+                "Manages the document boxes of a device, the documents in them, its users and\n"
+                "its address book; without --device, those of an embedded simulator.\n\n"
+                "commands:\n";
         for (const GroupSpec& g : kGroups) {
             std::string left = std::string("  ") + g.name;
-            left.resize(12, ' ');
+            left.resize(15, ' ');
             text << left << g.summary << " (corvane " << g.name << " --help)\n";
+        }
+        for (const CommandSpec& c : kCommands) {
+            if (!is_single(c)) continue;
+            std::string left = std::string("  ") + c.name;
+            left.resize(15, ' ');
+            text << left << c.summary << "\n";
         }
         text << "\noptions:\n"
              << option_lines("", true)
@@ -370,7 +414,7 @@ std::string help_text(const CommandLine& line) {
         return text.str();
     }
     const CommandSpec* c = find_command(line.group, line.command);
-    text << "usage: corvane " << c->group << " " << c->name << (*c->words ? " " : "") << c->words
+    text << "usage: " << command_path(line) << (*c->words ? " " : "") << c->words
          << " [options]\n"
          << c->summary << ".\n";
     const std::string own = option_lines(qualified(line), false);

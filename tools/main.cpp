@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "auth_commands.h"
 #include "box_commands.h"
 #include "cli_options.h"
 #include "doc_commands.h"
 #include "session.h"
+#include "user_commands.h"
 
 int main(int argc, char** argv) {
     using namespace corvane_cli;
@@ -33,5 +35,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
-    return line.group == "doc" ? run_doc_command(session, line) : run_box_command(session, line);
+    if (line.group == "doc") return run_doc_command(session, line);
+    if (line.group == "box") return run_box_command(session, line);
+    if (line.group == "users") return run_user_command(session, line);
+    if (line.group == "address") return run_address_command(session, line);
+    return run_auth_command(session, line);
 }

@@ -4,11 +4,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "output.h"
 #include "sim/simulator.h"
 
 namespace corvane_cli {
@@ -117,11 +119,13 @@ Session::Session()
 }
 
 Session::~Session() {
+    if (started_) logout();
     // The worker must be gone before the callback, the log streams and the simulator go.
     if (started_) client_.stop_service();
     client_.remove_log_output(&catcher_stream_);
     if (log_file_attached_) client_.remove_log_output(&log_file_);
     if (sim_) sim_->stop();
+    std::fill(password_.begin(), password_.end(), '\0');
 }
 
 int Session::open(const CommandLine& line, std::string& reason) {
@@ -199,6 +203,9 @@ int Session::open(const CommandLine& line, std::string& reason) {
             reason = "the account was refused: " + catcher_.last_error();
             return EXIT_USAGE;
         }
+        user_ = line.user;
+        password_.swap(password);
+        std::fill(password.begin(), password.end(), '\0');
     } else if (line.ask_password) {
         reason = "--password goes with --user";
         return EXIT_USAGE;
@@ -211,21 +218,96 @@ int Session::open(const CommandLine& line, std::string& reason) {
     return EXIT_OK;
 }
 
+namespace {
+// The device's reasons for refusing a request that came without a valid session.
+bool refused_for_want_of_session(const corvane::ResultInfo& result) {
+    const std::string message = result.get_error_msg();
+    return result.get_result_code() != corvane::RESULT_SUCCESS &&
+           (message == "ACCESS_ERROR" || message == "OUT_OF_LOGIN_SESSION_ERROR");
+}
+}  // namespace
+
 void Session::deliver(corvane::ResultInfo& result) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!on_result_ || result.get_req_id() != pending_id_ || received_ >= wanted_) return;
+    if (gate_ && refused_for_want_of_session(result)) {
+        // Held back: the request is issued again after a login.
+        refused_for_session_ = true;
+        received_ = wanted_;
+        answered_.notify_all();
+        return;
+    }
     on_result_(result);
     ++received_;
     answered_.notify_all();
 }
 
 CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t count) {
+    bool needs_login = false;
+    CallStatus status = call_once(issue, on_result, count, needs_login);
+    if (!needs_login) return status;
+    const std::string why = login();
+    if (!why.empty()) {
+        status.kind = CallStatus::REFUSED;
+        status.reason = "login failed: " + why;
+        return status;
+    }
+    return call_once(issue, on_result, count, needs_login);
+}
+
+std::string Session::login() {
+    login_tried_ = true;
+    bool needs_login = false;
+    std::string reason;
+    const CallStatus status = call_once(
+        [&](corvane::MfpSoapClient& c) {
+            return c.service_login_system(user_.c_str(), password_.c_str(),
+                                          corvane::AUTHENTICATION_TYPE_UNSPECIFIED);
+        },
+        [&](corvane::ResultInfo& r) {
+            auto* login = dynamic_cast<corvane::ResultInfo_LoginSystem*>(&r);
+            if (r.get_result_code() == corvane::RESULT_SUCCESS && login) {
+                token_ = login->get_token();
+                token_encode_ = login->get_encode_type();
+            } else {
+                reason = reason_of(r);
+            }
+        },
+        1, needs_login);
+    if (status.kind != CallStatus::ANSWERED) return status.reason;
+    return token_.empty() && reason.empty() ? "no token" : reason;
+}
+
+void Session::logout() {
+    if (token_.empty()) return;
+    bool needs_login = false;
+    std::string reason;
+    const CallStatus status = call_once(
+        [&](corvane::MfpSoapClient& c) {
+            return c.service_logout_system(token_encode_, token_.c_str());
+        },
+        [&](corvane::ResultInfo& r) {
+            if (r.get_result_code() != corvane::RESULT_SUCCESS) reason = reason_of(r);
+        },
+        1, needs_login);
+    std::fill(token_.begin(), token_.end(), '\0');
+    token_.clear();
+    if (status.kind != CallStatus::ANSWERED) reason = status.reason;
+    if (!reason.empty())
+        std::fprintf(stderr, "corvane: warning: logout failed: %s\n", printable(reason).c_str());
+}
+
+CallStatus Session::call_once(const Issue& issue, const OnResult& on_result, size_t count,
+                              bool& needs_login) {
     CallStatus status;
+    needs_login = false;
     std::unique_lock<std::mutex> lock(mutex_);
     catcher_.clear();
     on_result_ = on_result;
     wanted_ = count;
     received_ = 0;
+    gate_ = !user_.empty() && !login_tried_;
+    refused_for_session_ = false;
     // The lock is held while the call queues its request, so that a result which arrives at
     // once waits until its id is known here.
     pending_id_ = issue(client_);
@@ -241,6 +323,8 @@ CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t c
     // Results that come later find no one to take them.
     on_result_ = nullptr;
     pending_id_ = -1;
+    needs_login = refused_for_session_;
+    gate_ = false;
     if (!done) {
         lock.unlock();
         client_.cancel_request(id);

@@ -62,7 +62,16 @@ public:
 
     /// Issues one request and waits until `count` results with its id arrived or the deadline
     /// passed. `on_result` runs on the worker thread while the result lives: copy what you need.
+    /// When the device refuses the request for want of a session and the command line named a
+    /// user, the session logs in (once) and issues the request again; it logs out when it ends.
     CallStatus call(const Issue& issue, const OnResult& on_result, size_t count = 1);
+
+    /// Ends the session's login, if it made one; a failure is a warning on standard error.
+    void logout();
+
+    /// The account's user and password (empty when none was given), for a login.
+    const std::string& user() const { return user_; }
+    const std::string& password() const { return password_; }
 
     /// The simulator when the session runs against the embedded one, else null.
     corvane::sim::Simulator* simulator() { return sim_.get(); }
@@ -73,7 +82,19 @@ public:
 
 private:
     void deliver(corvane::ResultInfo& result);
+    /// One attempt of call(); `needs_login` tells that the device wants a session first.
+    CallStatus call_once(const Issue& issue, const OnResult& on_result, size_t count,
+                         bool& needs_login);
+    /// Logs in as the command line's user; empty on success, else why not.
+    std::string login();
 
+    std::string user_;
+    std::string password_;  // wiped when the session ends
+    std::string token_;     // of the session's own login, for its logout; wiped after it
+    corvane::ENCODE_TYPE token_encode_ = corvane::ENCODE_TYPE_HEX;
+    bool login_tried_ = false;
+    bool gate_ = false;       // the request in flight may be refused for want of a session
+    bool refused_for_session_ = false;
     std::unique_ptr<corvane::sim::Simulator> sim_;
     corvane::MfpSoapClient client_;
     corvane::FunctionCallback callback_;

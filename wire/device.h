@@ -15,3 +15,6 @@ typedef std::string xsd__token;
 // replace the base at run time (set_vendor_namespace_base).
 #import "box_information.h"
 #import "box_documents.h"
+#import "authentication.h"
+#import "user_list.h"
+#import "address_book.h"

@@ -7,8 +7,14 @@
 // WITH_NOGLOBAL, which would hide its types.
 #include "envH.h"
 
+#include "corvane_soapAddressBookProxy.h"
+#include "corvane_soapAddressBookService.h"
+#include "corvane_soapAuthenticationProxy.h"
+#include "corvane_soapAuthenticationService.h"
 #include "corvane_soapBoxInformationProxy.h"
 #include "corvane_soapBoxInformationService.h"
+#include "corvane_soapUserListProxy.h"
+#include "corvane_soapUserListService.h"
 #include "corvane_soapH.h"
 
 using namespace corvane_soap;

@@ -1,6 +1,8 @@
 #pragma once
 // The facade: one MfpSoapClient per device.
+#include <corvane/address_records.h>
 #include <corvane/box_records.h>
+#include <corvane/doc_records.h>
 #include <corvane/export.h>
 #include <corvane/log.h>
 #include <corvane/platform.h>
@@ -80,6 +82,10 @@ public:
     /// The most bytes one SOAP answer may bring (default 64 MiB, far above any real answer);
     /// a device that sends more fails the exchange. 0 restores the default.
     void set_answer_limit(unsigned long long bytes);
+    /// The two fixed texts of the login password's key, which must equal the device's: false,
+    /// with nothing changed, unless they are of 7 and 8 bytes. They are secrets: never logged,
+    /// and there is no getter.
+    bool set_login_key_texts(const char* text7, const char* text8);
 
     // --- proxy ----------------------------------------------------------------------------
     /// Turn it on before set_server: the proxy decision is made when the device is set.
@@ -121,7 +127,36 @@ public:
     int service_destroy_box_enum(unsigned enumeration);
     int service_box_maximum_quota_size(unsigned number);
     int service_box_remove(const std::vector<BoxHandle>& handles);
+    /// Logs `user` in; the password goes out in its protected form (empty stays empty). The
+    /// token of a successful login rides on every later call of this client. Either text
+    /// longer than 64 bytes is refused.
+    int service_login_system(const char* user, const char* password, AUTHENTICATION_TYPE type);
+    /// Ends the session of `token`; once the device confirms it, the client stops sending that
+    /// token (a logout of an older session's token leaves the current one in place).
+    int service_logout_system(ENCODE_TYPE encode, const char* token);
     int service_get_authentication_status();
+    /// The device's users: an enumeration that hands out `range` users per answer (0: all in
+    /// one), the users of an enumeration (one ResultInfo_UserList with every chunk), and its
+    /// release.
+    int service_create_user_info_enum(unsigned range);
+    int service_get_user_info_list(unsigned enumeration);
+    int service_release_user_info_enum(unsigned enumeration);
+
+    // --- bulk registration (one ResultInfo_Maxtest each) -----------------------------------
+    /// Creates `count` boxes of `type` (user or fax confidential-reception) numbered from
+    /// `first` on, each named by its number and without a password.
+    int service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count);
+    /// Removes every box of `type` (user or fax confidential-reception) in one request. The
+    /// device names only the boxes it kept (those holding documents): the counts stay 0, and
+    /// the first kept box is the first refusal, its index being its box number.
+    int service_delete_all_box(BOX_TYPE type);
+    /// Registers `users` (login name and name required; the id left to the device when empty).
+    int service_add_user_information(const std::vector<UserInfo>& users);
+    /// Registers people in the address book (a name required, and an e-mail address or a fax
+    /// number).
+    int service_add_personal_address(const std::vector<PersonalAddress>& addresses);
+    /// Registers groups of address book entries (a name and at least one member required).
+    int service_add_group_address(const std::vector<GroupAddress>& groups);
 
     // Document listing: open an enumeration of a box's documents, fetch every page of it into
     // one ResultInfo_DocList, close it. The enumeration results are ResultInfo_Enum.
@@ -152,6 +187,8 @@ private:
     ServerInfo server_;
     ProxyInfo proxy_;
     bool proxy_enabled_ = false;
+    std::string login_key_text7_;
+    std::string login_key_text8_;
     RequestID request_id_;
     RequestQueue queue_;
     // Shared with the worker thread, which may outlive a stop that gave up waiting for it.

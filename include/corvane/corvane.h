@@ -1,6 +1,7 @@
 #pragma once
 // Everything a host needs: include this one header.
 #include <corvane/box_records.h>
+#include <corvane/address_records.h>
 #include <corvane/box_results.h>
 #include <corvane/client.h>
 #include <corvane/doc_records.h>

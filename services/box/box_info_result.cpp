@@ -292,7 +292,7 @@ int box::ReqRes_get_detail_box_information(ResultInfo& base, RequestInfo& reques
                             [&](BoxInformationProxy& p, const char* url, const char* action) {
                                 return p.send_get_USCOREdetail_USCOREbox_USCOREinformation(url, action, &in);
                             });
-    wire::AnswerReader answer(x, sent, "get_detail_box_information");
+    wire::BoxAnswerReader answer(x, sent, "get_detail_box_information");
     const int device_result = answer.result(out.result);
     InformationEntry* detail =
         out.detail_USCOREinformation.empty() ? nullptr : &out.detail_USCOREinformation.front();
@@ -357,7 +357,7 @@ int box::ReqRes_get_pollingbox_information(ResultInfo& base, RequestInfo& reques
                             [&](BoxInformationProxy& p, const char* url, const char* action) {
                                 return p.send_get_USCOREpollingbox_USCOREinformation(url, action, &in);
                             });
-    wire::AnswerReader answer(x, sent, "get_pollingbox_information");
+    wire::BoxAnswerReader answer(x, sent, "get_pollingbox_information");
     const int device_result = answer.result(out.result);
     if (out.information) answer.read(*out.information);
     const int status = answer.status();

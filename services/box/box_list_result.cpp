@@ -77,7 +77,7 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
                                 [&](BoxInformationProxy& p, const char* url, const char* action) {
                                     return p.send_get_USCOREbox_USCOREinformation(url, action, &in);
                                 });
-        wire::AnswerReader answer(x, sent, "get_box_information");
+        wire::BoxAnswerReader answer(x, sent, "get_box_information");
         const int device_result = answer.result(out.result);
         for (qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) answer.read(entry);
         const int status = answer.status();

@@ -44,7 +44,7 @@ int box::ReqRes_delete_box(ResultInfo& base, RequestInfo& request, detail::Call&
     const int sent = x.call("delete_box", out, [&](BoxInformationProxy& p, const char* url, const char* action) {
         return p.send_delete_USCOREbox(url, action, &in);
     });
-    wire::AnswerReader answer(x, sent, "delete_box");
+    wire::BoxAnswerReader answer(x, sent, "delete_box");
     const int device_result = answer.result(out.result);
     for (auto& row : out.error_USCOREinformation) answer.read(row);
     const int status = answer.status();

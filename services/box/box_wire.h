@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/wire_texts.h"
+#include "engine/answer_reader.h"
 #include "engine/exchange.h"
 #include "wire/generated.h"
 
@@ -48,64 +49,17 @@ inline std::string* on_off(BoxExchange& x, const std::string& text) {
 
 // --- reading ---------------------------------------------------------------------------------
 
-/// Reads the enumeration elements of one answer by the wire rule, in place: each text becomes
-/// its table's text of the code it reads as (a code outside the table stays its decimal
-/// number), and a missing required element the text of the enumeration's first value, so that
-/// the code after it compares the table's texts only. A text that reads as no code makes the
-/// whole answer unreadable: it is logged, and the exchange ends as SOAP_TYPE, as it would for
-/// an element of the wrong type, whatever else the answer says.
-class AnswerReader {
+/// The wire rule (engine/answer_reader.h) over the entries of the box information service.
+class BoxAnswerReader : public AnswerReader {
 public:
-    /// For the answer to `operation` that the stack read with `status`; an answer it did not
-    /// read whole is not looked at.
-    AnswerReader(BoxExchange& x, int status, const char* operation)
-        : x_(x), status_(status), operation_(operation) {}
-
-    /// The stack's status, or SOAP_TYPE once an element was unreadable.
-    int status() const { return status_; }
-
-    /// The device's result code (SUCCESS for a missing element).
-    int result(std::string*& text);
+    using AnswerReader::AnswerReader;
 
     void read(qvboxinfo__BOX_USCORECOMMON_USCOREENTRY& entry);
     void read(qvboxinfo__BOX_USCOREINFORMATION_USCOREENTRY& entry);
     void read(qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry);
     void read(qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY& entry);
     void read(qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry);
-
-private:
-    /// Reads one element of `table` in place and gives its code; `required` fills a missing
-    /// element with the first value. An unreadable text gives 0 and fails the answer.
-    int element(const char* const* table, int count, std::string*& text, bool required,
-                const char* name);
-    template <size_t N>
-    int element(const char* const (&table)[N], std::string*& text, bool required,
-                const char* name) {
-        return element(table, static_cast<int>(N), text, required, name);
-    }
-
-    BoxExchange& x_;
-    int status_;
-    const char* operation_;
 };
-
-/// Reads an answer of which only the result counts, records the outcome in `result` and gives
-/// the exchange's status.
-template <class Out>
-int accept_result(BoxExchange& x, ResultInfo& result, int sent, const char* operation, Out& out) {
-    AnswerReader answer(x, sent, operation);
-    const int device_result = answer.result(out.result);
-    x.accept(result, answer.status(), device_result);
-    return answer.status();
-}
-
-/// The code of an element that an AnswerReader has read (a table text or a decimal number).
-template <size_t N>
-int read_code(const char* const (&table)[N], const std::string& text) {
-    int code = 0;
-    detail::read_wire_code(table, text.c_str(), code);
-    return code;
-}
 
 /// Appends one row per refused box, in order; an entry without its box ends the rows.
 /// A box type other than the two the library names gives BOX_TYPE_UNKNOWN.

@@ -43,7 +43,7 @@ int box::ReqRes_create_box_enumeration(ResultInfo& base, RequestInfo& request,
                             [&](BoxInformationProxy& p, const char* url, const char* action) {
                                 return p.send_create_USCOREbox_USCOREenumeration(url, action, &in);
                             });
-    wire::AnswerReader answer(x, sent, "create_box_enumeration");
+    wire::BoxAnswerReader answer(x, sent, "create_box_enumeration");
     const int device_result = answer.result(out.result);
     // Without its handle the enumeration cannot be read: that is "no data", not success.
     if (x.accept(result, answer.status(), device_result, out.enumeration != nullptr))

@@ -38,7 +38,7 @@ int box::ReqRes_Maxsize(ResultInfo& base, RequestInfo& request, detail::Call& ca
                                 return p.send_get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(
                                     url, action, &in);
                             });
-    wire::AnswerReader answer(x, sent, "get_user_box_maximum_quota_size");
+    wire::BoxAnswerReader answer(x, sent, "get_user_box_maximum_quota_size");
     const int device_result = answer.result(out.result);
     if (x.accept(result, answer.status(), device_result) && out.size)
         result.set_maxsize(static_cast<unsigned>(*out.size));

@@ -137,6 +137,8 @@ TEST_P(CliEmbedded, PrintsAndExitsAsExpected) {
 }
 
 const std::map<std::string, std::string> kSalesPassword = {{"CORVANE_BOX_PASSWORD", "1111"}};
+// The embedded simulator's sample user admin.
+const std::map<std::string, std::string> kAdminPassword = {{"CORVANE_PASSWORD", "Admin-pass-1"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliEmbedded,
@@ -213,16 +215,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc_list_wrong_password", {"doc", "list", "1"}, {}, 1, "",
              "^corvane: INVALID_PASSWORD_ERROR\n$"},
         Case{"doc_list_missing_box", {"doc", "list", "99"}, {}, 1, "",
-             "^corvane: BOX_NOT_FOUND_ERROR\n$"}),
+             "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+        Case{"login", {"--user", "admin", "--password", "login"}, kAdminPassword, 0,
+             "^user +admin\nlogin +accepted\nlogout +done\n$", ""},
+        Case{"login_network_json", {"--json", "--user", "admin", "--password", "login", "--method",
+             "network"}, kAdminPassword, 0,
+             "^\\{\"user\":\"admin\",\"logged_in\":true,\"logged_out\":true\\}\n$", ""},
+        Case{"login_without_password", {"--user", "carol", "login"}, {}, 0, "login +accepted", ""},
+        Case{"login_wrong_password", {"--user", "admin", "--password", "login"},
+             {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
+             "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+        Case{"auth_status", {"auth-status"}, {}, 0, "^authentication +local\n$", ""},
+        Case{"box_fill", {"box", "fill", "--count", "250", "--first", "100"}, {}, 0,
+             "^asked +250\ncreated +250\n$", ""},
+        Case{"box_fill_refused_json", {"--json", "box", "fill", "--count", "5"}, {}, 1,
+             "^\\{\"asked\":5,\"created\":3,\"first_refused\":1\\}\n$",
+             "^corvane: user box 1 not created: OVERLAPED_ID_ERROR\n$"},
+        Case{"users_list", {"users", "list", "--chunk", "2"}, {}, 0,
+             "^ID +LOGIN +NAME +READING\n1 +admin +Administrator +\xe3\x82\xa2.*\n"
+             "2 +alice +Alice +.*\n3 +carol +\xe5\xb1\xb1\xe7\x94\xb0 +.*\n$",
+             ""},
+        Case{"users_list_json", {"--json", "users", "list"}, {}, 0,
+             "^\\{\"users\":\\[\\{\"id\":\"1\",\"login\":\"admin\",\"name\":\"Administrator\","
+             "\"reading\":\"[^\"]+\"\\},.*\\]\\}\n$",
+             ""},
+        Case{"auth_status_json", {"--json", "auth-status"}, {}, 0,
+             "^\\{\"authentication\":\"local\"\\}\n$", ""}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 // Help at every level goes to standard output with status 0; wrong usage is status 2 with a
 // pointer to the help of the level reached.
 TEST(CliUsage, HelpAtEveryLevel) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--help"}, "usage: corvane [options] box|doc COMMAND"},
+        {{"--help"}, "usage: corvane [options] COMMAND"},
         {{"doc", "--help"}, "usage: corvane doc COMMAND"},
         {{"doc", "list", "--help"}, "usage: corvane doc list BOX"},
+        {{"login", "--help"}, "usage: corvane login [options]\nlog in as --user"},
+        {{"auth-status", "--help"}, "usage: corvane auth-status [options]"},
+        {{"users", "--help"}, "usage: corvane users COMMAND"},
+        {{"users", "list", "--help"}, "usage: corvane users list [options]\nlist the device's users"},
+        {{"users", "add", "--help"}, "usage: corvane users add FILE.csv [options]"},
+        {{"address", "add", "--help"}, "usage: corvane address add FILE.csv [options]"},
         {{"box", "--help"}, "usage: corvane box COMMAND"},
         {{"box", "list", "--help"}, "usage: corvane box list"},
         {{"box", "show", "--help"}, "usage: corvane box show NUMBER"},
@@ -230,6 +263,7 @@ TEST(CliUsage, HelpAtEveryLevel) {
         {{"box", "modify", "--help"}, "usage: corvane box modify NUMBER"},
         {{"box", "remove", "--help"}, "usage: corvane box remove NUMBER..."},
         {{"box", "quota", "--help"}, "usage: corvane box quota"},
+        {{"box", "fill", "--help"}, "usage: corvane box fill [options]"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);
@@ -258,6 +292,19 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"doc", "list", "1", "--polling"}, "corvane doc list --help"},
         {{"doc", "list", "--polling", "--fax"}, "corvane doc list --help"},
         {{"doc", "list", "1", "--type", "user"}, "corvane doc list --help"},
+        {{"login"}, "corvane login --help"},
+        {{"--user", "admin", "login", "--method", "kerberos"}, "corvane login --help"},
+        {{"auth-status", "extra"}, "corvane auth-status --help"},
+        {{"users"}, "corvane users --help"},
+        {{"box", "fill"}, "corvane box fill --help"},
+        {{"box", "fill", "--count", "0"}, "corvane box fill --help"},
+        {{"users", "frob"}, "corvane users --help"},
+        {{"users", "add"}, "corvane users add --help"},
+        {{"users", "add", "u.csv", "--encoding", "latin1"}, "corvane users add --help"},
+        {{"address"}, "corvane address --help"},
+        {{"users", "list", "--type", "fax"}, "corvane users list --help"},
+        {{"users", "list", "--chunk", "0"}, "corvane users list --help"},
+        {{"box", "list", "--method", "local"}, "corvane box list --help"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);
@@ -366,6 +413,90 @@ TEST(CliSecrets, NoPasswordInOutputOrLog) {
     std::remove(log.c_str());
 }
 
+// A login's password and the token the device issued appear in no output and no log line,
+// while the log does hold both exchanges.
+TEST(CliSecrets, NoPasswordOrTokenInOutputOrLogOfALogin) {
+    const std::string log = ::testing::TempDir() + "corvane_cli_login.log";
+    std::remove(log.c_str());
+    const Outcome r = cli({"--user", "admin", "--password", "--log", log, "login"}, kAdminPassword);
+    EXPECT_EQ(r.status, 0) << describe(r);
+    const std::string logged = read_file(log);
+    EXPECT_NE(logged.find("login_systemRequest"), std::string::npos);
+    EXPECT_NE(logged.find("logout_systemRequest"), std::string::npos);
+    // The simulator's tokens are 32 hexadecimal digits.
+    const std::regex token("[0-9A-F]{32}");
+    for (const std::string* text : {&r.out, &r.err, &logged}) {
+        EXPECT_EQ(text->find(kAdminPassword.at("CORVANE_PASSWORD")), std::string::npos);
+        EXPECT_FALSE(std::regex_search(*text, token)) << *text;
+    }
+    std::remove(log.c_str());
+}
+
+// CSV files as spreadsheets write them: quoted fields with commas, quotes and line breaks,
+// CRLF, a byte order mark, Shift_JIS; and the files that cannot be read.
+TEST(CliCsv, RegistersTheEntriesOfAFile) {
+    struct CsvCase {
+        const char* label;
+        const char* group;
+        std::string bytes;
+        std::vector<std::string> options;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const CsvCase cases[] = {
+        {"quoted", "users",
+         "login,name,reading\ndave,\"Dave, Jr.\",\"D\"\"V\"\nerin,\"Erin\nSmith\",\n", {}, 0,
+         "^LOGIN +NAME +READING\ndave +Dave, Jr\\. +D\"V\nerin +Erin\\?Smith *\nasked +2\n"
+         "registered +2\n$",
+         ""},
+        {"bom_crlf_any_column_order", "users",
+         "\xEF\xBB\xBFname,LOGIN ,id\r\nGina,gina,77\r\n", {}, 0,
+         "^LOGIN +NAME +READING\ngina +Gina *\nasked +1\nregistered +1\n$", ""},
+        {"shift_jis", "users",
+         "login,name,reading\r\nfumi,\x8eR\x93\x63,\x82\xe2\x82\xdc\x82\xbe\r\n", {}, 0,
+         "fumi +\xe5\xb1\xb1\xe7\x94\xb0 +\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0\n", ""},
+        {"shift_jis_named", "users", "login,name\nfumi,\x8eR\x93\x63\n",
+         {"--encoding", "shift_jis"}, 0, "fumi +\xe5\xb1\xb1\xe7\x94\xb0", ""},
+        {"utf8_forced_on_shift_jis", "users", "login,name\nfumi,\x8eR\x93\x63\n",
+         {"--encoding", "utf-8"}, 2, "", "is not UTF-8\n$"},
+        {"taken_login", "users", "login,name\nhana,Hana\nalice,Alice\n", {}, 1,
+         "^LOGIN.*\nhana +Hana *\nasked +2\nregistered +1\n$",
+         "^corvane: user 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR\n$"},
+        {"open_quote", "users", "login,name\n\"hana,Hana\n", {}, 2, "", "a quote is not closed"},
+        {"text_after_quote", "users", "login,name\n\"hana\"x,Hana\n", {}, 2, "",
+         "text after a closing quote"},
+        {"missing_column", "users", "user,name\nhana,Hana\n", {}, 2, "", "no column 'login'"},
+        {"header_only", "users", "login,name\n", {}, 2, "", "no entries"},
+        {"people", "address",
+         "name,reading,mail,fax\nSato,,s@example.com,\n\"Osaka, office\",,,06-0000-0000\n", {}, 0,
+         "^NAME +MAIL +FAX\nSato +s@example\\.com *\nOsaka, office +06-0000-0000\n"
+         "asked +2\nregistered +2\n$",
+         ""},
+    };
+    for (const CsvCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = ::testing::TempDir() + "corvane_cli_" + c.label + ".csv";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << c.bytes;
+        }
+        std::vector<std::string> args = {c.group, "add", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = cli(args);
+        std::remove(path.c_str());
+        EXPECT_EQ(r.status, c.status) << describe(r);
+        if (*c.out)
+            EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << c.out << "\n" << describe(r);
+        else
+            EXPECT_EQ(r.out, "") << describe(r);
+        if (*c.err)
+            EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.err << "\n" << describe(r);
+        else
+            EXPECT_EQ(r.err, "") << describe(r);
+    }
+}
+
 // --- against a corvane-sim of its own ---------------------------------------------------------
 
 // corvane-sim on free loopback ports; it stops by itself after two minutes in any case.
@@ -429,6 +560,50 @@ protected:
 };
 
 // The device keeps its state between runs of the program: what one run creates, the next sees.
+// A device that requires login: a command with --user logs in when the device refuses it for
+// want of a session, and out at the end; without --user, or with a wrong password, it fails.
+class LoginRequiringSimulator : public SeparateSimulator {
+protected:
+    void SetUp() override { start({"--require-login"}); }
+};
+
+TEST_F(LoginRequiringSimulator, CommandsLogInWhenTheDeviceRefusesWithoutASession) {
+    struct LoginCase {
+        const char* label;
+        std::vector<std::string> account;
+        std::map<std::string, std::string> env;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const LoginCase cases[] = {
+        {"no user", {}, {}, 1, "", "^corvane: ACCESS_ERROR\n$"},
+        {"right password", {"--user", "admin", "--password"}, kAdminPassword, 0,
+         "^TYPE +NUMBER.*\nuser +1 +Sales", ""},
+        {"wrong password", {"--user", "admin", "--password"}, {{"CORVANE_PASSWORD", "Admin-pass-9"}},
+         1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+    };
+    const std::string log = ::testing::TempDir() + "corvane_cli_require_login.log";
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(log.c_str());
+        std::vector<std::string> args = c.account;
+        args.insert(args.end(), {"--log", log, "box", "list"});
+        const Outcome r = cli(at_sim(args), c.env);
+        EXPECT_EQ(r.status, c.status) << describe(r);
+        if (*c.out) EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << describe(r);
+        else EXPECT_EQ(r.out, "") << describe(r);
+        EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << describe(r);
+        const std::string logged = read_file(log);
+        // A session made is a session ended, and its token is in no line.
+        const bool logged_in = c.status == 0;
+        EXPECT_EQ(logged.find("logout_systemRequest") != std::string::npos, logged_in);
+        EXPECT_FALSE(std::regex_search(logged, std::regex("[0-9A-F]{32}")));
+        EXPECT_EQ(logged.find("Admin-pass"), std::string::npos);
+    }
+    std::remove(log.c_str());
+}
+
 TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
     const Outcome created = cli(at_sim({"box", "create", "--number", "42", "--name", "Projects",
                                     "--owner", "erin"}));
