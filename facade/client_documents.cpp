@@ -6,6 +6,41 @@
 
 namespace corvane {
 
+namespace {
+
+// The document calls other than the listing act on user and fax confidential-reception boxes.
+bool check_box_kind(std::string& msg, BOX_TYPE type) {
+    if (type == BOX_TYPE_USER || type == BOX_TYPE_FAX_CONFIDENTIAL_RX) return true;
+    msg = "[BoxType] -  value is invalid";
+    return false;
+}
+
+// A document name must be given and must not be empty; an empty one is refused with the null
+// check's message of the text it got.
+bool check_doc_name(std::string& msg, const char* name) {
+    if (!SoapParamChecker::check_str_is_null(msg, name)) return false;
+    if (*name) return true;
+    msg = "[] - Is Null.";
+    return false;
+}
+
+bool check_doc_names(std::string& msg, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (!check_doc_name(msg, name.c_str())) return false;
+    return true;
+}
+
+// A box identification with plain children, as the removals send it.
+SoapParam identification_param(const BoxHandle& handle) {
+    SoapParam id("identification_information");
+    id.add_child("type", handle.get_type_str(), VT_EMPTY);
+    id.add_child("number", handle.get_no(), VT_EMPTY);
+    id.add_child("password", handle.get_pass(), VT_EMPTY);
+    return id;
+}
+
+}  // namespace
+
 int MfpSoapClient::service_create_doc_enum(const BoxHandle& handle, unsigned range) {
     auto check = [&] {
         return run_param_checks(
@@ -56,6 +91,46 @@ int MfpSoapClient::service_destroy_pollingbox_doc_enum(unsigned enumeration) {
     return run_service("service_destroy_pollingbox_doc_enum",
                        SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION, nullptr,
                        [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
+}
+
+int MfpSoapClient::service_doc_remove(const BoxHandle& handle,
+                                      const std::vector<std::string>& names) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
+            [&](std::string& msg) { return check_doc_names(msg, names); },
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
+    };
+    return run_service("service_doc_remove", SID_DELETE_DOCUMENT, check, [&](RequestInfo& r) {
+        r.add_param(identification_param(handle));
+        for (const std::string& name : names) r.add_param("name", name.c_str(), VT_EMPTY);
+    });
+}
+
+int MfpSoapClient::service_doc_remove_all(const BoxHandle& handle) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
+    };
+    return run_service("service_doc_remove_all", SID_DELETE_ALL_DOCUMENT, check,
+                       [&](RequestInfo& r) { r.add_param(identification_param(handle)); });
+}
+
+int MfpSoapClient::service_delete_pollingbox_document(const std::vector<std::string>& names) {
+    auto check = [&] {
+        return run_param_checks([&](std::string& msg) { return check_doc_names(msg, names); });
+    };
+    return run_service("service_delete_pollingbox_document", SID_DELETE_POLLINGBOX_DOCUMENT, check,
+                       [&](RequestInfo& r) {
+                           for (const std::string& name : names)
+                               r.add_param("name", name.c_str(), VT_EMPTY);
+                       });
+}
+
+int MfpSoapClient::service_delete_all_pollingbox_document() {
+    return run_service("service_delete_all_pollingbox_document",
+                       SID_DELETE_ALL_POLLINGBOX_DOCUMENT, nullptr, nullptr);
 }
 
 }  // namespace corvane

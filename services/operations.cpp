@@ -33,6 +33,7 @@ constexpr Route D = Route::DOWNLOAD;
 
 const char* const ENUMERATION = "Enumeration::loadXml2";
 const char* const DOC_LIST = "ResultInfo_DocList::loadXml2()";
+const char* const REMOVED_DOCS = "ResultInfo_RemovedDocList::loadXml2()";
 
 // Ids 9 and 20 have no method; 1, 4, 8, 12, 16, 21 and 22 are legacy methods without an
 // endpoint, served by the toolkit path. The action of 46 to 50 names no namespace.
@@ -59,10 +60,11 @@ const Operation OPERATIONS[] = {
      &BOX, true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
     {SID_COPY_DOC, "copyDoc", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_MOVE_DOCUMENT, "move_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_DELETE_DOCUMENT, "delete_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr,
+    {SID_DELETE_DOCUMENT, "delete_documentRequest", &BOX, true, make<ResultInfo_RemovedDocList>,
+     S, document::ReqRes_delete_document, REMOVED_DOCS, OP_NONE},
+    {SID_DELETE_ALL_DOCUMENT, "delete_all_documentRequest", &BOX, true,
+     make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_all_document, REMOVED_DOCS,
      OP_NONE},
-    {SID_DELETE_ALL_DOCUMENT, "delete_all_documentRequest", &BOX, true, nullptr, S, nullptr,
-     nullptr, OP_NONE},
     {SID_GET_USER_LIST, "getUserList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_START_DOWNLOADING_DATA, "start_downloading_dataRequest", &STORED, true, nullptr, T,
      nullptr, nullptr, OP_NONE},
@@ -114,10 +116,12 @@ const Operation OPERATIONS[] = {
     {SID_GET_POLLINGBOX_INFORMATION, "get_pollingbox_informationRequest", &BOX, true,
      make<ResultInfo_BoxInfo>, S, box::ReqRes_get_pollingbox_information, nullptr,
      OP_POLLING_BOX},
-    {SID_DELETE_POLLINGBOX_DOCUMENT, "delete_pollingbox_documentRequest", &BOX, true, nullptr, S,
-     nullptr, nullptr, OP_POLLING_BOX},
+    {SID_DELETE_POLLINGBOX_DOCUMENT, "delete_pollingbox_documentRequest", &BOX, true,
+     make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_pollingbox_document,
+     REMOVED_DOCS, OP_POLLING_BOX},
     {SID_DELETE_ALL_POLLINGBOX_DOCUMENT, "delete_all_pollingbox_documentRequest", &BOX, true,
-     nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+     make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_all_pollingbox_document,
+     REMOVED_DOCS, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL, "get_pollingbox_document_thumbnailRequest", &BOX,
      true, nullptr, T, nullptr, nullptr, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_PREVIEW, "get_pollingbox_document_previewRequest", &BOX, true,

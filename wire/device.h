@@ -15,3 +15,4 @@ typedef std::string xsd__token;
 // replace the base at run time (set_vendor_namespace_base).
 #import "box_information.h"
 #import "box_documents.h"
+#import "document_changes.h"

@@ -19,7 +19,7 @@ find_package(ZLIB REQUIRED)
 set(WIRE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(WIRE_GEN_DIR ${CMAKE_BINARY_DIR}/wire/gen)
 set(WIRE_SCHEMAS ${WIRE_DIR}/device.h ${WIRE_DIR}/box_information.h
-    ${WIRE_DIR}/box_documents.h)
+    ${WIRE_DIR}/box_documents.h ${WIRE_DIR}/document_changes.h)
 set(WIRE_SERVICES BoxInformation)
 set(WIRE_NAMESPACE corvane_soap)
 

@@ -133,6 +133,17 @@ public:
     int service_get_pollingbox_doc_info(unsigned enumeration);
     int service_destroy_pollingbox_doc_enum(unsigned enumeration);
 
+    // Document removal: the result is a ResultInfo_RemovedDocList with a row per document the
+    // device kept. Names are in the host's code page for the polling box, and as the user-box
+    // listing gives them for a user or fax confidential-reception box.
+    /// The named documents of a user or fax confidential-reception box; no name may be empty
+    /// (an empty list removes nothing).
+    int service_doc_remove(const BoxHandle& handle, const std::vector<std::string>& names);
+    /// Every document of a user or fax confidential-reception box.
+    int service_doc_remove_all(const BoxHandle& handle);
+    int service_delete_pollingbox_document(const std::vector<std::string>& names);
+    int service_delete_all_pollingbox_document();
+
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
 

@@ -72,5 +72,9 @@ void AnswerReader::read(qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_US
     element(detail::RESULT_TEXTS, entry.result, true, "result");
 }
 
+void AnswerReader::read(qvboxinfo__DOCUMENT_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry) {
+    element(detail::RESULT_TEXTS, entry.result, true, "error_information/result");
+}
+
 }  // namespace wire
 }  // namespace corvane

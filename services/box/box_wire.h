@@ -72,6 +72,7 @@ public:
     void read(qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry);
     void read(qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY& entry);
     void read(qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry);
+    void read(qvboxinfo__DOCUMENT_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry);
 
 private:
     /// Reads one element of `table` in place and gives its code; `required` fills a missing
