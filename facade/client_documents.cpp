@@ -93,6 +93,35 @@ int MfpSoapClient::service_destroy_pollingbox_doc_enum(unsigned enumeration) {
                        [&](RequestInfo& r) { r.add_param("enumeration", enumeration, VT_UI4); });
 }
 
+int MfpSoapClient::service_doc_modify(const BoxHandle& handle, const char* now_name,
+                                      const char* new_name) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
+            [&](std::string& msg) { return check_doc_name(msg, now_name); },
+            [&](std::string& msg) { return check_doc_name(msg, new_name); },
+            [&](std::string& msg) {
+                return handle.get_type() == BOX_TYPE_FAX_POLLING ||
+                       check_box_kind(msg, handle.get_type());
+            });
+    };
+    // The polling box has a rename of its own, which names no box.
+    const SERVICE_ID id = handle.get_type() == BOX_TYPE_FAX_POLLING
+                              ? SID_UPDATE_POLLINGBOX_DOCUMENT_INFORMATION
+                              : SID_UPDATE_DOCUMENT_INFORMATION;
+    return run_service("service_doc_modify", id, check, [&](RequestInfo& r) {
+        SoapParam box("identification_information");
+        box.add_child("type", handle.get_type_str(), VT_BSTR);
+        box.add_child("number", handle.get_no(), VT_BSTR);
+        box.add_child("password", handle.get_pass(), VT_BSTR);
+        r.add_param(box);
+        SoapParam update("documentupdate_information");
+        update.add_child("now", now_name, VT_BSTR);
+        update.add_child("new", new_name, VT_BSTR);
+        r.add_param(update);
+    });
+}
+
 int MfpSoapClient::service_doc_remove(const BoxHandle& handle,
                                       const std::vector<std::string>& names) {
     auto check = [&] {

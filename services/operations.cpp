@@ -33,6 +33,7 @@ constexpr Route D = Route::DOWNLOAD;
 
 const char* const ENUMERATION = "Enumeration::loadXml2";
 const char* const DOC_LIST = "ResultInfo_DocList::loadXml2()";
+const char* const DOC_INFO = "ResultInfo_DocInfo::loadXml2()";
 const char* const REMOVED_DOCS = "ResultInfo_RemovedDocList::loadXml2()";
 
 // Ids 9 and 20 have no method; 1, 4, 8, 12, 16, 21 and 22 are legacy methods without an
@@ -54,10 +55,12 @@ const Operation OPERATIONS[] = {
      box::ReqRes_delete_box, "ResultInfo_RemovedBoxList::loadXml2()", OP_NONE},
     {SID_GET_DOC_LIST, "getDocList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_RESERVED_9, "", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_UPDATE_DOCUMENT_INFORMATION, "update_document_informationRequest", &BOX, true, nullptr,
-     S, nullptr, nullptr, OP_NONE},
+    {SID_UPDATE_DOCUMENT_INFORMATION, "update_document_informationRequest", &BOX, true,
+     make<ResultInfo_DocInfo>, S, document::ReqRes_update_document_information, DOC_INFO,
+     OP_NONE},
     {SID_UPDATE_POLLINGBOX_DOCUMENT_INFORMATION, "update_pollingbox_document_informationRequest",
-     &BOX, true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+     &BOX, true, make<ResultInfo_DocInfo>, S,
+     document::ReqRes_update_pollingbox_document_information, DOC_INFO, OP_POLLING_BOX},
     {SID_COPY_DOC, "copyDoc", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_MOVE_DOCUMENT, "move_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_DELETE_DOCUMENT, "delete_documentRequest", &BOX, true, make<ResultInfo_RemovedDocList>,

@@ -133,6 +133,11 @@ public:
     int service_get_pollingbox_doc_info(unsigned enumeration);
     int service_destroy_pollingbox_doc_enum(unsigned enumeration);
 
+    /// Renames a document of a user, fax confidential-reception or polling box (the polling
+    /// box's names in the host's code page). The result is a ResultInfo_DocInfo whose record
+    /// holds the new name.
+    int service_doc_modify(const BoxHandle& handle, const char* now_name, const char* new_name);
+
     // Document removal: the result is a ResultInfo_RemovedDocList with a row per document the
     // device kept. Names are in the host's code page for the polling box, and as the user-box
     // listing gives them for a user or fax confidential-reception box.

@@ -55,6 +55,56 @@ private:
     unsigned doc_num_ = 0;
 };
 
+/// One document as a call that acts on it reports it: the box and the record. A rename's
+/// record is prepared from the request, so that it holds the new name: a UserDocInfo for a
+/// user box, a FaxDocInfo for a fax confidential-reception box and for the polling box (path
+/// BOX_TYPE_FAX_POLLING, no number). Before that the path is BOX_TYPE_USER with no number and
+/// there is no record.
+class CORVANE_API ResultInfo_DocInfo : public ResultInfo {
+public:
+    ResultInfo_DocInfo(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ResultInfo_DocInfo(const ResultInfo_DocInfo& other);
+    ResultInfo_DocInfo& operator=(const ResultInfo_DocInfo& other);
+    ~ResultInfo_DocInfo() override;
+
+    /// Reads a legacy "get_document_informationResponse" into the record (a UserDocInfo when
+    /// there is none yet).
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    const BoxPath& get_box_path() const { return box_path_; }
+    BOX_TYPE get_box_type() const { return box_path_.get_type(); }
+    const char* get_box_no() const { return box_path_.get_no(); }
+    void set_box_path(const BoxPath& path) { box_path_ = path; }
+
+    bool has_doc_info() const { return doc_info_ != nullptr; }
+    /// The record; an empty UserDocInfo while there is none.
+    const BaseDocInfo& get_doc_info() const;
+    /// Replaces the record by a copy of the same kind: a UserDocInfo stays one, any other
+    /// record becomes a FaxDocInfo.
+    void set_doc_info(const BaseDocInfo& info);
+    /// Takes `info` as the record (null: none).
+    void set_doc_info(std::unique_ptr<BaseDocInfo> info) { doc_info_ = std::move(info); }
+
+    // Setters of the record's fields; without a record they do nothing.
+    void set_docname(const char* name);
+    void set_page_count(unsigned count);
+    void set_resolution(const char* resolution);
+    void set_data_size(unsigned size);
+    void set_final_modify_date(const char* date);
+    // Accepted and ignored: the record keeps no such fields.
+    void set_paper_size(unsigned) {}
+    void set_register_date(const char*) {}
+    void set_form(const char*) {}
+
+protected:
+    void remove_doc_info() { doc_info_.reset(); }
+
+private:
+    BoxPath box_path_;  // BOX_TYPE_USER, no number
+    std::unique_ptr<BaseDocInfo> doc_info_;
+};
+
 /// The outcome of a document removal: one row per document the device kept, with its error
 /// code. The result code is 2 whenever one was kept; has_error tells a per-document refusal (or
 /// an answer of the device that is no result of a removal) from an exchange that failed on

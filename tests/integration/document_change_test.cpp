@@ -66,7 +66,18 @@ public:
     std::vector<Row> rows;
 };
 
+// The names of a listing; the listing itself is not copyable.
+class ListedNames : public ResultInfo {
+public:
+    explicit ListedNames(const ResultInfo_DocList& r) : ResultInfo(r) {
+        for (const auto& d : r.get_list()) names.push_back(d->get_name());
+    }
+    std::vector<std::string> names;
+};
+
 std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
+    if (auto* p = dynamic_cast<ResultInfo_DocList*>(&r)) return std::make_shared<ListedNames>(*p);
+    if (auto* p = dynamic_cast<ResultInfo_DocInfo*>(&r)) return std::make_shared<ResultInfo_DocInfo>(*p);
     if (auto* p = dynamic_cast<ResultInfo_RemovedDocList*>(&r)) return std::make_shared<RemovedCopy>(*p);
     if (auto* p = dynamic_cast<ResultInfo_Enum*>(&r)) return std::make_shared<ResultInfo_Enum>(*p);
     return nullptr;
@@ -311,6 +322,136 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RemovalCase>& i) { return std::string(i.param.name); });
 
 // ============================================================================================
+// Renaming
+// ============================================================================================
+
+struct RenameCase {
+    const char* name;
+    BoxHandle handle;
+    const char* now;
+    const char* next;
+    const char* element;  // the request element sent
+    // What the request carried: its children and their texts at these paths.
+    std::vector<std::string> children;
+    std::vector<std::pair<std::string, std::string>> texts;
+    RESULT_CODE code;
+    int error_value;
+    BOX_TYPE type;
+    const char* number;
+    bool fax_record;
+    int box_type;  // the box whose documents are looked at: wire type, or -1 for the polling box
+    std::vector<std::string> after;
+};
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
+class DocRename : public ChangeSim, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(DocRename, SendsBothNamesAndReportsTheDocumentAsRenamed) {
+    const RenameCase& c = GetParam();
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().polling_documents = {named(kMeetingUtf8), named("Price list")};
+    }
+    const Outcome o = run(t.client.service_doc_modify(c.handle, c.now, c.next));
+    EXPECT_EQ(o.code, c.code) << o.error_msg;
+    EXPECT_EQ(o.error_value, c.error_value);
+    if (c.code == RESULT_SOAP_ERROR) {
+        EXPECT_EQ(o.fault_string, std::string(c.element) + "Request");
+    }
+    EXPECT_EQ(log.count_message("ResultInfo_DocInfo::loadXml2()"), 1);
+
+    const std::vector<SentRequest> sent = sent_requests(t.sim, std::string(c.element) + "Request");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].children(), c.children);
+    for (const auto& [path, text] : c.texts) EXPECT_EQ(sent[0].text(path), text) << path;
+
+    // The record is the document as the host named it, whatever the device answered.
+    const auto* r = as<ResultInfo_DocInfo>(o);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_box_type(), c.type);
+    EXPECT_STREQ(r->get_box_no(), c.number);
+    ASSERT_TRUE(r->has_doc_info());
+    EXPECT_STREQ(r->get_doc_info().get_name(), c.next);
+    EXPECT_EQ(dynamic_cast<const FaxDocInfo*>(&r->get_doc_info()) != nullptr, c.fax_record);
+    EXPECT_EQ(dynamic_cast<const UserDocInfo*>(&r->get_doc_info()) != nullptr, !c.fax_record);
+    EXPECT_EQ(names_in(c.box_type, 1), c.after);
+}
+
+std::vector<std::pair<std::string, std::string>> sent_box(const char* type, const char* password,
+                                                          const char* now, const char* next) {
+    return {{"identification_information/type", type},
+            {"identification_information/number", "1"},
+            {"identification_information/password", password},
+            {"document_update_information/now", now},
+            {"document_update_information/new", next}};
+}
+const std::vector<std::string> kRenameChildren = {"identification_information",
+                                                  "document_update_information"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Doc, DocRename,
+    ::testing::Values(
+        RenameCase{"UserBox", user_box(), "Site plan", "Site map", "update_document_information",
+                   kRenameChildren, sent_box("USER", kUserPass, "Site plan", "Site map"),
+                   RESULT_SUCCESS, 0, BOX_TYPE_USER, "1", false, kWireUser,
+                   {"Quarterly report", kEstimateUtf8, "Site map"}},
+        // A host text in Shift_JIS reaches the wire, and the device, as UTF-8.
+        RenameCase{"UserBoxToAShiftJisName", user_box(), "Site plan", kMinutesSjis,
+                   "update_document_information", kRenameChildren,
+                   sent_box("USER", kUserPass, "Site plan", kMinutesUtf8), RESULT_SUCCESS, 0,
+                   BOX_TYPE_USER, "1", false, kWireUser,
+                   {"Quarterly report", kEstimateUtf8, kMinutesUtf8}},
+        RenameCase{"FaxBox", fax_box(), "Fax 0001", "Fax 0002", "update_document_information",
+                   kRenameChildren,
+                   sent_box("FAX_CONFIDENTIAL_RX", kFaxPass, "Fax 0001", "Fax 0002"),
+                   RESULT_SUCCESS, 0, BOX_TYPE_FAX_CONFIDENTIAL_RX, "1", true, kWireFax,
+                   {"Fax 0002"}},
+        // The polling rename names no box and reports the polling box.
+        RenameCase{"PollingBox", BoxHandle(BOX_TYPE_FAX_POLLING, "", ""), kMeetingSjis,
+                   kMinutesSjis, "update_pollingbox_document_information",
+                   {"document_update_information"},
+                   {{"document_update_information/now", kMeetingUtf8},
+                    {"document_update_information/new", kMinutesUtf8}},
+                   RESULT_SUCCESS, 0, BOX_TYPE_FAX_POLLING, "", true, -1,
+                   {kMinutesUtf8, "Price list"}},
+        // The device's per-document refusal fails the rename like any other.
+        RenameCase{"MissingDocument", user_box(), "Nope", "Other", "update_document_information",
+                   kRenameChildren, sent_box("USER", kUserPass, "Nope", "Other"),
+                   RESULT_SOAP_ERROR, 1, BOX_TYPE_USER, "1", false, kWireUser,
+                   {"Quarterly report", kEstimateUtf8, "Site plan"}},
+        RenameCase{"NewNameTaken", user_box(), "Site plan", "Quarterly report",
+                   "update_document_information", kRenameChildren,
+                   sent_box("USER", kUserPass, "Site plan", "Quarterly report"),
+                   RESULT_SOAP_ERROR, 1, BOX_TYPE_USER, "1", false, kWireUser,
+                   {"Quarterly report", kEstimateUtf8, "Site plan"}},
+        RenameCase{"WrongPassword", BoxHandle(BOX_TYPE_USER, "1", "wrong"), "Site plan", "x",
+                   "update_document_information", kRenameChildren,
+                   sent_box("USER", "wrong", "Site plan", "x"), RESULT_SOAP_ERROR, 5,
+                   BOX_TYPE_USER, "1", false, kWireUser,
+                   {"Quarterly report", kEstimateUtf8, "Site plan"}}),
+    [](const ::testing::TestParamInfo<RenameCase>& i) { return std::string(i.param.name); });
+
+// A Shift_JIS name goes to the device as UTF-8 and comes back from it byte for byte.
+TEST_F(ChangeSim, PollingNameRoundTripsThroughTheDevice) {
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().polling_documents = {named(kMeetingUtf8)};
+    }
+    ASSERT_EQ(run(t.client.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""),
+                                              kMeetingSjis, kMinutesSjis))
+                  .code,
+              RESULT_SUCCESS);
+    const Outcome opened = run(t.client.service_create_pollingbox_doc_enum(10));
+    const auto* e = as<ResultInfo_Enum>(opened);
+    ASSERT_NE(e, nullptr);
+    const Outcome fetched = run(t.client.service_get_pollingbox_doc_info(e->get_enumeration()));
+    EXPECT_EQ(fetched.code, RESULT_SUCCESS) << fetched.error_msg;
+    const auto* listing = as<ListedNames>(fetched);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(listing->names, std::vector<std::string>{kMinutesSjis});
+}
+
+// ============================================================================================
 // Refusals
 // ============================================================================================
 
@@ -344,6 +485,19 @@ TEST(DocChangeRefusals, ReturnMinusOneLogTheReasonAndQueueNothing) {
         {"RemoveAllOfAnUnknownType", true, "service_doc_remove_all",
          [](MfpSoapClient& c) { return c.service_doc_remove_all(BoxHandle(BOX_TYPE_UNKNOWN, "1", "")); },
          "Invalid parameter [[BoxType] - Invalid value.]"},
+        {"RenameBeforeStart", false, "service_doc_modify",
+         [](MfpSoapClient& c) { return c.service_doc_modify(user_box(), "a", "b"); },
+         "Service not started."},
+        {"RenameFromAnEmptyName", true, "service_doc_modify",
+         [](MfpSoapClient& c) { return c.service_doc_modify(user_box(), "", "b"); }, kEmptyName},
+        {"RenameToAnEmptyName", true, "service_doc_modify",
+         [](MfpSoapClient& c) { return c.service_doc_modify(user_box(), "a", ""); }, kEmptyName},
+        {"RenameToNoName", true, "service_doc_modify",
+         [](MfpSoapClient& c) { return c.service_doc_modify(user_box(), "a", nullptr); },
+         "Invalid parameter [[(null)] - Is Null.]"},
+        {"RenameInBothKinds", true, "service_doc_modify",
+         [](MfpSoapClient& c) { return c.service_doc_modify(BoxHandle(BOX_TYPE_RESERVED, "1", ""), "a", "b"); },
+         kNotKind},
         {"PollingRemoveAnEmptyName", true, "service_delete_pollingbox_document",
          [](MfpSoapClient& c) { return c.service_delete_pollingbox_document({""}); }, kEmptyName},
     };

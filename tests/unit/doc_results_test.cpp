@@ -134,4 +134,51 @@ TEST(RemovedDocList, ReadsTheRowsOfALegacyAnswer) {
     EXPECT_EQ(other.get_error_doc_count(), 0u);
 }
 
+// A record of another kind than the two becomes a FaxDocInfo; a copy of the result copies
+// its record, which the copy then owns.
+TEST(DocInfo, KeepsItsOwnCopyOfTheRecordOfTheSameKind) {
+    RequestInfo request(SID_UPDATE_DOCUMENT_INFORMATION, 3, "mfp.test", false);
+    ResultInfo_DocInfo r(request, RESULT_SUCCESS);
+    EXPECT_FALSE(r.has_doc_info());
+    EXPECT_EQ(r.get_box_type(), BOX_TYPE_USER);
+    r.set_docname("ignored");  // no record: nothing to set
+    EXPECT_STREQ(r.get_doc_info().get_name(), "");
+
+    struct OtherDoc : BaseDocInfo {};
+    OtherDoc other;
+    other.set_name("o");
+    r.set_doc_info(other);
+    EXPECT_NE(dynamic_cast<const FaxDocInfo*>(&r.get_doc_info()), nullptr);
+    EXPECT_STREQ(r.get_doc_info().get_name(), "o");
+
+    UserDocInfo user;
+    user.set_name("u");
+    r.set_doc_info(user);
+    r.set_page_count(4);
+    ResultInfo_DocInfo copy(r);
+    r.set_docname("changed");
+    ASSERT_NE(dynamic_cast<const UserDocInfo*>(&copy.get_doc_info()), nullptr);
+    EXPECT_STREQ(copy.get_doc_info().get_name(), "u");
+    EXPECT_EQ(copy.get_doc_info().get_total_page(), 4u);
+}
+
+TEST(DocInfo, ReadsALegacyDocumentAnswer) {
+    Xml xml("<get_document_informationResponse><common><name>Plan</name>"
+            "<page_count>3</page_count></common><form>GRAY</form>"
+            "</get_document_informationResponse>");
+    RequestInfo request(SID_UPDATE_DOCUMENT_INFORMATION, 3, "mfp.test", false);
+    ResultInfo_DocInfo r(request, RESULT_SUCCESS);
+    r.load_xml(xml.root);
+    EXPECT_EQ(r.get_result_code(), RESULT_SUCCESS);
+    EXPECT_STREQ(r.get_doc_info().get_name(), "Plan");
+    EXPECT_EQ(r.get_doc_info().get_total_page(), 3u);
+    EXPECT_EQ(r.get_doc_info().get_color_mode(), COLOR_MODE_GRAY);
+
+    Xml foreign("<delete_documentResponse/>");
+    ResultInfo_DocInfo other(request, RESULT_SUCCESS);
+    other.load_xml(foreign.root);
+    EXPECT_EQ(other.get_result_code(), RESULT_INVALID_RESPONSE);
+    EXPECT_STREQ(other.get_error_msg(), "Invalid Root node");
+}
+
 }  // namespace
