@@ -3,6 +3,7 @@
 #include <corvane/soap_const.h>
 
 #include "core/param_checker.h"
+#include "core/wire_texts.h"
 
 namespace corvane {
 
@@ -119,6 +120,36 @@ int MfpSoapClient::service_doc_modify(const BoxHandle& handle, const char* now_n
         update.add_child("now", now_name, VT_BSTR);
         update.add_child("new", new_name, VT_BSTR);
         r.add_param(update);
+    });
+}
+
+int MfpSoapClient::service_doc_move(const BoxHandle& source, const BoxHandle& target,
+                                    bool over_write, const char* source_name,
+                                    const char* target_name) {
+    auto check = [&] {
+        return run_param_checks(
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, source); },
+            [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, target); },
+            [&](std::string& msg) { return check_doc_name(msg, source_name); },
+            [&](std::string& msg) { return check_doc_name(msg, target_name); },
+            [&](std::string& msg) { return check_box_kind(msg, source.get_type()); },
+            [&](std::string& msg) { return check_box_kind(msg, target.get_type()); });
+    };
+    auto side = [](const char* name, const BoxHandle& handle, const char* document) {
+        SoapParam p(name);
+        p.add_child("box_type", handle.get_type_str(), VT_EMPTY);
+        p.add_child("document_name", document, VT_EMPTY);
+        SoapParam indicator("box_indicator");
+        indicator.add_child("box_number", handle.get_no(), VT_BSTR);
+        p.add_child(indicator);
+        p.add_child("box_password", handle.get_pass(), VT_EMPTY);
+        return p;
+    };
+    return run_service("service_doc_move", SID_MOVE_DOCUMENT, check, [&](RequestInfo& r) {
+        r.add_param(side("Source", source, source_name));
+        r.add_param(side("target", target, target_name));
+        r.add_param("over_write", detail::ON_OFF_TEXTS[over_write ? detail::WIRE_ON : detail::WIRE_OFF],
+                    VT_BSTR);
     });
 }
 

@@ -138,6 +138,12 @@ public:
     /// holds the new name.
     int service_doc_modify(const BoxHandle& handle, const char* now_name, const char* new_name);
 
+    /// Moves a document from one user or fax confidential-reception box to another, under
+    /// `target_name` (names in the host's code page). A document of that name in the target
+    /// box is replaced only with `over_write`. The result is a ResultInfo_Enum.
+    int service_doc_move(const BoxHandle& source, const BoxHandle& target, bool over_write,
+                         const char* source_name, const char* target_name);
+
     // Document removal: the result is a ResultInfo_RemovedDocList with a row per document the
     // device kept. Names are in the host's code page for the polling box, and as the user-box
     // listing gives them for a user or fax confidential-reception box.

@@ -452,6 +452,110 @@ TEST_F(ChangeSim, PollingNameRoundTripsThroughTheDevice) {
 }
 
 // ============================================================================================
+// Moving
+// ============================================================================================
+
+struct MoveCase {
+    const char* name;
+    BoxHandle source, target;
+    bool over_write;
+    const char* source_name;
+    const char* target_name;
+    std::vector<std::string> box2_before;  // the documents of user box 2 (empty in the sample)
+    std::vector<std::pair<std::string, std::string>> texts;  // sent, at these paths
+    RESULT_CODE code;
+    int error_value;
+    // The documents afterwards of user box 1, user box 2 and fax box 1.
+    std::vector<std::string> box1, box2, fax;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class DocMove : public ChangeSim, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(DocMove, SendsBothSidesAndMovesTheDocument) {
+    const MoveCase& c = GetParam();
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        for (const std::string& n : c.box2_before) ASSERT_TRUE(device().add_document(kWireUser, 2, named(n)));
+    }
+    const Outcome o = run(t.client.service_doc_move(c.source, c.target, c.over_write,
+                                                    c.source_name, c.target_name));
+    EXPECT_EQ(o.code, c.code) << o.error_msg;
+    EXPECT_EQ(o.error_value, c.error_value);
+    if (c.code == RESULT_SOAP_ERROR) {
+        EXPECT_EQ(o.fault_string, "move_documentRequest");
+    }
+    EXPECT_EQ(log.count_message("Enumeration::loadXml2"), 1);
+    const auto* e = as<ResultInfo_Enum>(o);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->get_enumeration(), 0u);
+
+    const std::vector<SentRequest> sent = sent_requests(t.sim, "move_documentRequest");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].children(), (std::vector<std::string>{"source", "target", "over_write"}));
+    for (const auto& [path, text] : c.texts) EXPECT_EQ(sent[0].text(path), text) << path;
+
+    EXPECT_EQ(names_in(kWireUser, 1), c.box1);
+    EXPECT_EQ(names_in(kWireUser, 2), c.box2);
+    EXPECT_EQ(names_in(kWireFax, 1), c.fax);
+    EXPECT_EQ(count_of(kWireUser, 1), static_cast<int>(c.box1.size()));
+    EXPECT_EQ(count_of(kWireUser, 2), static_cast<int>(c.box2.size()));
+}
+
+BoxHandle user_box2() { return BoxHandle(BOX_TYPE_USER, "2", ""); }
+
+std::vector<std::pair<std::string, std::string>> sent_sides(
+    const char* source_type, const char* source_number, const char* source_pass,
+    const char* source_name, const char* target_type, const char* target_number,
+    const char* target_pass, const char* target_name, const char* over_write) {
+    return {{"source/box_type", source_type},
+            {"source/document_name", source_name},
+            {"source/box_indicator/box_number", source_number},
+            {"source/box_password", source_pass},
+            {"target/box_type", target_type},
+            {"target/document_name", target_name},
+            {"target/box_indicator/box_number", target_number},
+            {"target/box_password", target_pass},
+            {"over_write", over_write}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doc, DocMove,
+    ::testing::Values(
+        MoveCase{"ToAnotherUserBox", user_box(), user_box2(), false, "Site plan", "Site plan", {},
+                 sent_sides("USER", "1", kUserPass, "Site plan", "USER", "2", "", "Site plan", "OFF"),
+                 RESULT_SUCCESS, 0, {"Quarterly report", kEstimateUtf8}, {"Site plan"},
+                 {"Fax 0001"}},
+        MoveCase{"OverWriteReplaces", user_box(), user_box2(), true, "Site plan", "Plan",
+                 {"Plan", "Other"},
+                 sent_sides("USER", "1", kUserPass, "Site plan", "USER", "2", "", "Plan", "ON"),
+                 RESULT_SUCCESS, 0, {"Quarterly report", kEstimateUtf8}, {"Plan", "Other"},
+                 {"Fax 0001"}},
+        MoveCase{"WithoutOverWriteTheDeviceRefuses", user_box(), user_box2(), false, "Site plan",
+                 "Plan", {"Plan"},
+                 sent_sides("USER", "1", kUserPass, "Site plan", "USER", "2", "", "Plan", "OFF"),
+                 RESULT_SOAP_ERROR, 10, {"Quarterly report", kEstimateUtf8, "Site plan"},
+                 {"Plan"}, {"Fax 0001"}},
+        // Host texts in Shift_JIS reach the wire, and the device, as UTF-8.
+        MoveCase{"ShiftJisNamesToTheFaxBox", user_box(), fax_box(), false, kEstimateSjis,
+                 kMinutesSjis, {},
+                 sent_sides("USER", "1", kUserPass, kEstimateUtf8, "FAX_CONFIDENTIAL_RX", "1",
+                            kFaxPass, kMinutesUtf8, "OFF"),
+                 RESULT_SUCCESS, 0, {"Quarterly report", "Site plan"}, {},
+                 {"Fax 0001", kMinutesUtf8}},
+        MoveCase{"MissingDocument", user_box(), user_box2(), false, "Nope", "Nope", {},
+                 sent_sides("USER", "1", kUserPass, "Nope", "USER", "2", "", "Nope", "OFF"),
+                 RESULT_SOAP_ERROR, 7, {"Quarterly report", kEstimateUtf8, "Site plan"}, {},
+                 {"Fax 0001"}},
+        MoveCase{"WrongTargetPassword", user_box(), BoxHandle(BOX_TYPE_FAX_CONFIDENTIAL_RX, "1", "wrong"),
+                 false, "Site plan", "Site plan", {},
+                 sent_sides("USER", "1", kUserPass, "Site plan", "FAX_CONFIDENTIAL_RX", "1",
+                            "wrong", "Site plan", "OFF"),
+                 RESULT_SOAP_ERROR, 5, {"Quarterly report", kEstimateUtf8, "Site plan"}, {},
+                 {"Fax 0001"}}),
+    [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
+
+// ============================================================================================
 // Refusals
 // ============================================================================================
 
@@ -498,6 +602,23 @@ TEST(DocChangeRefusals, ReturnMinusOneLogTheReasonAndQueueNothing) {
         {"RenameInBothKinds", true, "service_doc_modify",
          [](MfpSoapClient& c) { return c.service_doc_modify(BoxHandle(BOX_TYPE_RESERVED, "1", ""), "a", "b"); },
          kNotKind},
+        {"MoveBeforeStart", false, "service_doc_move",
+         [](MfpSoapClient& c) { return c.service_doc_move(user_box(), fax_box(), false, "a", "a"); },
+         "Service not started."},
+        {"MoveToThePollingBox", true, "service_doc_move",
+         [&](MfpSoapClient& c) { return c.service_doc_move(user_box(), polling, true, "a", "a"); },
+         kNotKind},
+        {"MoveFromThePollingBox", true, "service_doc_move",
+         [&](MfpSoapClient& c) { return c.service_doc_move(polling, user_box(), true, "a", "a"); },
+         kNotKind},
+        {"MoveToAnEmptyName", true, "service_doc_move",
+         [](MfpSoapClient& c) { return c.service_doc_move(user_box(), fax_box(), false, "a", ""); },
+         kEmptyName},
+        {"MoveToABoxNumberWithLetters", true, "service_doc_move",
+         [](MfpSoapClient& c) {
+             return c.service_doc_move(user_box(), BoxHandle(BOX_TYPE_USER, "x", ""), false, "a", "a");
+         },
+         "Invalid parameter [[BoxNumber] - Includes not number charcter.]"},
         {"PollingRemoveAnEmptyName", true, "service_delete_pollingbox_document",
          [](MfpSoapClient& c) { return c.service_delete_pollingbox_document({""}); }, kEmptyName},
     };
