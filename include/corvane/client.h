@@ -146,7 +146,8 @@ public:
 
     // Document removal: the result is a ResultInfo_RemovedDocList with a row per document the
     // device kept. Names are in the host's code page for the polling box, and as the user-box
-    // listing gives them for a user or fax confidential-reception box.
+    // listing gives them (UTF-8) for a user or fax confidential-reception box, where a name
+    // that is no UTF-8 is taken as the host's code page and its row names it so.
     /// The named documents of a user or fax confidential-reception box; no name may be empty
     /// (an empty list removes nothing).
     int service_doc_remove(const BoxHandle& handle, const std::vector<std::string>& names);

@@ -93,14 +93,32 @@ int document::ReqRes_delete_document(ResultInfo& base, RequestInfo& request, det
     _qvboxinfo__delete_USCOREdocumentRequest in;
     _qvboxinfo__delete_USCOREdocumentResponse out;
     in.identification_USCOREinformation = identification(x, request);
-    // The names after the box, as the host gave them.
-    for (int i = 1; i < request.get_param_count(); ++i) in.name.push_back(request.get_param(i).value);
+    // The names after the box go as the host gave them, which is as the listing gives them:
+    // UTF-8. A name that is no UTF-8 cannot be one the device listed; it is the host's code
+    // page, and goes converted, rather than as bytes the device would read as other letters.
+    std::vector<std::pair<std::string, std::string>> converted;  // wire name, host name
+    for (int i = 1; i < request.get_param_count(); ++i) {
+        const std::string& name = request.get_param(i).value;
+        if (wire::is_utf8(name)) {
+            in.name.push_back(name);
+        } else {
+            in.name.push_back(wire::utf8_name(name));
+            converted.emplace_back(in.name.back(), name);
+        }
+    }
     const int sent = x.call("delete_document", out,
                             [&](BoxInformationProxy& p, const char* url, const char* action) {
                                 return p.send_delete_USCOREdocument(url, action, &in);
                             });
-    return accept_removal(x, result, request, sent, "delete_document", out.result,
-                          out.error_USCOREinformation, false, RowNames::AS_RECEIVED);
+    const int status = accept_removal(x, result, request, sent, "delete_document", out.result,
+                                      out.error_USCOREinformation, false, RowNames::AS_RECEIVED);
+    // A kept document the host named in its code page is reported by that name.
+    for (unsigned i = 0; i < result.get_error_doc_count(); ++i) {
+        DocRemoveResult& row = result.get_error_doc_at(static_cast<int>(i));
+        for (const auto& c : converted)
+            if (row.doc_name == c.first) row.doc_name = c.second;
+    }
+    return status;
 }
 
 int document::ReqRes_delete_all_document(ResultInfo& base, RequestInfo& request,

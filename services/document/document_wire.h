@@ -61,6 +61,8 @@ std::string host_name(const std::string& utf8);
 /// A document name the host gave, in UTF-8 for the wire. A name that cannot be converted goes
 /// as the host gave it rather than as an empty name, with a warning.
 std::string utf8_name(const std::string& host);
+/// Whether a text is well-formed UTF-8 (no stray, overlong or surrogate sequences).
+bool is_utf8(const std::string& text);
 
 }  // namespace wire
 }  // namespace corvane

@@ -270,6 +270,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "delete_document", std::nullopt, {"identification_information", "name"},
                     {kEstimateUtf8}, kUserPass, RESULT_SUCCESS, 0, false, {}, BOX_TYPE_USER, "1", kWireUser,
                     1, {"Quarterly report", "Site plan"}},
+        // A name that is no UTF-8 is the host's code page: it goes converted, and a kept one
+        // comes back as the host named it.
+        RemovalCase{"UserBoxShiftJisNamesAreConverted",
+                    [](MfpSoapClient& c) {
+                        return c.service_doc_remove(user_box(), {kEstimateSjis, kMinutesSjis, "Site plan"});
+                    },
+                    "delete_document", std::nullopt, kDeleteChildren3,
+                    {kEstimateUtf8, kMinutesUtf8, "Site plan"}, kUserPass, RESULT_SOAP_ERROR, 1,
+                    true, {{kMinutesSjis, "7"}}, BOX_TYPE_USER, "1", kWireUser, 1,
+                    {"Quarterly report"}},
         RemovalCase{"EmptyListRemovesNothing",
                     [](MfpSoapClient& c) { return c.service_doc_remove(user_box(), {}); },
                     "delete_document", std::nullopt, {"identification_information"}, {},
