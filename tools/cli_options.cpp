@@ -193,7 +193,7 @@ bool check_doc_words(const CommandLine& out, const CommandSpec& command, std::st
         return false;
     }
     if (polling && out.command == "list" && !out.words.empty()) {
-        error = "the polling box has no number: '" + out.words[0] + "'";
+        error = "the polling box has no number";
         return false;
     }
     if (!polling && out.words.empty()) {
@@ -211,7 +211,7 @@ bool check_doc_words(const CommandLine& out, const CommandSpec& command, std::st
         return false;
     }
     if (names > most) {
-        error = "unexpected '" + out.words[out.words.size() - names + most] + "'";
+        error = "unexpected argument";
         return false;
     }
     if (out.command == "move" && !out.has("to")) {
@@ -220,11 +220,11 @@ bool check_doc_words(const CommandLine& out, const CommandSpec& command, std::st
     }
     unsigned long number = 0;
     if (!polling && !parse_unsigned(out.words[0], 0, 2147483647, number)) {
-        error = "a box number is a decimal number, not '" + out.words[0] + "'";
+        error = "a box number is a decimal number";
         return false;
     }
     if (out.has("to") && !parse_unsigned(out.value("to"), 0, 2147483647, number)) {
-        error = "a box number is a decimal number, not '" + out.value("to") + "'";
+        error = "--to takes a box number";
         return false;
     }
     for (size_t i = polling ? 0 : 1; i < out.words.size(); ++i)
@@ -276,6 +276,8 @@ std::string CommandLine::value(const char* name, const char* fallback) const {
     return it == values.end() ? std::string(fallback) : it->second;
 }
 
+// What the user typed is never repeated in an error: a misplaced word may be a password meant
+// for an option that reads its value from a prompt.
 bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& error) {
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -290,18 +292,18 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                     out.help = true;
                     continue;
                 }
-                error = "unknown option " + arg;
+                error = "unknown option";
                 return false;
             }
             if (out.group.empty()) {
                 if (!is_group(arg)) {
-                    error = "unknown command '" + arg + "'";
+                    error = "unknown command";
                     return false;
                 }
                 out.group = arg;
             } else if (out.command.empty()) {
                 if (!find_command(out.group, arg)) {
-                    error = "unknown " + out.group + " command '" + arg + "'";
+                    error = "unknown " + out.group + " command";
                     return false;
                 }
                 out.command = arg;
@@ -363,13 +365,13 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
             return false;
         }
         if (out.words.size() > command->max_words) {
-            error = "unexpected '" + out.words[command->max_words] + "'";
+            error = "unexpected argument";
             return false;
         }
         for (const std::string& word : out.words) {
             unsigned long number = 0;
             if (!parse_unsigned(word, 0, 2147483647, number)) {
-                error = "a box number is a decimal number, not '" + word + "'";
+                error = "a box number is a decimal number";
                 return false;
             }
         }

@@ -307,6 +307,27 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
     }
 }
 
+// A word the command line does not expect may be a password typed after an option that asks
+// for it: the error says what was wrong, never what was typed.
+TEST(CliUsage, WrongUsageNeverRepeatsWhatWasTyped) {
+    const std::string secret = "Pw-4x9-secret";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--password", secret, "box", "list"},
+        {"box", secret},
+        {"box", "show", "1", secret},
+        {"box", "show", "--box-password", secret},
+        {"box", "quota", secret},
+        {"-" + secret, "box", "list"},
+        {"doc", "list", "--polling", secret},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 2) << describe(r);
+        EXPECT_EQ(r.err.find(secret), std::string::npos) << describe(r);
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << describe(r);
+    }
+}
+
 TEST(CliUsage, TlsWithAPlainHttpUrlIsWrongUsage) {
     // Refused before anything is sent: the program never quietly goes without TLS.
     const Outcome r = cli({"--device", "http://127.0.0.1:9/ws/qv-wsdl/setting/box_information",
