@@ -441,24 +441,39 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Quarterly report", kEstimateUtf8, "Site plan"}}),
     [](const ::testing::TestParamInfo<RenameCase>& i) { return std::string(i.param.name); });
 
-// A Shift_JIS name goes to the device as UTF-8 and comes back from it byte for byte.
+// A host text goes to the device as UTF-8 and comes back from it byte for byte, in the host's
+// code page: Shift_JIS by default, UTF-8 for a host that says so.
 TEST_F(ChangeSim, PollingNameRoundTripsThroughTheDevice) {
-    {
-        std::lock_guard<std::mutex> lock(device().mutex);
-        device().polling_documents = {named(kMeetingUtf8)};
+    const struct {
+        const char* code_page;
+        const char* now;
+        const char* next;
+    } cases[] = {{"CP932", kMeetingSjis, kMinutesSjis}, {"UTF-8", kMeetingUtf8, kMinutesUtf8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code_page);
+        platform::set_host_code_page(c.code_page);
+        {
+            std::lock_guard<std::mutex> lock(device().mutex);
+            device().polling_documents = {named(kMeetingUtf8)};
+        }
+        const Outcome renamed = run(t.client.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""),
+                                                                c.now, c.next));
+        EXPECT_EQ(renamed.code, RESULT_SUCCESS) << renamed.error_msg;
+        EXPECT_EQ(names_in(-1, 0), std::vector<std::string>{kMinutesUtf8});
+        const Outcome opened = run(t.client.service_create_pollingbox_doc_enum(10));
+        const auto* e = as<ResultInfo_Enum>(opened);
+        ASSERT_NE(e, nullptr);
+        const Outcome fetched = run(t.client.service_get_pollingbox_doc_info(e->get_enumeration()));
+        EXPECT_EQ(fetched.code, RESULT_SUCCESS) << fetched.error_msg;
+        const auto* listing = as<ListedNames>(fetched);
+        ASSERT_NE(listing, nullptr);
+        EXPECT_EQ(listing->names, std::vector<std::string>{c.next});
+        // A removal of a name the device does not have gives it back as it was sent.
+        const Outcome removed = run(t.client.service_delete_pollingbox_document({c.now}));
+        const auto* r = as<RemovedCopy>(removed);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->rows, (std::vector<Row>{{c.now, "7"}}));
     }
-    ASSERT_EQ(run(t.client.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""),
-                                              kMeetingSjis, kMinutesSjis))
-                  .code,
-              RESULT_SUCCESS);
-    const Outcome opened = run(t.client.service_create_pollingbox_doc_enum(10));
-    const auto* e = as<ResultInfo_Enum>(opened);
-    ASSERT_NE(e, nullptr);
-    const Outcome fetched = run(t.client.service_get_pollingbox_doc_info(e->get_enumeration()));
-    EXPECT_EQ(fetched.code, RESULT_SUCCESS) << fetched.error_msg;
-    const auto* listing = as<ListedNames>(fetched);
-    ASSERT_NE(listing, nullptr);
-    EXPECT_EQ(listing->names, std::vector<std::string>{kMinutesSjis});
 }
 
 // ============================================================================================
