@@ -92,8 +92,10 @@ void BoxPath::set_box_base_info2(const RequestInfo& request, int index,
         type = BOX_TYPE_FAX_POLLING;
     }
     if (has_box_identification == 0) {
+        // The polling box has no number: the parameter of a polling request is a document
+        // name, which must not pass for one.
         type = BOX_TYPE_FAX_POLLING;
-        number = param ? param->value : std::string();
+        number.clear();
     }
     set(type, number);
 }

@@ -36,6 +36,8 @@ constexpr Route D = Route::DOWNLOAD;
 
 const char* const ENUMERATION = "Enumeration::loadXml2";
 const char* const DOC_LIST = "ResultInfo_DocList::loadXml2()";
+const char* const DOC_INFO = "ResultInfo_DocInfo::loadXml2()";
+const char* const REMOVED_DOCS = "ResultInfo_RemovedDocList::loadXml2()";
 
 // Ids 9 and 20 have no method; 1, 4, 8, 12, 16, 21 and 22 are legacy methods without an
 // endpoint, served by the toolkit path. The action of 46 to 50 names no namespace.
@@ -56,16 +58,20 @@ const Operation OPERATIONS[] = {
      box::ReqRes_delete_box, "ResultInfo_RemovedBoxList::loadXml2()", OP_NONE},
     {SID_GET_DOC_LIST, "getDocList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_RESERVED_9, "", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_UPDATE_DOCUMENT_INFORMATION, "update_document_informationRequest", &BOX, true, nullptr,
-     S, nullptr, nullptr, OP_NONE},
-    {SID_UPDATE_POLLINGBOX_DOCUMENT_INFORMATION, "update_pollingbox_document_informationRequest",
-     &BOX, true, nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
-    {SID_COPY_DOC, "copyDoc", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_MOVE_DOCUMENT, "move_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_DELETE_DOCUMENT, "delete_documentRequest", &BOX, true, nullptr, S, nullptr, nullptr,
+    {SID_UPDATE_DOCUMENT_INFORMATION, "update_document_informationRequest", &BOX, true,
+     make<ResultInfo_DocInfo>, S, document::ReqRes_update_document_information, DOC_INFO,
      OP_NONE},
-    {SID_DELETE_ALL_DOCUMENT, "delete_all_documentRequest", &BOX, true, nullptr, S, nullptr,
-     nullptr, OP_NONE},
+    {SID_UPDATE_POLLINGBOX_DOCUMENT_INFORMATION, "update_pollingbox_document_informationRequest",
+     &BOX, true, make<ResultInfo_DocInfo>, S,
+     document::ReqRes_update_pollingbox_document_information, DOC_INFO, OP_POLLING_BOX},
+    {SID_COPY_DOC, "copyDoc", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
+    {SID_MOVE_DOCUMENT, "move_documentRequest", &BOX, true, make<ResultInfo_Enum>, S,
+     document::ReqRes_move_document, ENUMERATION, OP_NONE},
+    {SID_DELETE_DOCUMENT, "delete_documentRequest", &BOX, true, make<ResultInfo_RemovedDocList>,
+     S, document::ReqRes_delete_document, REMOVED_DOCS, OP_NONE},
+    {SID_DELETE_ALL_DOCUMENT, "delete_all_documentRequest", &BOX, true,
+     make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_all_document, REMOVED_DOCS,
+     OP_NONE},
     {SID_GET_USER_LIST, "getUserList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_START_DOWNLOADING_DATA, "start_downloading_dataRequest", &STORED, true, nullptr, T,
      nullptr, nullptr, OP_NONE},
@@ -120,10 +126,12 @@ const Operation OPERATIONS[] = {
     {SID_GET_POLLINGBOX_INFORMATION, "get_pollingbox_informationRequest", &BOX, true,
      make<ResultInfo_BoxInfo>, S, box::ReqRes_get_pollingbox_information, nullptr,
      OP_POLLING_BOX},
-    {SID_DELETE_POLLINGBOX_DOCUMENT, "delete_pollingbox_documentRequest", &BOX, true, nullptr, S,
-     nullptr, nullptr, OP_POLLING_BOX},
+    {SID_DELETE_POLLINGBOX_DOCUMENT, "delete_pollingbox_documentRequest", &BOX, true,
+     make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_pollingbox_document,
+     REMOVED_DOCS, OP_POLLING_BOX},
     {SID_DELETE_ALL_POLLINGBOX_DOCUMENT, "delete_all_pollingbox_documentRequest", &BOX, true,
-     nullptr, S, nullptr, nullptr, OP_POLLING_BOX},
+     make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_all_pollingbox_document,
+     REMOVED_DOCS, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL, "get_pollingbox_document_thumbnailRequest", &BOX,
      true, nullptr, T, nullptr, nullptr, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_PREVIEW, "get_pollingbox_document_previewRequest", &BOX, true,

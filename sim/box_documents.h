@@ -1,6 +1,7 @@
 #pragma once
 // The document operations of the box information service on the device state: enumerations
-// of the documents of a user or fax confidential-reception box and of the polling box.
+// of the documents of a user or fax confidential-reception box and of the polling box, and
+// their renaming, moving and removal.
 #include "sim/service.h"
 #include "wire/generated.h"
 
@@ -24,9 +25,28 @@ public:
     int answer(_qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest* request,
                _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse& response);
 
+    // Renaming, moving and removal (document_changes_service.cpp).
+    int answer(_qvboxinfo__update_USCOREdocument_USCOREinformationRequest* request,
+               _qvboxinfo__update_USCOREdocument_USCOREinformationResponse& response);
+    int answer(_qvboxinfo__update_USCOREpollingbox_USCOREdocument_USCOREinformationRequest* request,
+               _qvboxinfo__update_USCOREpollingbox_USCOREdocument_USCOREinformationResponse& response);
+    int answer(_qvboxinfo__move_USCOREdocumentRequest* request,
+               _qvboxinfo__move_USCOREdocumentResponse& response);
+    int answer(_qvboxinfo__delete_USCOREdocumentRequest* request,
+               _qvboxinfo__delete_USCOREdocumentResponse& response);
+    int answer(_qvboxinfo__delete_USCOREall_USCOREdocumentRequest* request,
+               _qvboxinfo__delete_USCOREall_USCOREdocumentResponse& response);
+    int answer(_qvboxinfo__delete_USCOREpollingbox_USCOREdocumentRequest* request,
+               _qvboxinfo__delete_USCOREpollingbox_USCOREdocumentResponse& response);
+    int answer(_qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentRequest* request,
+               _qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentResponse& response);
+
 private:
     using Result = std::string*;  // the answer's result element
     using Entries = std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY>;
+    using Errors = std::vector<qvboxinfo__DOCUMENT_USCOREERROR_USCOREINFORMATION_USCOREENTRY>;
+    using Updates =
+        std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY>;
 
     /// The result element of one of the device's result texts.
     Result said(const char* text) const { return soap_text(soap_, text); }
@@ -35,6 +55,27 @@ private:
              int*& enumeration);
     void read(bool polling, int enumeration, Result& result, Entries& entries);
     void close(bool polling, int enumeration, Result& result);
+
+    /// The documents of the box an identification opens, or null with the answer's result
+    /// saying why; the caller holds the state's lock.
+    std::vector<Document>* open_box(
+        const qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& id,
+        Result& result);
+    /// Renames documents of `documents` and answers per document.
+    void rename(std::vector<Document>& documents, const Updates& updates, Result& result,
+                Errors& errors);
+    /// Removes the named documents of `documents` and answers per document.
+    void remove(std::vector<Document>& documents, const std::vector<std::string>& names,
+                Result& result, Errors& errors);
+    /// An error row for one document.
+    void refuse(const std::string& name, const char* why, Errors& errors);
+    /// The document list of a move's source or target, opened with its password; null with
+    /// the answer's result when it does not open. `number` gets the box number.
+    std::vector<Document>* open_side(
+        const qvboxinfo__DOCUMENT_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& side,
+        Result& result, int& type, int& number);
+    /// Counts a box's documents again after a change.
+    void recount(int type, int number);
 
     struct soap* soap_;
     Exchange& exchange_;

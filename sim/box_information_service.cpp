@@ -454,6 +454,36 @@ public:
         return DocumentDesk(soap, exchange_).answer(request, response);
     }
 
+    // Renaming, moving and removal of documents (document_changes_service.cpp).
+    int update_USCOREdocument_USCOREinformation(_qvboxinfo__update_USCOREdocument_USCOREinformationRequest* request,
+            _qvboxinfo__update_USCOREdocument_USCOREinformationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int update_USCOREpollingbox_USCOREdocument_USCOREinformation(_qvboxinfo__update_USCOREpollingbox_USCOREdocument_USCOREinformationRequest* request,
+            _qvboxinfo__update_USCOREpollingbox_USCOREdocument_USCOREinformationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int move_USCOREdocument(_qvboxinfo__move_USCOREdocumentRequest* request,
+            _qvboxinfo__move_USCOREdocumentResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int delete_USCOREdocument(_qvboxinfo__delete_USCOREdocumentRequest* request,
+            _qvboxinfo__delete_USCOREdocumentResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int delete_USCOREall_USCOREdocument(_qvboxinfo__delete_USCOREall_USCOREdocumentRequest* request,
+            _qvboxinfo__delete_USCOREall_USCOREdocumentResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int delete_USCOREpollingbox_USCOREdocument(_qvboxinfo__delete_USCOREpollingbox_USCOREdocumentRequest* request,
+            _qvboxinfo__delete_USCOREpollingbox_USCOREdocumentResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int delete_USCOREall_USCOREpollingbox_USCOREdocument(_qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentRequest* request,
+            _qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+
 private:
     using IdErrors = std::vector<qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY>;
 

@@ -34,9 +34,10 @@ const OptionSpec kOptions[] = {
 
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},
     {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
-    {"fax", nullptr, "box.show box.create box.modify box.remove box.fill doc.list",
+    {"fax", nullptr,
+     "box.show box.create box.modify box.remove box.fill doc.list doc.rename doc.move doc.remove",
      "a fax confidential-reception box (default: a user box)"},
-    {"box-password", nullptr, "box.show box.modify box.remove doc.list",
+    {"box-password", nullptr, "box.show box.modify box.remove doc.list doc.rename doc.move doc.remove",
      "read the box's password from CORVANE_BOX_PASSWORD, else ask for it"},
     {"box-password", nullptr, "box.create",
      "give the new box a password: CORVANE_BOX_PASSWORD, else ask for it"},
@@ -52,7 +53,13 @@ const OptionSpec kOptions[] = {
      "a document may replace one of the same name (user boxes)"},
     {"new-password", nullptr, "box.modify",
      "change the box's password: CORVANE_NEW_BOX_PASSWORD, else ask for it"},
-    {"polling", nullptr, "doc.list", "the fax polling box, which has no number"},
+    {"polling", nullptr, "doc.list doc.rename doc.remove", "the fax polling box, which has no number"},
+    {"to", "BOX", "doc.move", "the box the documents go to (a user box unless --to-fax)"},
+    {"to-fax", nullptr, "doc.move", "the target is a fax confidential-reception box"},
+    {"to-box-password", nullptr, "doc.move",
+     "read the target box's password from CORVANE_TO_BOX_PASSWORD, else ask for it"},
+    {"overwrite", nullptr, "doc.move", "replace a document of the same name in the target box"},
+    {"all", nullptr, "doc.remove", "every document of the box"},
     {"chunk", "N", "doc.list", "documents per answer of the device (default 100)"},
     {"count", "N", "box.fill", "how many boxes to create"},
     {"first", "N", "box.fill", "the first box's number (default 1)"},
@@ -88,6 +95,9 @@ const CommandSpec kCommands[] = {
     {"login", "login", "", 0, 0,
      "log in as --user, then out again: checks the account (needs --user)"},
     {"auth-status", "auth-status", "", 0, 0, "the authentication the device uses"},
+    {"doc", "rename", "BOX NAME NEW-NAME", 2, 3, "rename a document"},
+    {"doc", "move", "BOX NAME... --to BOX", 2, 65, "move documents to another box"},
+    {"doc", "remove", "BOX NAME...|--all", 1, 65, "remove documents, or all of a box with --all"},
 };
 
 // A command of its own ("login") is its own group and takes no command word.
@@ -194,6 +204,57 @@ bool check_value(const std::string& name, const std::string& value, std::string&
         error = "--" + name + " needs a value";
         return false;
     }
+    return true;
+}
+
+// The words of a document command: the box (none for the polling box, which is named by
+// --polling), then the document names the command takes.
+bool check_doc_words(const CommandLine& out, const CommandSpec& command, std::string& error) {
+    const bool polling = out.has("polling");
+    if (polling && out.has("fax")) {
+        error = "--polling and --fax name different boxes";
+        return false;
+    }
+    if (polling && out.command == "list" && !out.words.empty()) {
+        error = "the polling box has no number";
+        return false;
+    }
+    if (!polling && out.words.empty()) {
+        error = std::string("missing ") + command.words;
+        return false;
+    }
+    const size_t names = out.words.size() - (polling ? 0 : 1);
+    const bool all = out.has("all");
+    size_t least = 0, most = 0;
+    if (out.command == "rename") least = most = 2;
+    else if (out.command == "move" || (out.command == "remove" && !all)) least = 1, most = 64;
+    if (names < least) {
+        error = out.command == "rename" ? "missing NAME NEW-NAME"
+                : out.command == "remove" ? "missing NAME... or --all" : "missing NAME...";
+        return false;
+    }
+    if (names > most) {
+        error = "unexpected argument";
+        return false;
+    }
+    if (out.command == "move" && !out.has("to")) {
+        error = "doc move needs --to";
+        return false;
+    }
+    unsigned long number = 0;
+    if (!polling && !parse_unsigned(out.words[0], 0, 2147483647, number)) {
+        error = "a box number is a decimal number";
+        return false;
+    }
+    if (out.has("to") && !parse_unsigned(out.value("to"), 0, 2147483647, number)) {
+        error = "--to takes a box number";
+        return false;
+    }
+    for (size_t i = polling ? 0 : 1; i < out.words.size(); ++i)
+        if (out.words[i].empty()) {
+            error = "a document name cannot be empty";
+            return false;
+        }
     return true;
 }
 
@@ -325,30 +386,24 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         return false;
     }
     const CommandSpec* command = find_command(out.group, out.command);
-    // The polling box is the only one of its kind: it is named by --polling, not by a number.
-    if (out.group == "doc" && out.has("polling")) {
-        if (out.has("fax")) {
-            error = "--polling and --fax name different boxes";
+    if (out.group == "doc") {
+        if (!check_doc_words(out, *command, error)) return false;
+    } else {
+        if (out.words.size() < command->min_words) {
+            error = std::string("missing ") + command->words;
             return false;
         }
-        if (!out.words.empty()) {
-            error = "the polling box has no number";
+        if (out.words.size() > command->max_words) {
+            error = "unexpected argument";
             return false;
         }
-    } else if (out.words.size() < command->min_words || (out.group == "doc" && out.words.empty())) {
-        error = std::string("missing ") + command->words;
-        return false;
-    }
-    if (out.words.size() > command->max_words) {
-        error = "unexpected argument";
-        return false;
-    }
-    for (const std::string& word : out.words) {
-        if (out.group != "box" && out.group != "doc") break;  // the others' words are files
-        unsigned long number = 0;
-        if (!parse_unsigned(word, 0, 2147483647, number)) {
-            error = "a box number is a decimal number";
-            return false;
+        for (const std::string& word : out.words) {
+            if (out.group != "box") break;  // the other groups' words are files
+            unsigned long number = 0;
+            if (!parse_unsigned(word, 0, 2147483647, number)) {
+                error = "a box number is a decimal number";
+                return false;
+            }
         }
     }
     if (out.group == "box" && out.command == "create" && !out.has("name")) {

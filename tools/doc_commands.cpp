@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <corvane/soap_const.h>
+
 #include "output.h"
 
 namespace corvane_cli {
@@ -150,10 +152,163 @@ int doc_list(Session& session, const CommandLine& line) {
     return EXIT_OK;
 }
 
+// The box a document command names: the first word, or the polling box with --polling.
+corvane::BoxHandle box_of(const CommandLine& line, const std::string& password) {
+    if (line.has("polling")) return corvane::BoxHandle(corvane::BOX_TYPE_FAX_POLLING, "", "");
+    return corvane::BoxHandle(line.has("fax") ? corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX
+                                              : corvane::BOX_TYPE_USER,
+                              line.words[0].c_str(), password.c_str());
+}
+
+// The document names of a command: the words after the box.
+std::vector<std::string> names_of(const CommandLine& line) {
+    return std::vector<std::string>(line.words.begin() + (line.has("polling") ? 0 : 1),
+                                    line.words.end());
+}
+
+bool box_password(const CommandLine& line, const char* option, const char* variable,
+                  const char* prompt, std::string& password, std::string& error) {
+    return !line.has(option) || read_secret(variable, prompt, password, error);
+}
+
+// A device result number as the device names it.
+std::string result_name(const char* code) {
+    const char* text = corvane::SoapConst::get_fault_msg(code);
+    return text ? text : std::string("result ") + code;
+}
+
+// A call whose result only says how it ended; empty when it succeeded.
+std::string plain_call(Session& session, const Session::Issue& issue) {
+    std::unique_ptr<ResultInfo> base;
+    const CallStatus status =
+        session.call(issue, [&](ResultInfo& r) { base = std::make_unique<ResultInfo>(r); });
+    return failure(status, base, true);
+}
+
+int doc_rename(Session& session, const CommandLine& line) {
+    std::string password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
+        return fail(error, EXIT_USAGE);
+    const std::vector<std::string> names = names_of(line);
+    const corvane::BoxHandle box = box_of(line, password);
+    const std::string why = plain_call(session, [&](corvane::MfpSoapClient& c) {
+        return c.service_doc_modify(box, names[0].c_str(), names[1].c_str());
+    });
+    if (!why.empty()) return fail(why);
+    if (line.json) {
+        Json json;
+        json.begin_object().key("renamed").begin_object().key("from").value(names[0]);
+        json.key("to").value(names[1]).end_object().end_object();
+        print(json.text() + "\n");
+    } else {
+        Table table({"NAME", "NEW NAME"});
+        table.add({names[0], names[1]});
+        print(table.text());
+    }
+    return EXIT_OK;
+}
+
+// Documents done and refused, as a table or JSON; the refusals also on standard error.
+int report(const CommandLine& line, const char* done_word,
+           const std::vector<std::string>& done,
+           const std::vector<std::pair<std::string, std::string>>& refused) {
+    for (const auto& r : refused) fail(r.first + " not " + done_word + ": " + r.second);
+    if (line.json) {
+        Json json;
+        json.begin_object().key(done_word).begin_array();
+        for (const std::string& name : done) json.value(name);
+        json.end_array().key("refused").begin_array();
+        for (const auto& r : refused)
+            json.begin_object().key("name").value(r.first).key("reason").value(r.second).end_object();
+        json.end_array().end_object();
+        print(json.text() + "\n");
+    } else if (!done.empty()) {
+        Table table({"NAME", "RESULT"});
+        for (const std::string& name : done) table.add({name, done_word});
+        print(table.text());
+    }
+    return refused.empty() ? EXIT_OK : EXIT_FAILED;
+}
+
+int doc_move(Session& session, const CommandLine& line) {
+    std::string password, target_password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error) ||
+        !box_password(line, "to-box-password", "CORVANE_TO_BOX_PASSWORD", "Target box password: ",
+                      target_password, error))
+        return fail(error, EXIT_USAGE);
+    const corvane::BoxHandle source = box_of(line, password);
+    const std::string to = line.value("to");
+    const corvane::BoxHandle target(line.has("to-fax") ? corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX
+                                                       : corvane::BOX_TYPE_USER,
+                                    to.c_str(), target_password.c_str());
+    const bool over_write = line.has("overwrite");
+    std::vector<std::string> moved;
+    std::vector<std::pair<std::string, std::string>> refused;
+    // One move per document, each under its own name; a refusal does not stop the others.
+    for (const std::string& name : names_of(line)) {
+        const std::string why = plain_call(session, [&](corvane::MfpSoapClient& c) {
+            return c.service_doc_move(source, target, over_write, name.c_str(), name.c_str());
+        });
+        if (why.empty()) moved.push_back(name);
+        else refused.push_back({name, why});
+    }
+    return report(line, "moved", moved, refused);
+}
+
+int doc_remove(Session& session, const CommandLine& line) {
+    std::string password, error;
+    if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
+        return fail(error, EXIT_USAGE);
+    const bool polling = line.has("polling");
+    const bool all = line.has("all");
+    const corvane::BoxHandle box = box_of(line, password);
+    const std::vector<std::string> names = names_of(line);
+
+    std::unique_ptr<ResultInfo> base;
+    bool typed = false, has_error = false;
+    std::vector<std::pair<std::string, std::string>> kept;
+    const CallStatus status = session.call(
+        [&](corvane::MfpSoapClient& c) {
+            if (polling)
+                return all ? c.service_delete_all_pollingbox_document()
+                           : c.service_delete_pollingbox_document(names);
+            return all ? c.service_doc_remove_all(box) : c.service_doc_remove(box, names);
+        },
+        [&](ResultInfo& r) {
+            base = std::make_unique<ResultInfo>(r);
+            if (auto* list = dynamic_cast<corvane::ResultInfo_RemovedDocList*>(&r)) {
+                typed = true;
+                has_error = list->has_error();
+                for (unsigned i = 0; i < list->get_error_doc_count(); ++i) {
+                    const int at = static_cast<int>(i);
+                    kept.push_back({list->get_doc_name_at(at),
+                                    result_name(list->get_result_code_at(at))});
+                }
+            }
+        });
+    const std::string why = failure(status, base, typed);
+    // Without per-document rows the device refused the request as a whole.
+    if (!why.empty() && (!has_error || kept.empty())) return fail(why);
+    std::vector<std::string> removed;
+    if (all) {
+        if (kept.empty()) removed.push_back("*");
+    } else {
+        for (const std::string& name : names) {
+            bool was_kept = false;
+            for (const auto& k : kept) was_kept = was_kept || k.first == name;
+            if (!was_kept) removed.push_back(name);
+        }
+    }
+    return report(line, "removed", removed, kept);
+}
+
 }  // namespace
 
 int run_doc_command(Session& session, const CommandLine& line) {
     if (line.command == "list") return doc_list(session, line);
+    if (line.command == "rename") return doc_rename(session, line);
+    if (line.command == "move") return doc_move(session, line);
+    if (line.command == "remove") return doc_remove(session, line);
     return fail("unknown doc command " + line.command, EXIT_USAGE);
 }
 

@@ -18,3 +18,4 @@ typedef std::string xsd__token;
 #import "authentication.h"
 #import "user_list.h"
 #import "address_book.h"
+#import "document_changes.h"

@@ -19,8 +19,8 @@ find_package(ZLIB REQUIRED)
 set(WIRE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(WIRE_GEN_DIR ${CMAKE_BINARY_DIR}/wire/gen)
 set(WIRE_SCHEMAS ${WIRE_DIR}/device.h ${WIRE_DIR}/box_information.h
-    ${WIRE_DIR}/box_documents.h ${WIRE_DIR}/authentication.h ${WIRE_DIR}/user_list.h
-    ${WIRE_DIR}/address_book.h)
+    ${WIRE_DIR}/box_documents.h ${WIRE_DIR}/document_changes.h ${WIRE_DIR}/authentication.h
+    ${WIRE_DIR}/user_list.h ${WIRE_DIR}/address_book.h)
 set(WIRE_SERVICES BoxInformation Authentication UserList AddressBook)
 set(WIRE_NAMESPACE corvane_soap)
 

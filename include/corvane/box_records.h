@@ -40,7 +40,8 @@ public:
     /// are ignored.
     void set_box_base_info(XmlNode node);
     /// From the parameters of a document-removal request: `index` selects the box parameter;
-    /// `has_box_identification` is 0 for the two polling-box methods.
+    /// `has_box_identification` is 0 for the two polling-box methods, which give the polling
+    /// box without a number.
     void set_box_base_info2(const RequestInfo& request, int index, int has_box_identification);
     /// From the "type" and "number" children of an "information" or "common" element.
     void set_box_base_info3(XmlNode node);

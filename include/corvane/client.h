@@ -168,6 +168,29 @@ public:
     int service_get_pollingbox_doc_info(unsigned enumeration);
     int service_destroy_pollingbox_doc_enum(unsigned enumeration);
 
+    /// Renames a document of a user, fax confidential-reception or polling box (the polling
+    /// box's names in the host's code page). The result is a ResultInfo_DocInfo whose record
+    /// holds the new name.
+    int service_doc_modify(const BoxHandle& handle, const char* now_name, const char* new_name);
+
+    /// Moves a document from one user or fax confidential-reception box to another, under
+    /// `target_name` (names in the host's code page). A document of that name in the target
+    /// box is replaced only with `over_write`. The result is a ResultInfo_Enum.
+    int service_doc_move(const BoxHandle& source, const BoxHandle& target, bool over_write,
+                         const char* source_name, const char* target_name);
+
+    // Document removal: the result is a ResultInfo_RemovedDocList with a row per document the
+    // device kept. Names are in the host's code page for the polling box, and as the user-box
+    // listing gives them (UTF-8) for a user or fax confidential-reception box, where a name
+    // that is no UTF-8 is taken as the host's code page and its row names it so.
+    /// The named documents of a user or fax confidential-reception box; no name may be empty
+    /// (an empty list removes nothing).
+    int service_doc_remove(const BoxHandle& handle, const std::vector<std::string>& names);
+    /// Every document of a user or fax confidential-reception box.
+    int service_doc_remove_all(const BoxHandle& handle);
+    int service_delete_pollingbox_document(const std::vector<std::string>& names);
+    int service_delete_all_pollingbox_document();
+
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
 

@@ -34,5 +34,9 @@ void BoxAnswerReader::read(qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION
     element(detail::RESULT_TEXTS, entry.result, true, "result");
 }
 
+void BoxAnswerReader::read(qvboxinfo__DOCUMENT_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry) {
+    element(detail::RESULT_TEXTS, entry.result, true, "error_information/result");
+}
+
 }  // namespace wire
 }  // namespace corvane

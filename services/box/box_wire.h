@@ -59,6 +59,7 @@ public:
     void read(qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry);
     void read(qvboxinfo__POLLINGBOX_USCOREINFORMATION_USCOREENTRY& entry);
     void read(qvboxinfo__BOX_USCOREID_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry);
+    void read(qvboxinfo__DOCUMENT_USCOREERROR_USCOREINFORMATION_USCOREENTRY& entry);
 };
 
 /// Appends one row per refused box, in order; an entry without its box ends the rows.

@@ -20,15 +20,6 @@ constexpr int PREPARING_ANSWERS_MAX = 200;
 
 using Entries = std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY>;
 
-// The polling box's names go to the host in its code page; a user box's stay UTF-8.
-std::string host_name(const std::string& utf8) {
-    std::string out;
-    if (utf8.empty() || platform::utf8_to_host(utf8, out)) return out;
-    LogManager::log().puts(Log::WARN, "document name kept in UTF-8: no conversion to [%s]",
-                           platform::get_host_code_page());
-    return utf8;
-}
-
 // What the log shows of a device's text: a short start, no character that could begin a line.
 std::string shown(const std::string* text) {
     constexpr size_t SHOWN_MAX = 64;
@@ -51,7 +42,8 @@ bool append_rows(const Entries& entries, bool polling, const char* operation,
         const qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY& e = entries[i];
         auto row = std::make_unique<UserDocInfo>();
         row->set_color_mode(wire::color_mode(codes[i].form));
-        row->set_name(polling ? host_name(e.common.name).c_str() : e.common.name.c_str());
+        // The polling box's names go to the host in its code page; a user box's stay UTF-8.
+        row->set_name(polling ? wire::host_name(e.common.name).c_str() : e.common.name.c_str());
         row->set_data_size(wire::count_value(e.data_USCOREsize));
         row->set_total_page(wire::count_value(e.common.page_USCOREcount));
         row->set_timestamp(wire::timestamp_text(e.common.register_USCOREdate).c_str());

@@ -22,5 +22,17 @@ int ReqRes_get_pollingbox_document_information(ResultInfo& result, RequestInfo& 
 int ReqRes_destroy_pollingbox_document_enumeration(ResultInfo& result, RequestInfo& request,
                                                    detail::Call& call);
 
+int ReqRes_update_document_information(ResultInfo& result, RequestInfo& request,
+                                       detail::Call& call);
+int ReqRes_update_pollingbox_document_information(ResultInfo& result, RequestInfo& request,
+                                                  detail::Call& call);
+int ReqRes_move_document(ResultInfo& result, RequestInfo& request, detail::Call& call);
+int ReqRes_delete_document(ResultInfo& result, RequestInfo& request, detail::Call& call);
+int ReqRes_delete_all_document(ResultInfo& result, RequestInfo& request, detail::Call& call);
+int ReqRes_delete_pollingbox_document(ResultInfo& result, RequestInfo& request,
+                                      detail::Call& call);
+int ReqRes_delete_all_pollingbox_document(ResultInfo& result, RequestInfo& request,
+                                          detail::Call& call);
+
 }  // namespace document
 }  // namespace corvane

@@ -55,5 +55,14 @@ struct DocumentCodes {
 bool read_document_codes(const qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY& entry,
                          const char* operation, DocumentCodes& codes);
 
+/// A document name the device sent, in the host's code page. A name that cannot be converted
+/// stays UTF-8 rather than being lost, with a warning.
+std::string host_name(const std::string& utf8);
+/// A document name the host gave, in UTF-8 for the wire. A name that cannot be converted goes
+/// as the host gave it rather than as an empty name, with a warning.
+std::string utf8_name(const std::string& host);
+/// Whether a text is well-formed UTF-8 (no stray, overlong or surrogate sequences).
+bool is_utf8(const std::string& text);
+
 }  // namespace wire
 }  // namespace corvane

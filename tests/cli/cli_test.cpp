@@ -240,7 +240,38 @@ INSTANTIATE_TEST_SUITE_P(
              "\"reading\":\"[^\"]+\"\\},.*\\]\\}\n$",
              ""},
         Case{"auth_status_json", {"--json", "auth-status"}, {}, 0,
-             "^\\{\"authentication\":\"local\"\\}\n$", ""}),
+             "^\\{\"authentication\":\"local\"\\}\n$", ""},
+        Case{"doc_rename", {"doc", "rename", "1", "Site plan", "Site map", "--box-password"},
+             kSalesPassword, 0, "^NAME +NEW NAME\nSite plan +Site map\n$", ""},
+        Case{"doc_rename_polling_json", {"--json", "doc", "rename", "--polling", "Price list", "Prices"},
+             {}, 0, "^\\{\"renamed\":\\{\"from\":\"Price list\",\"to\":\"Prices\"\\}\\}\n$", ""},
+        Case{"doc_rename_missing", {"doc", "rename", "2", "Nope", "Other"}, {}, 1, "",
+             "^corvane: INDIVIDUAL_ERROR\n$"},
+        Case{"doc_move_to_fax_box",
+             {"doc", "move", "1", "Site plan", "Nope", "--to", "1", "--to-fax", "--box-password",
+              "--to-box-password"},
+             {{"CORVANE_BOX_PASSWORD", "1111"}, {"CORVANE_TO_BOX_PASSWORD", "2222"}}, 1,
+             "^NAME +RESULT\nSite plan +moved\n$",
+             "^corvane: Nope not moved: DOCUMENT_NOT_FOUND_ERROR\n$"},
+        Case{"doc_move_wrong_target_password",
+             {"--json", "doc", "move", "1", "Site plan", "--to", "1", "--to-fax", "--box-password"},
+             kSalesPassword, 1,
+             "^\\{\"moved\":\\[\\],\"refused\":\\[\\{\"name\":\"Site plan\","
+             "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
+             "^corvane: Site plan not moved: INVALID_PASSWORD_ERROR\n$"},
+        Case{"doc_remove_keeps_the_missing",
+             {"doc", "remove", "1", "Site plan", "Missing", "--box-password"}, kSalesPassword, 1,
+             "^NAME +RESULT\nSite plan +removed\n$",
+             "^corvane: Missing not removed: DOCUMENT_NOT_FOUND_ERROR\n$"},
+        Case{"doc_remove_polling_name",
+             {"--json", "doc", "remove", "--polling", "\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99"},
+             {}, 0,
+             "^\\{\"removed\":\\[\"\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99\"\\],\"refused\":\\[\\]\\}\n$",
+             ""},
+        Case{"doc_remove_all", {"doc", "remove", "1", "--fax", "--all", "--box-password"},
+             {{"CORVANE_BOX_PASSWORD", "2222"}}, 0, "^NAME +RESULT\n\\* +removed\n$", ""},
+        Case{"doc_remove_wrong_password", {"doc", "remove", "1", "--all"}, {}, 1, "",
+             "^corvane: INVALID_PASSWORD_ERROR\n$"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 // Help at every level goes to standard output with status 0; wrong usage is status 2 with a
@@ -305,6 +336,15 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"users", "list", "--type", "fax"}, "corvane users list --help"},
         {{"users", "list", "--chunk", "0"}, "corvane users list --help"},
         {{"box", "list", "--method", "local"}, "corvane box list --help"},
+        {{"doc", "rename", "1", "a"}, "corvane doc rename --help"},
+        {{"doc", "rename", "--polling", "a", "b", "c"}, "corvane doc rename --help"},
+        {{"doc", "move", "1", "a"}, "corvane doc move --help"},
+        {{"doc", "move", "1", "a", "--to", "x"}, "corvane doc move --help"},
+        {{"doc", "move", "--polling", "a", "--to", "1"}, "corvane doc move --help"},
+        {{"doc", "remove", "1"}, "corvane doc remove --help"},
+        {{"doc", "remove", "1", "a", "--all"}, "corvane doc remove --help"},
+        {{"doc", "remove", "1", ""}, "corvane doc remove --help"},
+        {{"doc", "remove", "x", "a"}, "corvane doc remove --help"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);
@@ -630,6 +670,20 @@ TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
     const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password"}), kSalesPassword);
     EXPECT_EQ(refused.status, 1) << describe(refused);
     EXPECT_EQ(refused.err, "corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n");
+
+    // Documents renamed, moved and removed in one run are so in the next.
+    EXPECT_EQ(cli(at_sim({"doc", "rename", "1", "Site plan", "Site map", "--box-password"}),
+                  kSalesPassword).status, 0);
+    EXPECT_EQ(cli(at_sim({"doc", "move", "1", "Site map", "--to", "2", "--box-password"}),
+                  kSalesPassword).status, 0);
+    EXPECT_EQ(cli(at_sim({"doc", "remove", "1", "Quarterly report", "--box-password"}),
+                  kSalesPassword).status, 0);
+    const Outcome sales = cli(at_sim({"doc", "list", "1", "--box-password"}), kSalesPassword);
+    EXPECT_TRUE(std::regex_search(sales.out, std::regex("^NAME.*\n\xe8\xa6\x8b\xe7\xa9\x8d\xe6\x9b\xb8 +[^\n]*\n$")))
+        << describe(sales);
+    const Outcome design = cli(at_sim({"doc", "list", "2"}));
+    EXPECT_TRUE(std::regex_search(design.out, std::regex("^NAME.*\nSite map +1 +5120 [^\n]*\n$")))
+        << describe(design);
 
     const Outcome quota = cli(at_sim({"--json", "box", "quota", "1"}));
     EXPECT_EQ(quota.status, 0) << describe(quota);

@@ -70,6 +70,29 @@ const std::vector<Operation>& operations() {
          [](MfpSoapClient& c, int) { return c.service_get_pollingbox_doc_info(1); }},
         {"destroy_pollingbox_document_enumeration",
          [](MfpSoapClient& c, int) { return c.service_destroy_pollingbox_doc_enum(1); }},
+        {"update_document_information",
+         [](MfpSoapClient& c, int) {
+             return c.service_doc_modify(BoxHandle(BOX_TYPE_USER, "2", ""), "a", "b");
+         }},
+        {"update_pollingbox_document_information",
+         [](MfpSoapClient& c, int) {
+             return c.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""), "a", "b");
+         }},
+        {"move_document",
+         [](MfpSoapClient& c, int) {
+             return c.service_doc_move(BoxHandle(BOX_TYPE_USER, "2", ""),
+                                       BoxHandle(BOX_TYPE_USER, "10", ""), false, "a", "a");
+         }},
+        {"delete_document",
+         [](MfpSoapClient& c, int) {
+             return c.service_doc_remove(BoxHandle(BOX_TYPE_USER, "2", ""), {"a"});
+         }},
+        {"delete_all_document",
+         [](MfpSoapClient& c, int) { return c.service_doc_remove_all(BoxHandle(BOX_TYPE_USER, "2", "")); }},
+        {"delete_pollingbox_document",
+         [](MfpSoapClient& c, int) { return c.service_delete_pollingbox_document({"a"}); }},
+        {"delete_all_pollingbox_document",
+         [](MfpSoapClient& c, int) { return c.service_delete_all_pollingbox_document(); }},
     };
     return ops;
 }

@@ -512,8 +512,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {identification("USER", "12")}, 4, 1, BOX_TYPE_UNKNOWN, "orig"},
         RemovalCase{"negative index", SID_DELETE_DOCUMENT, {identification("USER", "12")}, -1, 1,
                     BOX_TYPE_UNKNOWN, "orig"},
+        // The polling box has no number: the document name does not become one.
         RemovalCase{"polling document", SID_DELETE_POLLINGBOX_DOCUMENT,
-                    {SoapParam("name", "page1")}, 0, 0, BOX_TYPE_FAX_POLLING, "page1"},
+                    {SoapParam("name", "page1")}, 0, 0, BOX_TYPE_FAX_POLLING, ""},
         RemovalCase{"all polling documents", SID_DELETE_ALL_POLLINGBOX_DOCUMENT,
                     {SoapParam("name", "ignored")}, 0, 0, BOX_TYPE_FAX_POLLING, ""},
         RemovalCase{"polling, flagged as identified", SID_DELETE_POLLINGBOX_DOCUMENT,
