@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "core/operation.h"
+#include "engine/soap_session.h"
 #include "wire/generated.h"
 
 namespace corvane {
@@ -134,11 +135,31 @@ constexpr size_t RECV_DUMP_BYTES = 1100;  // eleven pieces of 100 bytes
 constexpr unsigned MAX_NESTING = 100;     // the schema's answers nest fewer than 20 levels
 }
 
-CallFrame::CallFrame(const RequestInfo& request, Call& call)
-    : call_(call), client_(call.client), request_(request), endpoint_(request.get_soap_uri()) {
+struct soap* new_soap_context() {
     init_tls_once();
-    ctx_ = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_omode(ctx_, SOAP_C_UTFSTRING);
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
+    if (ctx) soap_set_omode(ctx, SOAP_C_UTFSTRING);
+    return ctx;
+}
+
+void setup_tls(struct soap* ctx, const CallSettings& s) {
+    const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
+    const char* capath = s.ca_dir.empty() ? nullptr : s.ca_dir.c_str();
+    if (!cafile && !capath) capath = "/etc/ssl/certs";  // the system's CA store
+    if (soap_ssl_client_context(ctx, SOAP_SSL_DEFAULT, nullptr, nullptr, cafile, capath,
+                                nullptr) != SOAP_OK)
+        LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
+}
+
+CallFrame::CallFrame(const RequestInfo& request, Call& call)
+    : call_(call), client_(call.client), request_(request), endpoint_(request.get_soap_uri()),
+      session_(call.session) {
+    if (session_) {
+        ctx_ = session_->begin(endpoint_, call_.settings);
+    } else {
+        ctx_ = new_soap_context();
+        if (endpoint_.compare(0, 6, "https:") == 0) setup_tls(ctx_, call_.settings);
+    }
     // Both tables of the library have the same content: calls go out as SOAP 1.2 whatever the
     // SOAP 1.1 flag says.
     install_namespaces();
@@ -159,20 +180,15 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     ctx_->transfer_timeout = static_cast<int>(limits.io_timeout_sec);
     ctx_->recv_maxlength = limits.answer_limit_bytes;
     ctx_->maxlevel = MAX_NESTING;
-    if (endpoint_.compare(0, 6, "https:") == 0) {
-        const CallSettings& s = call_.settings;
-        const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
-        const char* capath = s.ca_dir.empty() ? nullptr : s.ca_dir.c_str();
-        if (!cafile && !capath) capath = "/etc/ssl/certs";  // the system's CA store
-        if (soap_ssl_client_context(ctx_, SOAP_SSL_DEFAULT, nullptr, nullptr, cafile, capath,
-                                    nullptr) != SOAP_OK)
-            LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
-    }
 }
 
 CallFrame::~CallFrame() {
-    // The descriptor is closed below and its number may be reused: an abort must not reach it.
+    // The descriptor may be closed below and its number reused: an abort must not reach it.
     client_.abort_slot.forget_socket();
+    if (session_) {
+        session_->end(false);
+        return;
+    }
     soap_destroy(ctx_);
     soap_end(ctx_);
     soap_free(ctx_);

@@ -1,6 +1,6 @@
 #pragma once
-// The common frame of every SOAP exchange of the known methods: one SOAP context per call,
-// TLS trust, text modes, the namespace table of the request's vendor base, the security header
+// The common frame of every SOAP exchange of the known methods: the SOAP context of the call
+// (the worker's, reset, or one of its own), TLS trust, text modes, the namespace table of the request's vendor base, the security header
 // while the client has a user token, the receive dump, and the mapping of failures into the
 // result.
 #include <corvane/request.h>
@@ -56,6 +56,7 @@ private:
     ClientContext& client_;
     const RequestInfo& request_;
     std::string endpoint_;
+    SoapSession* session_;  // the worker's context, or null for a context of the frame's own
     std::string action_;
     std::string received_;  // the start of the reply, for the receive dump
     bool stream_ended_ = false;  // the peer closed the connection while the stack still read
@@ -85,6 +86,11 @@ bool is_secret_name(const std::string& name);
 
 /// The SOAP runtime's one-time TLS initialisation.
 void init_tls_once();
+
+/// A new context in the library's text modes.
+struct soap* new_soap_context();
+/// Arms `ctx` to verify the device's certificate and host name against the trust of `settings`.
+void setup_tls(struct soap* ctx, const CallSettings& settings);
 
 }  // namespace detail
 }  // namespace corvane

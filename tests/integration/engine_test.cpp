@@ -288,6 +288,41 @@ TEST(Tls, VerifiesTheDeviceAgainstTheConfiguredCa) {
     }
 }
 
+// The worker keeps one SOAP context between requests: each request still runs with the trust
+// and the scheme it started with, never with what an earlier one set up.
+TEST(Tls, EachRequestRunsWithTheTrustAndSchemeItStartedWith) {
+    SimClient t(true);
+    const std::string https = t.endpoint;
+    const std::string http = "http://127.0.0.1:" + std::to_string(t.sim.http_port()) +
+                             "/ws/qv-wsdl/setting/box_information";
+    struct Step {
+        const char* ca_file;  // null: the system's store, which does not know the simulator's CA
+        bool tls;
+        RESULT_CODE code;
+    };
+    const std::string ca = t.sim.ca_file();
+    const Step steps[] = {
+        {ca.c_str(), true, RESULT_SUCCESS},
+        {nullptr, true, RESULT_SOAP_ERROR},
+        {ca.c_str(), true, RESULT_SUCCESS},
+        {ca.c_str(), false, RESULT_SUCCESS},
+        {nullptr, true, RESULT_SOAP_ERROR},
+    };
+    std::vector<bool> reached;
+    size_t done = 0;
+    for (const Step& step : steps) {
+        t.client.set_ssl_ca(step.ca_file, nullptr);
+        t.client.set_server((step.tls ? https : http).c_str(), step.tls);
+        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+        ASSERT_TRUE(t.results.wait_for(++done));
+        EXPECT_EQ(t.results.last().code, step.code) << "step " << done;
+        if (step.code == RESULT_SUCCESS) reached.push_back(step.tls);
+    }
+    std::vector<bool> recorded;
+    for (const auto& r : t.sim.requests()) recorded.push_back(r.tls);
+    EXPECT_EQ(recorded, reached);
+}
+
 TEST(Tls, RefusesACertificateMadeOutToAnotherHost) {
     LogCapture log;
     sim::Simulator s;
