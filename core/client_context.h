@@ -74,6 +74,8 @@ struct CallSettings {
     /// The most bytes one answer may bring, headers included: a device that sends more is cut
     /// off, so that it cannot make the client hold what it likes.
     unsigned long long answer_limit_bytes = 64ull << 20;
+    /// Keep the connection to the device between requests.
+    bool keep_alive = true;
 };
 
 class ClientContext {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -186,7 +187,8 @@ CallFrame::~CallFrame() {
     // The descriptor may be closed below and its number reused: an abort must not reach it.
     client_.abort_slot.forget_socket();
     if (session_) {
-        session_->end(false);
+        // An aborted exchange may have left its connection anywhere in an answer.
+        session_->end(call_.settings.keep_alive && !client_.abort_slot.aborted());
         return;
     }
     soap_destroy(ctx_);
@@ -207,6 +209,8 @@ const char* CallFrame::action(const char* operation) {
 }
 
 void CallFrame::prepare() {
+    answer_bytes_ = 0;
+    peer_closed_ = false;
     if (client_.user_token.empty()) {
         ctx_->header = nullptr;
         return;
@@ -218,12 +222,46 @@ void CallFrame::prepare() {
     ctx_->header = header;
 }
 
+bool CallFrame::reuses_connection() {
+    if (!soap_valid_socket(ctx_->socket)) return false;
+    if (soap_poll(ctx_) == SOAP_OK) return true;
+    soap_force_closesock(ctx_);
+    return false;
+}
+
+bool CallFrame::closed_before_answer(int status) const {
+    return status != SOAP_OK && answer_bytes_ == 0 && peer_closed_ && !client_.abort_slot.aborted();
+}
+
+void CallFrame::prepare_resend() {
+    soap_force_closesock(ctx_);
+    stream_ended_ = false;
+    received_.clear();
+    prepare();
+}
+
+namespace {
+// After a read that ended the stream or a write that failed: whether the peer closed the
+// connection, as opposed to a time-out, which leaves it open and silent.
+bool peer_has_closed(struct soap* ctx) {
+    if (ctx->errnum == ECONNRESET || ctx->errnum == EPIPE) return true;
+    if (!soap_valid_socket(ctx->socket)) return false;
+    char byte;
+    const ssize_t got = ::recv(ctx->socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE));
+}
+}  // namespace
+
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return 0;
     size_t n = self->orig_recv_(ctx, buf, len);
-    if (n == 0) self->stream_ended_ = true;
+    if (n == 0) {
+        self->stream_ended_ = true;
+        if (self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
+    }
+    self->answer_bytes_ += n;
     if (n > 0 && self->received_.size() < RECV_DUMP_BYTES)
         self->received_.append(buf, std::min(n, RECV_DUMP_BYTES - self->received_.size()));
     return n;
@@ -233,7 +271,9 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return SOAP_EOF;
-    return self->orig_send_(ctx, buf, len);
+    const int rc = self->orig_send_(ctx, buf, len);
+    if (rc != SOAP_OK && self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
+    return rc;
 }
 
 int CallFrame::finish(int status) {
@@ -255,6 +295,8 @@ int CallFrame::finish(int status) {
     // any other that ends early.
     const bool ended_early = stream_ended_;
     stream_ended_ = false;
+    // A failed call may leave its connection anywhere in an answer: never reuse it.
+    if (status != SOAP_OK) soap_force_closesock(ctx_);
     if (ended_early && status != SOAP_OK && status == http && http >= 200 && http <= 299)
         return SOAP_EOF;
     return status;

@@ -34,6 +34,14 @@ public:
     const char* action(const char* operation);
     /// Attaches the security header while the client has a user token; call before each call.
     void prepare();
+    /// Before a call: true when it goes out on a connection kept from an earlier call (one the
+    /// device has visibly closed meanwhile is closed here, and the call opens a new one).
+    bool reuses_connection();
+    /// After a failed call on a kept connection: true when the device closed that connection
+    /// before any byte of an answer arrived, so that the request can go out once more.
+    bool closed_before_answer(int status) const;
+    /// Closes the connection and prepares the call again, for its one repetition.
+    void prepare_resend();
     /// After each call: logs the start of what was received (secrets masked), notes the HTTP
     /// status of the answer, if one arrived, in the call, and returns the call's `status` as
     /// the exchange reports it (SOAP_EOF for an answer the peer cut short).
@@ -60,6 +68,8 @@ private:
     std::string action_;
     std::string received_;  // the start of the reply, for the receive dump
     bool stream_ended_ = false;  // the peer closed the connection while the stack still read
+    size_t answer_bytes_ = 0;    // bytes of the current call's answer received so far
+    bool peer_closed_ = false;   // the current call found its connection closed by the peer
     size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
 };

@@ -78,6 +78,12 @@ void SoapWrapper_MsSoap2::stop_requested() {
     if (context_) context_->abort_slot.request_stop();
 }
 
+long SoapWrapper_MsSoap2::idle_connection_msec() { return session_->idle_msec_left(); }
+
+void SoapWrapper_MsSoap2::close_idle_connection() {
+    if (session_->idle_msec_left() == 0) session_->close_connection();
+}
+
 bool SoapWrapper_MsSoap2::is_known_method(const std::string& method) {
     return known_methods().count(method) != 0;
 }

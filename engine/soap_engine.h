@@ -22,6 +22,8 @@ public:
     void set_mfp_soap_client(MfpSoapClient* client) override;
     void abort() override;
     void stop_requested() override;
+    long idle_connection_msec() override;
+    void close_idle_connection() override;
 
     /// True when `method` is the request element of a service the SOAP stack knows.
     static bool is_known_method(const std::string& method);

@@ -49,8 +49,12 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
     // header and status. The stack clears credentials and extra headers by itself.
     soap_destroy(ctx_);
     soap_end(ctx_);
-    ctx_->imode = base_imode_;
-    ctx_->omode = base_omode_;
+    // Kept connections need the flag in both directions; without it the stack sends
+    // "Connection: close" and closes after each call.
+    const int keep_mode = settings.keep_alive ? SOAP_IO_KEEPALIVE : 0;
+    if (!settings.keep_alive) soap_force_closesock(ctx_);
+    ctx_->imode = base_imode_ | keep_mode;
+    ctx_->omode = base_omode_ | keep_mode;
     ctx_->header = nullptr;
     ctx_->status = 0;
     ctx_->error = SOAP_OK;

@@ -27,7 +27,8 @@ public:
     /// TLS trust changed, since a TLS context cannot be re-armed with other trust.
     struct soap* begin(const std::string& endpoint, const CallSettings& settings);
     /// After the exchange: frees what it allocated and puts the stack's own I/O back. The
-    /// connection stays open only when it may be kept (`keep`) and the stack kept it.
+    /// connection stays open only when it may be kept (`keep`) and the stack kept it (the
+    /// device did not answer "Connection: close").
     void end(bool keep);
 
     /// Milliseconds until an open, unused connection must be closed (0: now), -1 when none is.

@@ -80,6 +80,11 @@ public:
     /// The most bytes one SOAP answer may bring (default 64 MiB, far above any real answer);
     /// a device that sends more fails the exchange. 0 restores the default.
     void set_answer_limit(unsigned long long bytes);
+    /// Whether the worker keeps its connection to the device open between requests and
+    /// between the pages of one listing (default on). A kept connection closes after 2 seconds
+    /// without a request, when the device changes and at stop; off opens one per request.
+    void set_keep_alive(bool keep);
+    bool get_keep_alive() const;
 
     // --- proxy ----------------------------------------------------------------------------
     /// Turn it on before set_server: the proxy decision is made when the device is set.
