@@ -2,7 +2,8 @@
 // against one in-process simulator on 127.0.0.1, measured in one run.
 //
 //   1. 2,000 get_detail_box_information exchanges: through the facade (service_box_get_info,
-//      queue, one worker, callback), and with the generated BoxInformationProxy alone.
+//      queue, one worker, callback), and with the generated BoxInformationProxy alone; each with
+//      a new connection per exchange and with one connection kept for all.
 //   2. A listing of 5,000 user boxes in chunks of 100: create, read until ALL_GET_COMPLETE,
 //      destroy, through the facade and with the proxy alone, five times each; median time and
 //      peak memory.
@@ -50,7 +51,15 @@ constexpr int kPreparingMax = 200;
 struct Setup {
     std::string endpoint;      // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
     std::string vendor_base;   // the simulator's and the client's namespace base
+    bool keep_alive = false;   // one connection for all exchanges, or one per exchange
 };
+
+/// The same set-up with connections kept.
+Setup kept(const Setup& setup) {
+    Setup with = setup;
+    with.keep_alive = true;
+    return with;
+}
 
 // The device's boxes for the run: user boxes 1..kBoxCount without password, whose name and
 // owner follow from the number so that every answer can be checked.
@@ -97,6 +106,7 @@ public:
 
     bool start(const Setup& setup, PhaseReport& report) {
         client_.set_vendor_namespace_base(setup.vendor_base.c_str());
+        client_.set_keep_alive(setup.keep_alive);
         if (!client_.set_server(setup.endpoint.c_str(), false)) {
             report.fail("set_server refused " + setup.endpoint);
             return false;
@@ -306,9 +316,11 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
 /// A context set up as the library sets up its own: UTF-8 text both ways and no SIGPIPE on a
 /// reset connection. Installing the proxy on it installs the proxy's generated namespace
 /// table, as in the library's exchanges (the run compares the bodies both paths sent).
-struct soap* new_context() {
-    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_omode(ctx, SOAP_C_UTFSTRING);
+struct soap* new_context(const Setup& setup) {
+    // Kept connections need the flag in both directions.
+    const int keep = setup.keep_alive ? SOAP_IO_KEEPALIVE : 0;
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING | keep);
+    soap_set_omode(ctx, SOAP_C_UTFSTRING | keep);
     ctx->socket_flags = MSG_NOSIGNAL;
     return ctx;
 }
@@ -395,7 +407,7 @@ bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::s
 // request; otherwise one context serves every exchange, as a plain caller of the proxy would.
 void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
     const std::string action = action_of(setup, "get_detail_box_information");
-    struct soap* ctx = new_context();
+    struct soap* ctx = new_context(setup);
     DetailRow row;
     {
         BoxInformationProxy proxy(ctx);
@@ -414,7 +426,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         free_context(ctx);
         ctx = nullptr;
         for (int k = 0; k < kInfoRequests && report.ok; ++k) {
-            struct soap* one = new_context();
+            struct soap* one = new_context(setup);
             {
                 BoxInformationProxy proxy(one);
                 raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
@@ -520,7 +532,7 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
 }
 
 void raw_listing(const Setup& setup, PhaseReport& report) {
-    struct soap* ctx = new_context();
+    struct soap* ctx = new_context(setup);
     {
         BoxInformationProxy proxy(ctx);
         DetailRow warm;
@@ -564,12 +576,21 @@ const PhaseKind kPhases[] = {
      [](const Setup& s, PhaseReport& r) { raw_get_info(s, true, r); }},
     {"facade-listing", "facade listing", facade_listing},
     {"raw-listing", "raw listing", raw_listing},
+    {"facade-queued-kept", "facade, all queued, kept connection",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(s), true, r); }},
+    {"raw-one-context-kept", "raw proxy, one context, kept connection",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(s), false, r); }},
+    {"facade-serial-kept", "facade, one after another, kept",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(s), false, r); }},
+    {"facade-listing-kept", "facade listing, kept", [](const Setup& s, PhaseReport& r) { facade_listing(kept(s), r); }},
+    {"raw-listing-kept", "raw listing, kept", [](const Setup& s, PhaseReport& r) { raw_listing(kept(s), r); }},
 };
 constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
 struct PhaseRun {
     PhaseReport report;
     size_t simulator_requests = 0;   // what the simulator received during the phase
+    unsigned long connections = 0;   // connections it accepted during the phase
     std::string first_detail_body;   // the first get_detail request body it received
 };
 
@@ -642,15 +663,18 @@ int main(int argc, char** argv) {
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
                 sim.http_port(), kBoxCount, std::thread::hardware_concurrency());
     std::printf("each phase runs in a fresh process of its own, one after another; the simulator\n"
-                "serves from this one; every exchange is one request on a new loopback connection\n\n");
+                "serves from this one; \"kept\" phases keep one loopback connection for all\n"
+                "their exchanges, the others open a new one per exchange\n\n");
 
     PhaseRun runs[kPhaseCount];
     bool all_ok = true;
     for (size_t i = 0; i < kPhaseCount; ++i) {
         sim.clear_requests();
+        const unsigned long accepted_before = sim.connections_accepted();
         runs[i].report = corvane_bench::run_phase(
             {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base", setup.vendor_base},
             kPhaseLimitSeconds);
+        runs[i].connections = sim.connections_accepted() - accepted_before;
         const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
         runs[i].simulator_requests = seen.size();
         for (const corvane::sim::RecordedRequest& r : seen) {
@@ -677,14 +701,20 @@ int main(int argc, char** argv) {
     const PhaseReport& raw_fresh = runs[3].report;
     const PhaseReport& list_facade = runs[4].report;
     const PhaseReport& list_raw = runs[5].report;
+    const PhaseReport& queued_kept = runs[6].report;
+    const PhaseReport& raw_kept = runs[7].report;
+    const PhaseReport& serial_kept = runs[8].report;
+    const PhaseReport& list_facade_kept = runs[9].report;
+    const PhaseReport& list_raw_kept = runs[10].report;
 
     std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
                 kWarmupRequests);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-38s %6.0f req/s  %6.1f us/req  peak RSS +%.2f MiB  (%zu requests seen)\n",
+        std::printf("   %-40s %6.0f req/s  %6.1f us/req  peak RSS +%.2f MiB  (%zu requests, %lu "
+                    "connections seen)\n",
                     kPhases[i].label, rate(r), 1e6 * r.seconds / static_cast<double>(r.items),
-                    mib(r.peak_growth_kb()), runs[i].simulator_requests);
+                    mib(r.peak_growth_kb()), runs[i].simulator_requests, runs[i].connections);
     }
     std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
     std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
@@ -693,6 +723,14 @@ int main(int argc, char** argv) {
                 rate(serial) / rate(raw));
     std::printf("     raw with a new context per call / raw with one context           %.2f\n",
                 rate(raw_fresh) / rate(raw));
+    std::printf("   with the connection kept on both sides\n");
+    std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
+                rate(queued_kept) / rate(raw_kept));
+    std::printf("     facade/raw, one after another                                    %.2f\n",
+                rate(serial_kept) / rate(raw_kept));
+    std::printf("   kept / a connection per exchange: facade queued %.2f, facade serial %.2f, raw %.2f\n",
+                rate(queued_kept) / rate(queued), rate(serial_kept) / rate(serial),
+                rate(raw_kept) / rate(raw));
     const std::string& facade_body = runs[0].first_detail_body;
     const std::string& raw_body = runs[1].first_detail_body;
     // The library's envelope declares the namespaces of all five device services, the
@@ -704,12 +742,13 @@ int main(int argc, char** argv) {
 
     std::printf("\n2. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
-    for (size_t i = 4; i < 6; ++i) {
+    for (size_t i : {4, 5, 9, 10}) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-15s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
-                    "  (%zu requests seen)\n",
+        std::printf("   %-21s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
+                    "  (%zu requests, %lu connections seen)\n",
                     kPhases[i].label, 1e3 * r.seconds, 1e3 * r.min_seconds, 1e3 * r.max_seconds, r.items,
-                    mib(r.peak_growth_kb()), r.rss_before_kb, r.hwm_after_kb, runs[i].simulator_requests);
+                    mib(r.peak_growth_kb()), r.rss_before_kb, r.hwm_after_kb, runs[i].simulator_requests,
+                    runs[i].connections);
     }
     char memory_ratio[64] = "n/a (no growth in the raw phase)";
     if (list_raw.peak_growth_kb() > 0)
@@ -718,6 +757,10 @@ int main(int argc, char** argv) {
                           static_cast<double>(list_raw.peak_growth_kb()));
     std::printf("   ratio facade/raw: median time %.2f, peak RSS growth %s\n",
                 list_facade.seconds / list_raw.seconds, memory_ratio);
+    std::printf("   ratio facade/raw with kept connections: median time %.2f; kept/not kept: facade "
+                "%.2f, raw %.2f\n",
+                list_facade_kept.seconds / list_raw_kept.seconds,
+                list_facade_kept.seconds / list_facade.seconds, list_raw_kept.seconds / list_raw.seconds);
 
     bool all_reset = true;
     for (const PhaseRun& run : runs) all_reset = all_reset && run.report.hwm_reset;
