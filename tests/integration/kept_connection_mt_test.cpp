@@ -27,6 +27,7 @@ void ask(SimClient& t) { ASSERT_GE(t.client.service_box_get_info(BoxHandle(BOX_T
 
 struct ConnectionCount {
     const char* name;
+    bool tls;
     bool client_keeps;
     bool device_keeps;
     unsigned long connections;
@@ -37,7 +38,7 @@ class Connections : public ::testing::TestWithParam<ConnectionCount> {};
 TEST_P(Connections, ForAHundredRequests) {
     sim::Simulator::Options options;
     options.keep_alive = GetParam().device_keeps;
-    SimClient t(false, nullptr, options);
+    SimClient t(GetParam().tls, nullptr, options);
     t.client.set_keep_alive(GetParam().client_keeps);
     constexpr int kRequests = 100;
     for (int i = 0; i < kRequests; ++i) ask(t);
@@ -49,9 +50,11 @@ TEST_P(Connections, ForAHundredRequests) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeepAlive, Connections,
-    ::testing::Values(ConnectionCount{"KeptByBoth", true, true, 1},
-                      ConnectionCount{"OffInTheClient", false, true, 100},
-                      ConnectionCount{"DeviceAnswersClose", true, false, 100}),
+    ::testing::Values(ConnectionCount{"KeptByBoth", false, true, true, 1},
+                      ConnectionCount{"OffInTheClient", false, false, true, 100},
+                      ConnectionCount{"DeviceAnswersClose", false, true, false, 100},
+                      ConnectionCount{"KeptOverTls", true, true, true, 1},
+                      ConnectionCount{"OffOverTls", true, false, true, 100}),
     [](const ::testing::TestParamInfo<ConnectionCount>& p) { return p.param.name; });
 
 // Three requests on one client; the device's fault hits the first or the second.
@@ -118,6 +121,24 @@ TEST(KeptConnection, ClosedByTheWorkerWhenIdle) {
     ASSERT_TRUE(t.results.wait_for(2));
     EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
     EXPECT_EQ(t.sim.connections_accepted(), 2u);
+}
+
+TEST(KeptConnection, ClosedWhenTheEndpointChanges) {
+    SimClient t;
+    sim::Simulator other;
+    ASSERT_TRUE(other.start());
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(1));
+    EXPECT_EQ(t.sim.connections_open(), 1);
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(other.http_port()) +
+                                 "/ws/qv-wsdl/setting/box_information";
+    t.client.set_server(endpoint.c_str(), false);
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(2));
+    EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
+    EXPECT_EQ(other.connections_open(), 1);
+    EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },
+                                         std::chrono::milliseconds(1500)));
 }
 
 TEST(KeptConnection, ClosedWhenTheServiceStops) {
