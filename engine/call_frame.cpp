@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -171,6 +173,7 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     orig_send_ = ctx_->fsend;
     ctx_->frecv = &CallFrame::capture_recv;
     ctx_->fsend = &CallFrame::capture_send;
+    apply_proxy();
     // Bounds on what a device can make the client wait for or hold: time-outs, the size of one
     // answer, and a nesting depth far beyond the schema's (the stack's own default would let a
     // hostile answer exhaust the stack).
@@ -220,6 +223,27 @@ void CallFrame::prepare() {
     header->wsse__Security->UsernameToken = soap_new__wsse__UsernameToken(ctx_);
     header->wsse__Security->UsernameToken->Username = soap_strdup(ctx_, client_.user_token.c_str());
     ctx_->header = header;
+}
+
+void CallFrame::apply_proxy() {
+    const ProxySettings& proxy = call_.settings.proxy;
+    const bool use = proxy.use && !proxy.host.empty();
+    // The strings live in the request's settings, as long as the exchange.
+    ctx_->proxy_host = use ? proxy.host.c_str() : nullptr;
+    const int port = use ? std::atoi(proxy.port.c_str()) : 0;
+    ctx_->proxy_port = port > 0 ? port : 8080;
+    ctx_->proxy_userid = use && proxy.auth ? proxy.user.c_str() : nullptr;
+    ctx_->proxy_passwd = use && proxy.auth ? proxy.pass.c_str() : nullptr;
+    orig_header_ = ctx_->fposthdr;
+    ctx_->fposthdr = &CallFrame::capture_header;
+}
+
+int CallFrame::capture_header(struct soap* ctx, const char* key, const char* value) {
+    auto* self = static_cast<CallFrame*>(ctx->user);
+    // The stack repeats the proxy's credentials inside a TLS tunnel, where only the device
+    // reads them: they go to the proxy alone, on the CONNECT (sent before TLS starts).
+    if (ctx->ssl && key && strcasecmp(key, "Proxy-Authorization") == 0) return SOAP_OK;
+    return self->orig_header_(ctx, key, value);
 }
 
 bool CallFrame::reuses_connection() {

@@ -56,6 +56,10 @@ public:
 private:
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
     static int capture_send(struct soap* ctx, const char* buf, size_t len);
+    static int capture_header(struct soap* ctx, const char* key, const char* value);
+
+    /// Sends through the proxy when the request's settings say so, with its credentials.
+    void apply_proxy();
 
     void log_received();
 
@@ -72,6 +76,7 @@ private:
     bool peer_closed_ = false;   // the current call found its connection closed by the peer
     size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
+    int (*orig_header_)(struct soap*, const char*, const char*) = nullptr;
 };
 
 /// After an exchange: status 401 gives result code 7, 307 gives 9 (unless `map_redirect` is

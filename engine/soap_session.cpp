@@ -34,12 +34,15 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
         base_omode_ = ctx_->omode;
         stack_recv_ = ctx_->frecv;
         stack_send_ = ctx_->fsend;
+        stack_header_ = ctx_->fposthdr;
         tls_ = tls;
         ca_file_ = settings.ca_file;
         ca_dir_ = settings.ca_dir;
         if (tls) setup_tls(ctx_, settings);
     }
-    const std::string origin = endpoint_origin(endpoint);
+    // Through a proxy, the connection goes to the proxy (and a tunnel on it to the device).
+    std::string origin = endpoint_origin(endpoint);
+    if (settings.proxy.use) origin += " via " + settings.proxy.host + ":" + settings.proxy.port;
     // A connection serves one device: another endpoint gets a connection of its own.
     if (origin != origin_) {
         soap_force_closesock(ctx_);
@@ -60,6 +63,7 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
     ctx_->error = SOAP_OK;
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
+    ctx_->fposthdr = stack_header_;
     ctx_->user = nullptr;
     return ctx_;
 }
@@ -68,6 +72,11 @@ void SoapSession::end(bool keep) {
     if (!ctx_) return;
     soap_destroy(ctx_);
     soap_end(ctx_);
+    // The proxy's strings belonged to the request's settings.
+    ctx_->proxy_host = nullptr;
+    ctx_->proxy_userid = nullptr;
+    ctx_->proxy_passwd = nullptr;
+    ctx_->fposthdr = stack_header_;
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
     ctx_->user = nullptr;

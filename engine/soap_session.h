@@ -48,6 +48,7 @@ private:
     int base_omode_ = 0;
     size_t (*stack_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*stack_send_)(struct soap*, const char*, size_t) = nullptr;
+    int (*stack_header_)(struct soap*, const char*, const char*) = nullptr;
     std::chrono::steady_clock::time_point last_used_{};
 };
 
