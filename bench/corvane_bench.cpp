@@ -42,6 +42,7 @@ constexpr int kWarmupRequests = 20;  // before the timed section: connections, l
 constexpr int kBoxCount = 5000;
 constexpr int kChunk = 100;
 constexpr int kListingRounds = 5;  // listings per phase; the median time is shown
+constexpr int kRounds = 5;         // interleaved rounds of all phases; the median round is shown
 constexpr auto kWaitLimit = std::chrono::seconds(60);  // for any one wait on the facade
 constexpr int kPhaseLimitSeconds = 120;                // for a whole phase's process
 // As the library does for "PREPARING_NOW": pause, ask again, give up after this many.
@@ -624,10 +625,12 @@ void print_usage() {
         "usage: corvane_bench\n"
         "Starts the device simulator on 127.0.0.1 (a free port) with %d user boxes and measures,\n"
         "in one run, the library's facade against the generated SOAP proxy called directly:\n"
-        "%d box-detail requests, and %d listings of %d boxes in chunks of %d. Prints rates,\n"
-        "times, peak memory and the ratios facade/raw; it judges no figure. Exit status 0 when\n"
-        "every answer was as expected, 1 (with the reason) otherwise.\n",
-        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk);
+        "%d box-detail requests, and %d listings of %d boxes in chunks of %d, each with a new\n"
+        "connection per exchange and with one kept connection, in %d interleaved rounds. Prints\n"
+        "rates, times, peak memory and the ratios facade/raw and kept/not kept of the median\n"
+        "rounds; it judges no figure. Exit status 0 when every answer was as expected, 1 (with\n"
+        "the reason) otherwise.\n",
+        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk, kRounds);
 }
 
 }  // namespace
@@ -666,26 +669,32 @@ int main(int argc, char** argv) {
                 "serves from this one; \"kept\" phases keep one loopback connection for all\n"
                 "their exchanges, the others open a new one per exchange\n\n");
 
-    PhaseRun runs[kPhaseCount];
+    // Rounds of every phase in turn, so that a slower stretch of the machine weighs on all of
+    // them alike; each phase is then shown by its median round.
+    std::vector<PhaseRun> rounds[kPhaseCount];
     bool all_ok = true;
-    for (size_t i = 0; i < kPhaseCount; ++i) {
-        sim.clear_requests();
-        const unsigned long accepted_before = sim.connections_accepted();
-        runs[i].report = corvane_bench::run_phase(
-            {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base", setup.vendor_base},
-            kPhaseLimitSeconds);
-        runs[i].connections = sim.connections_accepted() - accepted_before;
-        const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
-        runs[i].simulator_requests = seen.size();
-        for (const corvane::sim::RecordedRequest& r : seen) {
-            if (r.operation.find("get_detail_box_information") != std::string::npos) {
-                runs[i].first_detail_body = r.body;
-                break;
+    for (int round = 0; round < kRounds && all_ok; ++round) {
+        for (size_t i = 0; i < kPhaseCount && all_ok; ++i) {
+            PhaseRun run;
+            sim.clear_requests();
+            const unsigned long accepted_before = sim.connections_accepted();
+            run.report = corvane_bench::run_phase(
+                {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base", setup.vendor_base},
+                kPhaseLimitSeconds);
+            run.connections = sim.connections_accepted() - accepted_before;
+            const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
+            run.simulator_requests = seen.size();
+            for (const corvane::sim::RecordedRequest& r : seen) {
+                if (r.operation.find("get_detail_box_information") != std::string::npos) {
+                    run.first_detail_body = r.body;
+                    break;
+                }
             }
-        }
-        if (!runs[i].report.ok) {
-            all_ok = false;
-            std::fprintf(stderr, "corvane_bench: %s: %s\n", kPhases[i].label, runs[i].report.error);
+            if (!run.report.ok) {
+                all_ok = false;
+                std::fprintf(stderr, "corvane_bench: %s: %s\n", kPhases[i].label, run.report.error);
+            }
+            rounds[i].push_back(std::move(run));
         }
     }
     sim.clear_requests();
@@ -694,6 +703,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane_bench: FAILED (no figures are shown when a phase fails)\n");
         return 1;
     }
+    PhaseRun runs[kPhaseCount];
+    double slowest[kPhaseCount];
+    double fastest[kPhaseCount];
+    for (size_t i = 0; i < kPhaseCount; ++i) {
+        std::vector<PhaseRun>& r = rounds[i];
+        std::sort(r.begin(), r.end(),
+                  [](const PhaseRun& a, const PhaseRun& b) { return rate(a.report) < rate(b.report); });
+        runs[i] = r[r.size() / 2];
+        slowest[i] = rate(r.front().report);
+        fastest[i] = rate(r.back().report);
+    }
+    std::printf("%d interleaved rounds of every phase; each figure is the phase's median round\n\n",
+                kRounds);
 
     const PhaseReport& queued = runs[0].report;
     const PhaseReport& raw = runs[1].report;
@@ -711,10 +733,11 @@ int main(int argc, char** argv) {
                 kWarmupRequests);
     for (size_t i : {0, 1, 2, 3, 6, 7, 8}) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-40s %6.0f req/s  %6.1f us/req  peak RSS +%.2f MiB  (%zu requests, %lu "
-                    "connections seen)\n",
-                    kPhases[i].label, rate(r), 1e6 * r.seconds / static_cast<double>(r.items),
-                    mib(r.peak_growth_kb()), runs[i].simulator_requests, runs[i].connections);
+        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  peak RSS +%.2f MiB  (%zu "
+                    "requests, %lu connections seen)\n",
+                    kPhases[i].label, rate(r), slowest[i], fastest[i],
+                    1e6 * r.seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
+                    runs[i].simulator_requests, runs[i].connections);
     }
     std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
     std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
