@@ -30,6 +30,7 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
     if (!ctx_) {
         ctx_ = new_soap_context();
         if (!ctx_) return nullptr;
+        in_use_ = false;
         base_imode_ = ctx_->imode;
         base_omode_ = ctx_->omode;
         stack_recv_ = ctx_->frecv;
@@ -48,10 +49,14 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
         soap_force_closesock(ctx_);
         origin_ = origin;
     }
-    // What an earlier exchange may have left behind: its allocations, modes (attachments),
-    // header and status. The stack clears credentials and extra headers by itself.
-    soap_destroy(ctx_);
-    soap_end(ctx_);
+    // What an earlier exchange may have left behind: its allocations (unless end() freed them
+    // already), modes (attachments), header and status. The stack clears credentials and extra
+    // headers by itself.
+    if (in_use_) {
+        soap_destroy(ctx_);
+        soap_end(ctx_);
+    }
+    in_use_ = true;
     // Kept connections need the flag in both directions; without it the stack sends
     // "Connection: close" and closes after each call.
     const int keep_mode = settings.keep_alive ? SOAP_IO_KEEPALIVE : 0;
@@ -72,6 +77,7 @@ void SoapSession::end(bool keep) {
     if (!ctx_) return;
     soap_destroy(ctx_);
     soap_end(ctx_);
+    in_use_ = false;
     // The proxy's strings belonged to the request's settings.
     ctx_->proxy_host = nullptr;
     ctx_->proxy_userid = nullptr;

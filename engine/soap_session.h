@@ -50,6 +50,7 @@ private:
     int (*stack_send_)(struct soap*, const char*, size_t) = nullptr;
     int (*stack_header_)(struct soap*, const char*, const char*) = nullptr;
     std::chrono::steady_clock::time_point last_used_{};
+    bool in_use_ = false;  // begin() without its end(): what the exchange allocated is still there
 };
 
 /// The scheme, host and port of an endpoint URL ("http://127.0.0.1:9090").
