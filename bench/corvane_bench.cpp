@@ -38,6 +38,7 @@ using corvane_bench::PhaseReport;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInfoRequests = 2000;
+constexpr int kTlsRequests = 200;    // over TLS, where each new connection costs a handshake
 constexpr int kWarmupRequests = 20;  // before the timed section: connections, lazy set-up, arenas
 constexpr int kBoxCount = 5000;
 constexpr int kChunk = 100;
@@ -53,7 +54,19 @@ struct Setup {
     std::string endpoint;      // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
     std::string vendor_base;   // the simulator's and the client's namespace base
     bool keep_alive = false;   // one connection for all exchanges, or one per exchange
+    std::string tls_endpoint;  // the same service over https ("https://localhost:<port>/...")
+    std::string ca_file;       // the CA the simulator's certificate is signed by
+    int requests = kInfoRequests;
+    bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
+
+/// The same set-up over TLS, with fewer requests.
+Setup over_tls(const Setup& setup) {
+    Setup with = setup;
+    with.endpoint = setup.tls_endpoint;
+    with.requests = kTlsRequests;
+    return with;
+}
 
 /// The same set-up with connections kept.
 Setup kept(const Setup& setup) {
@@ -108,7 +121,8 @@ public:
     bool start(const Setup& setup, PhaseReport& report) {
         client_.set_vendor_namespace_base(setup.vendor_base.c_str());
         client_.set_keep_alive(setup.keep_alive);
-        if (!client_.set_server(setup.endpoint.c_str(), false)) {
+        if (setup.tls()) client_.set_ssl_ca(setup.ca_file.c_str(), nullptr);
+        if (!client_.set_server(setup.endpoint.c_str(), setup.tls())) {
             report.fail("set_server refused " + setup.endpoint);
             return false;
         }
@@ -208,14 +222,14 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     MemoryWindow memory;
     memory.open(report);
     const auto start = Clock::now();
-    for (int k = 0; k < kInfoRequests; ++k) {
+    for (int k = 0; k < setup.requests; ++k) {
         if (!queue_get_info(host, k, report)) return;
         if (!all_at_once && !host.wait_for(static_cast<size_t>(k) + 1, report)) return;
     }
-    if (!host.wait_for(kInfoRequests, report)) return;
+    if (!host.wait_for(static_cast<size_t>(setup.requests), report)) return;
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     memory.close(report);
-    report.items = kInfoRequests;
+    report.items = setup.requests;
     const std::string error = host.first_error();
     if (!error.empty()) report.fail(error);
 }
@@ -322,6 +336,9 @@ struct soap* new_context(const Setup& setup) {
     const int keep = setup.keep_alive ? SOAP_IO_KEEPALIVE : 0;
     struct soap* ctx = soap_new1(SOAP_C_UTFSTRING | keep);
     soap_set_omode(ctx, SOAP_C_UTFSTRING | keep);
+    if (setup.tls() && soap_ssl_client_context(ctx, SOAP_SSL_DEFAULT, nullptr, nullptr,
+                                               setup.ca_file.c_str(), nullptr, nullptr) != SOAP_OK)
+        std::fprintf(stderr, "corvane_bench: the raw context refused the CA file\n");
     ctx->socket_flags = MSG_NOSIGNAL;
     return ctx;
 }
@@ -426,7 +443,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
     if (fresh_context) {
         free_context(ctx);
         ctx = nullptr;
-        for (int k = 0; k < kInfoRequests && report.ok; ++k) {
+        for (int k = 0; k < setup.requests && report.ok; ++k) {
             struct soap* one = new_context(setup);
             {
                 BoxInformationProxy proxy(one);
@@ -436,12 +453,12 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         }
     } else {
         BoxInformationProxy proxy(ctx);
-        for (int k = 0; k < kInfoRequests && report.ok; ++k)
+        for (int k = 0; k < setup.requests && report.ok; ++k)
             raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
     }
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     memory.close(report);
-    report.items = kInfoRequests;
+    report.items = setup.requests;
     if (ctx) free_context(ctx);
 }
 
@@ -583,6 +600,14 @@ const PhaseKind kPhases[] = {
      [](const Setup& s, PhaseReport& r) { raw_get_info(kept(s), false, r); }},
     {"facade-serial-kept", "facade, one after another, kept",
      [](const Setup& s, PhaseReport& r) { facade_get_info(kept(s), false, r); }},
+    {"facade-tls", "facade over TLS, all queued",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(over_tls(s), true, r); }},
+    {"raw-tls", "raw proxy over TLS, one context",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(over_tls(s), false, r); }},
+    {"facade-tls-kept", "facade over TLS, all queued, kept",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(over_tls(s)), true, r); }},
+    {"raw-tls-kept", "raw proxy over TLS, one context, kept",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(over_tls(s)), false, r); }},
     {"facade-listing-kept", "facade listing, kept", [](const Setup& s, PhaseReport& r) { facade_listing(kept(s), r); }},
     {"raw-listing-kept", "raw listing, kept", [](const Setup& s, PhaseReport& r) { raw_listing(kept(s), r); }},
 };
@@ -604,6 +629,8 @@ int run_phase_process(int argc, char** argv) {
         if (key == "--phase") name = argv[i + 1];
         else if (key == "--endpoint") setup.endpoint = argv[i + 1];
         else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
+        else if (key == "--tls-endpoint") setup.tls_endpoint = argv[i + 1];
+        else if (key == "--ca") setup.ca_file = argv[i + 1];
     }
     PhaseReport report;
     const PhaseKind* kind = nullptr;
@@ -611,8 +638,10 @@ int run_phase_process(int argc, char** argv) {
         if (name == k.name) kind = &k;
     // Only the simulator this run started is a peer: an endpoint off loopback is refused.
     if (!kind) report.fail("unknown phase " + name);
-    else if (setup.endpoint.compare(0, 17, "http://127.0.0.1:") != 0)
-        report.fail("the endpoint must be on 127.0.0.1: " + setup.endpoint);
+    else if (setup.endpoint.compare(0, 17, "http://127.0.0.1:") != 0 ||
+             setup.tls_endpoint.compare(0, 18, "https://localhost:") != 0)
+        report.fail("the endpoints must be on the loopback: " + setup.endpoint + " " +
+                    setup.tls_endpoint);
     else kind->body(setup, report);
     return corvane_bench::send_report(report) ? 0 : 3;
 }
@@ -649,7 +678,7 @@ int main(int argc, char** argv) {
     corvane::sim::Simulator sim;
     corvane::sim::Simulator::Options options;
     options.http_port = 0;    // a free port on 127.0.0.1
-    options.https_port = -1;  // plain HTTP: the figures are about the client, not about TLS
+    options.https_port = 0;   // also a free port, for the TLS phases
     options.seed = false;
     std::string error;
     if (!sim.start(options, &error)) {
@@ -662,6 +691,10 @@ int main(int argc, char** argv) {
     setup.vendor_base = options.vendor_namespace_base;
     setup.endpoint = "http://127.0.0.1:" + std::to_string(sim.http_port()) +
                      corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    // The certificate is made out to localhost; the simulator listens on 127.0.0.1 alone.
+    setup.tls_endpoint = "https://localhost:" + std::to_string(sim.https_port()) +
+                         corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    setup.ca_file = sim.ca_file();
 
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
                 sim.http_port(), kBoxCount, std::thread::hardware_concurrency());
@@ -679,7 +712,8 @@ int main(int argc, char** argv) {
             sim.clear_requests();
             const unsigned long accepted_before = sim.connections_accepted();
             run.report = corvane_bench::run_phase(
-                {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base", setup.vendor_base},
+                {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base",
+                 setup.vendor_base, "--tls-endpoint", setup.tls_endpoint, "--ca", setup.ca_file},
                 kPhaseLimitSeconds);
             run.connections = sim.connections_accepted() - accepted_before;
             const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
@@ -726,19 +760,24 @@ int main(int argc, char** argv) {
     const PhaseReport& queued_kept = runs[6].report;
     const PhaseReport& raw_kept = runs[7].report;
     const PhaseReport& serial_kept = runs[8].report;
-    const PhaseReport& list_facade_kept = runs[9].report;
-    const PhaseReport& list_raw_kept = runs[10].report;
-
-    std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
-                kWarmupRequests);
-    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) {
+    const PhaseReport& tls_facade = runs[9].report;
+    const PhaseReport& tls_raw = runs[10].report;
+    const PhaseReport& tls_facade_kept = runs[11].report;
+    const PhaseReport& tls_raw_kept = runs[12].report;
+    const PhaseReport& list_facade_kept = runs[13].report;
+    const PhaseReport& list_raw_kept = runs[14].report;
+    auto print_rate_line = [&](size_t i) {
         const PhaseReport& r = runs[i].report;
         std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  peak RSS +%.2f MiB  (%zu "
                     "requests, %lu connections seen)\n",
                     kPhases[i].label, rate(r), slowest[i], fastest[i],
                     1e6 * r.seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
                     runs[i].simulator_requests, runs[i].connections);
-    }
+    };
+
+    std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
+                kWarmupRequests);
+    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) print_rate_line(i);
     std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
     std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
                 rate(queued) / rate(raw));
@@ -763,9 +802,17 @@ int main(int argc, char** argv) {
                 facade_body == raw_body ? " (identical)"
                                         : " (the facade declares every service's namespace)");
 
-    std::printf("\n2. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
+    std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
+                kTlsRequests, kWarmupRequests);
+    for (size_t i : {9, 10, 11, 12}) print_rate_line(i);
+    std::printf("   ratio facade/raw: a connection per exchange %.2f, kept %.2f\n",
+                rate(tls_facade) / rate(tls_raw), rate(tls_facade_kept) / rate(tls_raw_kept));
+    std::printf("   kept / a connection per exchange: facade %.2f, raw %.2f\n",
+                rate(tls_facade_kept) / rate(tls_facade), rate(tls_raw_kept) / rate(tls_raw));
+
+    std::printf("\n3. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
-    for (size_t i : {4, 5, 9, 10}) {
+    for (size_t i : {4, 5, 13, 14}) {
         const PhaseReport& r = runs[i].report;
         std::printf("   %-21s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
                     "  (%zu requests, %lu connections seen)\n",
