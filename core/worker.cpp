@@ -274,7 +274,13 @@ ThreadController::~ThreadController() {
 
 bool ThreadController::start(MfpSoapClient& client, unsigned count) {
     Log& log = LogManager::log();
+    std::lock_guard<std::mutex> lifecycle(lifecycle_);
     log.puts(Log::FINE, "ThreadController::start() ...creating threads...");
+    if (running_) {
+        // Started already: a second worker would run the client's requests out of order.
+        log.puts(Log::FINE, "ThreadController::start() finish");
+        return true;
+    }
     for (unsigned i = 0; i < count; ++i) {
         std::shared_ptr<detail::ClientContext> context = detail::context_of(client);
         SoapWrapper* engine = context->engine_factory
@@ -286,7 +292,10 @@ bool ThreadController::start(MfpSoapClient& client, unsigned count) {
             delete worker;
             return false;
         }
-        threads_.push_back(worker);
+        {
+            std::lock_guard<std::mutex> list(list_);
+            threads_.push_back(worker);
+        }
         running_ = true;
     }
     log.puts(Log::FINE, "ThreadController::start() finish");
@@ -295,7 +304,16 @@ bool ThreadController::start(MfpSoapClient& client, unsigned count) {
 
 void ThreadController::stop() {
     if (!running_) return;
-    for (SoapThread* worker : threads_) {
+    // A worker that stops its client from a callback while a host thread stops it too waits
+    // here until that stop has given up on it; it then finds nothing left to stop.
+    std::lock_guard<std::mutex> lifecycle(lifecycle_);
+    if (!running_) return;
+    std::list<SoapThread*> stopping;
+    {
+        std::lock_guard<std::mutex> list(list_);
+        stopping.swap(threads_);
+    }
+    for (SoapThread* worker : stopping) {
         // Taken first: a worker that had to be detached may delete itself at any moment.
         std::shared_ptr<SoapThread::Control> control = worker->control_;
         worker->stop(true);
@@ -307,7 +325,6 @@ void ThreadController::stop() {
         if (owned) delete worker;  // joined: nobody else refers to it
     }
     running_ = false;
-    threads_.clear();
     LogManager::log().puts(Log::FINE, "ThreadController::stop() All threads done");
 }
 
@@ -315,10 +332,13 @@ bool ThreadController::cancel_request(int id) {
     Log& log = LogManager::log();
     log.puts(Log::INFO, "ThreadController::cancel_request(id[%d])", id);
     bool ok = false;
-    for (SoapThread* worker : threads_) {
-        if (worker->cancel_request(id)) {
-            ok = true;
-            break;
+    {
+        std::lock_guard<std::mutex> list(list_);
+        for (SoapThread* worker : threads_) {
+            if (worker->cancel_request(id)) {
+                ok = true;
+                break;
+            }
         }
     }
     log.puts(Log::INFO, "ThreadController::cancel_request() %s", ok ? "OK" : "NG");

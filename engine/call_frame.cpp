@@ -149,8 +149,12 @@ void setup_tls(struct soap* ctx, const CallSettings& s) {
     const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
     const char* capath = s.ca_dir.empty() ? nullptr : s.ca_dir.c_str();
     if (!cafile && !capath) capath = "/etc/ssl/certs";  // the system's CA store
-    if (soap_ssl_client_context(ctx, SOAP_SSL_DEFAULT, nullptr, nullptr, cafile, capath,
-                                nullptr) != SOAP_OK)
+    // The device's certificate and name are verified, and nothing older than TLS 1.2 is
+    // spoken, whatever the host's OpenSSL would still accept.
+    if (soap_ssl_client_context(ctx,
+                                SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_TLSv1_2 |
+                                    SOAP_TLSv1_3,
+                                nullptr, nullptr, cafile, capath, nullptr) != SOAP_OK)
         LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
 }
 

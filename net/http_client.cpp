@@ -257,6 +257,7 @@ bool HttpClient::get_file(const char* remote, const char* local, Callback& callb
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     const char* ca_file = !ca_file_.empty() ? ca_file_.c_str()
                           : impl_->has_default_ca_file ? impl_->default_ca_file.c_str()
                                                        : nullptr;

@@ -41,8 +41,13 @@ bool add_extension(X509* cert, X509* issuer, int nid, const char* value) {
     return ok;
 }
 
+// Valid from an hour ago, so a clock a little behind does not reject it, for a week.
+constexpr long VALID_FROM_SEC = -3600;
+constexpr long VALID_UNTIL_SEC = 7L * 24 * 3600;
+
 Cert make_cert(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key,
-               bool is_ca, const std::string& subject_alt_name = std::string()) {
+               bool is_ca, const std::string& subject_alt_name = std::string(),
+               long valid_from_sec = VALID_FROM_SEC, long valid_until_sec = VALID_UNTIL_SEC) {
     Cert cert(X509_new());
     if (!cert) return nullptr;
     X509_set_version(cert.get(), 2);
@@ -52,9 +57,8 @@ Cert make_cert(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* i
     BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
     BN_free(bn);
-    // Valid from an hour ago, so a clock a little behind does not reject it.
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), valid_from_sec);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), valid_until_sec);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
@@ -94,7 +98,8 @@ bool write_pem(const std::string& path, X509* cert, EVP_PKEY* key) {
 Certificates::~Certificates() { remove(); }
 
 
-bool Certificates::create(const std::string& host_name, std::string* error) {
+bool Certificates::create(const std::string& host_name, std::string* error,
+                          CertificateFlaw flaw) {
     remove();
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-sim-XXXXXX";
@@ -110,10 +115,21 @@ bool Certificates::create(const std::string& host_name, std::string* error) {
     Pkey server_key = make_key();
     Cert ca = ca_key ? make_cert(ca_key.get(), "corvane simulator CA", nullptr, nullptr, true)
                      : nullptr;
+    long from = VALID_FROM_SEC, until = VALID_UNTIL_SEC;
+    if (flaw == CertificateFlaw::EXPIRED) {
+        from = -2L * 24 * 3600;
+        until = -24L * 3600;
+    } else if (flaw == CertificateFlaw::NOT_YET_VALID) {
+        from = 24L * 3600;
+        until = 2L * 24 * 3600;
+    }
+    const bool self_signed = flaw == CertificateFlaw::SELF_SIGNED;
     Cert server = (ca && server_key)
-                      ? make_cert(server_key.get(), host_name.c_str(), ca.get(), ca_key.get(), false,
+                      ? make_cert(server_key.get(), host_name.c_str(), self_signed ? nullptr : ca.get(),
+                                  self_signed ? nullptr : ca_key.get(), false,
                                   "DNS:" + host_name +
-                                      (host_name == "localhost" ? ",IP:127.0.0.1" : ""))
+                                      (host_name == "localhost" ? ",IP:127.0.0.1" : ""),
+                                  from, until)
                       : nullptr;
     // The directory is 0700, so the unencrypted server key is readable by this user only.
     if (!server || !write_pem(ca_file_, ca.get(), nullptr) ||

@@ -499,7 +499,8 @@ bool Simulator::start(const Options& options, std::string* error) {
     if (options.seed) seed_sample_boxes(impl.state);
     if (options.https_port >= 0) {
         soap_ssl_init();
-        if (!impl.certificates.create(options.certificate_host, error)) return false;
+        if (!impl.certificates.create(options.certificate_host, error, options.certificate_flaw))
+            return false;
     }
     impl.running = true;
     if (!impl.open_listener(impl.http, options.http_port, false, error) ||

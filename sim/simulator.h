@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/certificates.h"
+
 namespace corvane {
 namespace sim {
 
@@ -162,6 +164,8 @@ public:
         bool seed = true;    // start with a few sample boxes
         /// The host name the HTTPS certificate is made out to.
         std::string certificate_host = "localhost";
+        /// A flaw of the HTTPS certificate that a client must refuse.
+        CertificateFlaw certificate_flaw = CertificateFlaw::NONE;
         /// Keep every request for requests(); a long-running simulator turns this off so that
         /// its memory does not grow with each request.
         bool record_requests = true;

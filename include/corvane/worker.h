@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace corvane {
@@ -146,6 +147,11 @@ public:
     bool is_run() const { return running_; }
 
 private:
+    // Host threads may start, stop and cancel at once: `lifecycle_` keeps starts and stops
+    // apart (a client never has two workers), `list_` guards the list for a cancel, which
+    // never waits for a stop to finish.
+    std::mutex lifecycle_;
+    std::mutex list_;
     // Not owned by unique_ptr: a worker whose stop gave up waiting deletes itself at its end.
     std::list<SoapThread*> threads_;
     std::atomic<bool> running_{false};

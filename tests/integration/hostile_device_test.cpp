@@ -201,6 +201,61 @@ INSTANTIATE_TEST_SUITE_P(
                     "max message length exceeded"}),
     [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
+// An answer that nests elements 100,000 deep, or declares entities that would expand to
+// gigabytes: read without exhausting the stack or expanding anything, and never a success that
+// carries what the entities stand for.
+TEST(HostileAnswer, DeepNestingAndEntitiesAreNeitherFollowedNorExpanded) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<qvboxinfo:common>";
+    std::string laughs = "<!DOCTYPE SOAP-ENV:Envelope [<!ENTITY a \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY " + std::string(1, static_cast<char>('a' + i)) + " \"" +
+                  std::string(10, '&') + "\">";
+    // Each level names the one below it ten times: &j; would stand for 10^9 copies of &a;.
+    for (int i = 1; i < 10; ++i) {
+        std::string refs;
+        for (int k = 0; k < 10; ++k) refs += std::string("&") + static_cast<char>('a' + i - 1) + ";";
+        const std::string name = std::string(1, static_cast<char>('a' + i));
+        const size_t at = laughs.find("<!ENTITY " + name + " \"");
+        laughs.replace(at, ("<!ENTITY " + name + " \"" + std::string(10, '&') + "\">").size(),
+                       "<!ENTITY " + name + " \"" + refs + "\">");
+    }
+    laughs += "]>";
+    const std::string detail_start =
+        "<qvboxinfo:get_detail_box_informationResponse><qvboxinfo:result>SUCCESS"
+        "</qvboxinfo:result><qvboxinfo:detail_information>";
+    const std::string answers[] = {
+        std::string(ENVELOPE_START) + detail_start + deep,
+        "<?xml version=\"1.0\"?>" + laughs +
+            std::string(ENVELOPE_START).substr(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").size()) +
+            detail_start + "<qvboxinfo:common><qvboxinfo:number>2</qvboxinfo:number>"
+            "<qvboxinfo:name>&j;</qvboxinfo:name></qvboxinfo:common>"
+            "</qvboxinfo:detail_information></qvboxinfo:get_detail_box_informationResponse>"
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
+    };
+    for (const std::string& body : answers) {
+        HostilePeer peer(
+            [&body](const std::string&, const HostilePeer::Send& send) {
+                send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                     "Content-Length: " + std::to_string(body.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body);
+            },
+            2);
+        Client c(peer.endpoint(), [](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
+            return std::make_shared<ResultInfo_BoxInfo>(static_cast<ResultInfo_BoxInfo&>(r));
+        });
+        ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
+        ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
+        const corvane_test::Outcome o = c.results.last();
+        ASSERT_TRUE(o.copy);
+        const auto& box = static_cast<const BoxInfo&>(
+            static_cast<const ResultInfo_BoxInfo&>(*o.copy).get_base_box_info());
+        // Whatever the outcome, the name holds no expansion of the entities.
+        EXPECT_LT(std::string(box.get_name()).size(), 100u) << o.code;
+        c.client.stop_service();
+    }
+}
+
 // A listing whose device answers "SUCCESS" with a full page for ever ends at the listing's
 // bound, with the rows read until then.
 TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {

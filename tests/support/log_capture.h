@@ -55,6 +55,9 @@ private:
 /// Text after the "[LEVEL][tid][MM/DD-hh:mm:ss.mmm] " prefix of a log line.
 std::string message_of(const std::string& line);
 
+/// Adds a secret that the test program's final check looks for in every log line it wrote.
+void register_secret(const std::string& secret);
+
 struct Delivered {
     int req_id;
     int service_id;
