@@ -2,7 +2,8 @@
 // against one in-process simulator on 127.0.0.1, measured in one run.
 //
 //   1. 2,000 get_detail_box_information exchanges: through the facade (service_box_get_info,
-//      queue, one worker, callback), and with the generated BoxInformationProxy alone.
+//      queue, one worker, callback), and with the generated BoxInformationProxy alone; each with
+//      a new connection per exchange and with one connection kept for all.
 //   2. A listing of 5,000 user boxes in chunks of 100: create, read until ALL_GET_COMPLETE,
 //      destroy, through the facade and with the proxy alone, five times each; median time and
 //      peak memory.
@@ -37,10 +38,12 @@ using corvane_bench::PhaseReport;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInfoRequests = 2000;
+constexpr int kTlsRequests = 200;    // over TLS, where each new connection costs a handshake
 constexpr int kWarmupRequests = 20;  // before the timed section: connections, lazy set-up, arenas
 constexpr int kBoxCount = 5000;
 constexpr int kChunk = 100;
 constexpr int kListingRounds = 5;  // listings per phase; the median time is shown
+constexpr int kRounds = 5;         // interleaved rounds of all phases; the median round is shown
 constexpr auto kWaitLimit = std::chrono::seconds(60);  // for any one wait on the facade
 constexpr int kPhaseLimitSeconds = 120;                // for a whole phase's process
 // As the library does for "PREPARING_NOW": pause, ask again, give up after this many.
@@ -50,7 +53,27 @@ constexpr int kPreparingMax = 200;
 struct Setup {
     std::string endpoint;      // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
     std::string vendor_base;   // the simulator's and the client's namespace base
+    bool keep_alive = false;   // one connection for all exchanges, or one per exchange
+    std::string tls_endpoint;  // the same service over https ("https://localhost:<port>/...")
+    std::string ca_file;       // the CA the simulator's certificate is signed by
+    int requests = kInfoRequests;
+    bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
+
+/// The same set-up over TLS, with fewer requests.
+Setup over_tls(const Setup& setup) {
+    Setup with = setup;
+    with.endpoint = setup.tls_endpoint;
+    with.requests = kTlsRequests;
+    return with;
+}
+
+/// The same set-up with connections kept.
+Setup kept(const Setup& setup) {
+    Setup with = setup;
+    with.keep_alive = true;
+    return with;
+}
 
 // The device's boxes for the run: user boxes 1..kBoxCount without password, whose name and
 // owner follow from the number so that every answer can be checked.
@@ -97,7 +120,9 @@ public:
 
     bool start(const Setup& setup, PhaseReport& report) {
         client_.set_vendor_namespace_base(setup.vendor_base.c_str());
-        if (!client_.set_server(setup.endpoint.c_str(), false)) {
+        client_.set_keep_alive(setup.keep_alive);
+        if (setup.tls()) client_.set_ssl_ca(setup.ca_file.c_str(), nullptr);
+        if (!client_.set_server(setup.endpoint.c_str(), setup.tls())) {
             report.fail("set_server refused " + setup.endpoint);
             return false;
         }
@@ -197,14 +222,14 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     MemoryWindow memory;
     memory.open(report);
     const auto start = Clock::now();
-    for (int k = 0; k < kInfoRequests; ++k) {
+    for (int k = 0; k < setup.requests; ++k) {
         if (!queue_get_info(host, k, report)) return;
         if (!all_at_once && !host.wait_for(static_cast<size_t>(k) + 1, report)) return;
     }
-    if (!host.wait_for(kInfoRequests, report)) return;
+    if (!host.wait_for(static_cast<size_t>(setup.requests), report)) return;
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     memory.close(report);
-    report.items = kInfoRequests;
+    report.items = setup.requests;
     const std::string error = host.first_error();
     if (!error.empty()) report.fail(error);
 }
@@ -306,9 +331,14 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
 /// A context set up as the library sets up its own: UTF-8 text both ways and no SIGPIPE on a
 /// reset connection. Installing the proxy on it installs the proxy's generated namespace
 /// table, as in the library's exchanges (the run compares the bodies both paths sent).
-struct soap* new_context() {
-    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_omode(ctx, SOAP_C_UTFSTRING);
+struct soap* new_context(const Setup& setup) {
+    // Kept connections need the flag in both directions.
+    const int keep = setup.keep_alive ? SOAP_IO_KEEPALIVE : 0;
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING | keep);
+    soap_set_omode(ctx, SOAP_C_UTFSTRING | keep);
+    if (setup.tls() && soap_ssl_client_context(ctx, SOAP_SSL_DEFAULT, nullptr, nullptr,
+                                               setup.ca_file.c_str(), nullptr, nullptr) != SOAP_OK)
+        std::fprintf(stderr, "corvane_bench: the raw context refused the CA file\n");
     ctx->socket_flags = MSG_NOSIGNAL;
     return ctx;
 }
@@ -395,7 +425,7 @@ bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::s
 // request; otherwise one context serves every exchange, as a plain caller of the proxy would.
 void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
     const std::string action = action_of(setup, "get_detail_box_information");
-    struct soap* ctx = new_context();
+    struct soap* ctx = new_context(setup);
     DetailRow row;
     {
         BoxInformationProxy proxy(ctx);
@@ -413,8 +443,8 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
     if (fresh_context) {
         free_context(ctx);
         ctx = nullptr;
-        for (int k = 0; k < kInfoRequests && report.ok; ++k) {
-            struct soap* one = new_context();
+        for (int k = 0; k < setup.requests && report.ok; ++k) {
+            struct soap* one = new_context(setup);
             {
                 BoxInformationProxy proxy(one);
                 raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
@@ -423,12 +453,12 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         }
     } else {
         BoxInformationProxy proxy(ctx);
-        for (int k = 0; k < kInfoRequests && report.ok; ++k)
+        for (int k = 0; k < setup.requests && report.ok; ++k)
             raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
     }
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     memory.close(report);
-    report.items = kInfoRequests;
+    report.items = setup.requests;
     if (ctx) free_context(ctx);
 }
 
@@ -520,7 +550,7 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
 }
 
 void raw_listing(const Setup& setup, PhaseReport& report) {
-    struct soap* ctx = new_context();
+    struct soap* ctx = new_context(setup);
     {
         BoxInformationProxy proxy(ctx);
         DetailRow warm;
@@ -564,12 +594,29 @@ const PhaseKind kPhases[] = {
      [](const Setup& s, PhaseReport& r) { raw_get_info(s, true, r); }},
     {"facade-listing", "facade listing", facade_listing},
     {"raw-listing", "raw listing", raw_listing},
+    {"facade-queued-kept", "facade, all queued, kept connection",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(s), true, r); }},
+    {"raw-one-context-kept", "raw proxy, one context, kept connection",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(s), false, r); }},
+    {"facade-serial-kept", "facade, one after another, kept",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(s), false, r); }},
+    {"facade-tls", "facade over TLS, all queued",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(over_tls(s), true, r); }},
+    {"raw-tls", "raw proxy over TLS, one context",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(over_tls(s), false, r); }},
+    {"facade-tls-kept", "facade over TLS, all queued, kept",
+     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(over_tls(s)), true, r); }},
+    {"raw-tls-kept", "raw proxy over TLS, one context, kept",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(over_tls(s)), false, r); }},
+    {"facade-listing-kept", "facade listing, kept", [](const Setup& s, PhaseReport& r) { facade_listing(kept(s), r); }},
+    {"raw-listing-kept", "raw listing, kept", [](const Setup& s, PhaseReport& r) { raw_listing(kept(s), r); }},
 };
 constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
 struct PhaseRun {
     PhaseReport report;
     size_t simulator_requests = 0;   // what the simulator received during the phase
+    unsigned long connections = 0;   // connections it accepted during the phase
     std::string first_detail_body;   // the first get_detail request body it received
 };
 
@@ -582,6 +629,8 @@ int run_phase_process(int argc, char** argv) {
         if (key == "--phase") name = argv[i + 1];
         else if (key == "--endpoint") setup.endpoint = argv[i + 1];
         else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
+        else if (key == "--tls-endpoint") setup.tls_endpoint = argv[i + 1];
+        else if (key == "--ca") setup.ca_file = argv[i + 1];
     }
     PhaseReport report;
     const PhaseKind* kind = nullptr;
@@ -589,8 +638,10 @@ int run_phase_process(int argc, char** argv) {
         if (name == k.name) kind = &k;
     // Only the simulator this run started is a peer: an endpoint off loopback is refused.
     if (!kind) report.fail("unknown phase " + name);
-    else if (setup.endpoint.compare(0, 17, "http://127.0.0.1:") != 0)
-        report.fail("the endpoint must be on 127.0.0.1: " + setup.endpoint);
+    else if (setup.endpoint.compare(0, 17, "http://127.0.0.1:") != 0 ||
+             setup.tls_endpoint.compare(0, 18, "https://localhost:") != 0)
+        report.fail("the endpoints must be on the loopback: " + setup.endpoint + " " +
+                    setup.tls_endpoint);
     else kind->body(setup, report);
     return corvane_bench::send_report(report) ? 0 : 3;
 }
@@ -603,10 +654,12 @@ void print_usage() {
         "usage: corvane_bench\n"
         "Starts the device simulator on 127.0.0.1 (a free port) with %d user boxes and measures,\n"
         "in one run, the library's facade against the generated SOAP proxy called directly:\n"
-        "%d box-detail requests, and %d listings of %d boxes in chunks of %d. Prints rates,\n"
-        "times, peak memory and the ratios facade/raw; it judges no figure. Exit status 0 when\n"
-        "every answer was as expected, 1 (with the reason) otherwise.\n",
-        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk);
+        "%d box-detail requests, and %d listings of %d boxes in chunks of %d, each with a new\n"
+        "connection per exchange and with one kept connection, in %d interleaved rounds. Prints\n"
+        "rates, times, peak memory and the ratios facade/raw and kept/not kept of the median\n"
+        "rounds; it judges no figure. Exit status 0 when every answer was as expected, 1 (with\n"
+        "the reason) otherwise.\n",
+        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk, kRounds);
 }
 
 }  // namespace
@@ -625,7 +678,7 @@ int main(int argc, char** argv) {
     corvane::sim::Simulator sim;
     corvane::sim::Simulator::Options options;
     options.http_port = 0;    // a free port on 127.0.0.1
-    options.https_port = -1;  // plain HTTP: the figures are about the client, not about TLS
+    options.https_port = 0;   // also a free port, for the TLS phases
     options.seed = false;
     std::string error;
     if (!sim.start(options, &error)) {
@@ -638,30 +691,44 @@ int main(int argc, char** argv) {
     setup.vendor_base = options.vendor_namespace_base;
     setup.endpoint = "http://127.0.0.1:" + std::to_string(sim.http_port()) +
                      corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    // The certificate is made out to localhost; the simulator listens on 127.0.0.1 alone.
+    setup.tls_endpoint = "https://localhost:" + std::to_string(sim.https_port()) +
+                         corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    setup.ca_file = sim.ca_file();
 
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
                 sim.http_port(), kBoxCount, std::thread::hardware_concurrency());
     std::printf("each phase runs in a fresh process of its own, one after another; the simulator\n"
-                "serves from this one; every exchange is one request on a new loopback connection\n\n");
+                "serves from this one; \"kept\" phases keep one loopback connection for all\n"
+                "their exchanges, the others open a new one per exchange\n\n");
 
-    PhaseRun runs[kPhaseCount];
+    // Rounds of every phase in turn, so that a slower stretch of the machine weighs on all of
+    // them alike; each phase is then shown by its median round.
+    std::vector<PhaseRun> rounds[kPhaseCount];
     bool all_ok = true;
-    for (size_t i = 0; i < kPhaseCount; ++i) {
-        sim.clear_requests();
-        runs[i].report = corvane_bench::run_phase(
-            {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base", setup.vendor_base},
-            kPhaseLimitSeconds);
-        const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
-        runs[i].simulator_requests = seen.size();
-        for (const corvane::sim::RecordedRequest& r : seen) {
-            if (r.operation.find("get_detail_box_information") != std::string::npos) {
-                runs[i].first_detail_body = r.body;
-                break;
+    for (int round = 0; round < kRounds && all_ok; ++round) {
+        for (size_t i = 0; i < kPhaseCount && all_ok; ++i) {
+            PhaseRun run;
+            sim.clear_requests();
+            const unsigned long accepted_before = sim.connections_accepted();
+            run.report = corvane_bench::run_phase(
+                {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base",
+                 setup.vendor_base, "--tls-endpoint", setup.tls_endpoint, "--ca", setup.ca_file},
+                kPhaseLimitSeconds);
+            run.connections = sim.connections_accepted() - accepted_before;
+            const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
+            run.simulator_requests = seen.size();
+            for (const corvane::sim::RecordedRequest& r : seen) {
+                if (r.operation.find("get_detail_box_information") != std::string::npos) {
+                    run.first_detail_body = r.body;
+                    break;
+                }
             }
-        }
-        if (!runs[i].report.ok) {
-            all_ok = false;
-            std::fprintf(stderr, "corvane_bench: %s: %s\n", kPhases[i].label, runs[i].report.error);
+            if (!run.report.ok) {
+                all_ok = false;
+                std::fprintf(stderr, "corvane_bench: %s: %s\n", kPhases[i].label, run.report.error);
+            }
+            rounds[i].push_back(std::move(run));
         }
     }
     sim.clear_requests();
@@ -670,6 +737,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane_bench: FAILED (no figures are shown when a phase fails)\n");
         return 1;
     }
+    PhaseRun runs[kPhaseCount];
+    double slowest[kPhaseCount];
+    double fastest[kPhaseCount];
+    for (size_t i = 0; i < kPhaseCount; ++i) {
+        std::vector<PhaseRun>& r = rounds[i];
+        std::sort(r.begin(), r.end(),
+                  [](const PhaseRun& a, const PhaseRun& b) { return rate(a.report) < rate(b.report); });
+        runs[i] = r[r.size() / 2];
+        slowest[i] = rate(r.front().report);
+        fastest[i] = rate(r.back().report);
+    }
+    std::printf("%d interleaved rounds of every phase; each figure is the phase's median round\n\n",
+                kRounds);
 
     const PhaseReport& queued = runs[0].report;
     const PhaseReport& raw = runs[1].report;
@@ -677,15 +757,27 @@ int main(int argc, char** argv) {
     const PhaseReport& raw_fresh = runs[3].report;
     const PhaseReport& list_facade = runs[4].report;
     const PhaseReport& list_raw = runs[5].report;
+    const PhaseReport& queued_kept = runs[6].report;
+    const PhaseReport& raw_kept = runs[7].report;
+    const PhaseReport& serial_kept = runs[8].report;
+    const PhaseReport& tls_facade = runs[9].report;
+    const PhaseReport& tls_raw = runs[10].report;
+    const PhaseReport& tls_facade_kept = runs[11].report;
+    const PhaseReport& tls_raw_kept = runs[12].report;
+    const PhaseReport& list_facade_kept = runs[13].report;
+    const PhaseReport& list_raw_kept = runs[14].report;
+    auto print_rate_line = [&](size_t i) {
+        const PhaseReport& r = runs[i].report;
+        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  peak RSS +%.2f MiB  (%zu "
+                    "requests, %lu connections seen)\n",
+                    kPhases[i].label, rate(r), slowest[i], fastest[i],
+                    1e6 * r.seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
+                    runs[i].simulator_requests, runs[i].connections);
+    };
 
     std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
                 kWarmupRequests);
-    for (size_t i = 0; i < 4; ++i) {
-        const PhaseReport& r = runs[i].report;
-        std::printf("   %-38s %6.0f req/s  %6.1f us/req  peak RSS +%.2f MiB  (%zu requests seen)\n",
-                    kPhases[i].label, rate(r), 1e6 * r.seconds / static_cast<double>(r.items),
-                    mib(r.peak_growth_kb()), runs[i].simulator_requests);
-    }
+    for (size_t i : {0, 1, 2, 3, 6, 7, 8}) print_rate_line(i);
     std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
     std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
                 rate(queued) / rate(raw));
@@ -693,6 +785,14 @@ int main(int argc, char** argv) {
                 rate(serial) / rate(raw));
     std::printf("     raw with a new context per call / raw with one context           %.2f\n",
                 rate(raw_fresh) / rate(raw));
+    std::printf("   with the connection kept on both sides\n");
+    std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
+                rate(queued_kept) / rate(raw_kept));
+    std::printf("     facade/raw, one after another                                    %.2f\n",
+                rate(serial_kept) / rate(raw_kept));
+    std::printf("   kept / a connection per exchange: facade queued %.2f, facade serial %.2f, raw %.2f\n",
+                rate(queued_kept) / rate(queued), rate(serial_kept) / rate(serial),
+                rate(raw_kept) / rate(raw));
     const std::string& facade_body = runs[0].first_detail_body;
     const std::string& raw_body = runs[1].first_detail_body;
     // The library's envelope declares the namespaces of all five device services, the
@@ -702,14 +802,23 @@ int main(int argc, char** argv) {
                 facade_body == raw_body ? " (identical)"
                                         : " (the facade declares every service's namespace)");
 
-    std::printf("\n2. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
+    std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
+                kTlsRequests, kWarmupRequests);
+    for (size_t i : {9, 10, 11, 12}) print_rate_line(i);
+    std::printf("   ratio facade/raw: a connection per exchange %.2f, kept %.2f\n",
+                rate(tls_facade) / rate(tls_raw), rate(tls_facade_kept) / rate(tls_raw_kept));
+    std::printf("   kept / a connection per exchange: facade %.2f, raw %.2f\n",
+                rate(tls_facade_kept) / rate(tls_facade), rate(tls_raw_kept) / rate(tls_raw));
+
+    std::printf("\n3. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
-    for (size_t i = 4; i < 6; ++i) {
+    for (size_t i : {4, 5, 13, 14}) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-15s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
-                    "  (%zu requests seen)\n",
+        std::printf("   %-21s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
+                    "  (%zu requests, %lu connections seen)\n",
                     kPhases[i].label, 1e3 * r.seconds, 1e3 * r.min_seconds, 1e3 * r.max_seconds, r.items,
-                    mib(r.peak_growth_kb()), r.rss_before_kb, r.hwm_after_kb, runs[i].simulator_requests);
+                    mib(r.peak_growth_kb()), r.rss_before_kb, r.hwm_after_kb, runs[i].simulator_requests,
+                    runs[i].connections);
     }
     char memory_ratio[64] = "n/a (no growth in the raw phase)";
     if (list_raw.peak_growth_kb() > 0)
@@ -718,6 +827,10 @@ int main(int argc, char** argv) {
                           static_cast<double>(list_raw.peak_growth_kb()));
     std::printf("   ratio facade/raw: median time %.2f, peak RSS growth %s\n",
                 list_facade.seconds / list_raw.seconds, memory_ratio);
+    std::printf("   ratio facade/raw with kept connections: median time %.2f; kept/not kept: facade "
+                "%.2f, raw %.2f\n",
+                list_facade_kept.seconds / list_raw_kept.seconds,
+                list_facade_kept.seconds / list_facade.seconds, list_raw_kept.seconds / list_raw.seconds);
 
     bool all_reset = true;
     for (const PhaseRun& run : runs) all_reset = all_reset && run.report.hwm_reset;

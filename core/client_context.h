@@ -74,6 +74,8 @@ struct CallSettings {
     /// The most bytes one answer may bring, headers included: a device that sends more is cut
     /// off, so that it cannot make the client hold what it likes.
     unsigned long long answer_limit_bytes = 64ull << 20;
+    /// Keep the connection to the device between requests.
+    bool keep_alive = true;
 };
 
 class ClientContext {
@@ -142,6 +144,8 @@ private:
 /// The context of a client. Declared here for the worker and the engine, defined by the facade.
 std::shared_ptr<ClientContext> context_of(const MfpSoapClient& client);
 
+class SoapSession;
+
 /// One request on its way through the engine: the client it runs for and the settings it
 /// runs with.
 struct Call {
@@ -149,6 +153,8 @@ struct Call {
     CallSettings settings;
     /// The HTTP status of the last answer its exchanges received, 0 when none arrived.
     int http_status = 0;
+    /// The SOAP context its worker keeps between requests; null: each exchange makes its own.
+    SoapSession* session = nullptr;
 };
 
 }  // namespace detail

@@ -121,7 +121,14 @@ int SoapThread::Run() {
     std::unique_lock<std::mutex> access(control->access);
     auto* queue_event = static_cast<platform::Event*>(queue.get_queue_event());
     while (running_ && !control->abandoned) {
-        int which = platform::Event::wait_any(stop_event_, *queue_event);
+        // While the engine keeps a connection open, the wait ends when it has idled enough.
+        const long idle = engine_ ? engine_->idle_connection_msec() : -1;
+        int which = platform::Event::wait_any(stop_event_, *queue_event,
+                                              idle < 0 ? platform::Event::INFINITE_WAIT : idle);
+        if (which < 0) {
+            engine_->close_idle_connection();
+            continue;
+        }
         if (which == 0) {
             running_ = false;
             log.puts(Log::FINE, "SoapThread::Run() ...stopping...");

@@ -6,13 +6,17 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <memory>
 #include <typeinfo>
 
 #include "core/operation.h"
+#include "engine/soap_session.h"
 #include "wire/generated.h"
 
 namespace corvane {
@@ -134,11 +138,35 @@ constexpr size_t RECV_DUMP_BYTES = 1100;  // eleven pieces of 100 bytes
 constexpr unsigned MAX_NESTING = 100;     // the schema's answers nest fewer than 20 levels
 }
 
-CallFrame::CallFrame(const RequestInfo& request, Call& call)
-    : call_(call), client_(call.client), request_(request), endpoint_(request.get_soap_uri()) {
+struct soap* new_soap_context() {
     init_tls_once();
-    ctx_ = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_omode(ctx_, SOAP_C_UTFSTRING);
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
+    if (ctx) soap_set_omode(ctx, SOAP_C_UTFSTRING);
+    return ctx;
+}
+
+void setup_tls(struct soap* ctx, const CallSettings& s) {
+    const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
+    const char* capath = s.ca_dir.empty() ? nullptr : s.ca_dir.c_str();
+    if (!cafile && !capath) capath = "/etc/ssl/certs";  // the system's CA store
+    // The device's certificate and name are verified, and nothing older than TLS 1.2 is
+    // spoken, whatever the host's OpenSSL would still accept.
+    if (soap_ssl_client_context(ctx,
+                                SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_TLSv1_2 |
+                                    SOAP_TLSv1_3,
+                                nullptr, nullptr, cafile, capath, nullptr) != SOAP_OK)
+        LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
+}
+
+CallFrame::CallFrame(const RequestInfo& request, Call& call)
+    : call_(call), client_(call.client), request_(request), endpoint_(request.get_soap_uri()),
+      session_(call.session) {
+    if (session_) {
+        ctx_ = session_->begin(endpoint_, call_.settings);
+    } else {
+        ctx_ = new_soap_context();
+        if (endpoint_.compare(0, 6, "https:") == 0) setup_tls(ctx_, call_.settings);
+    }
     // Both tables of the library have the same content: calls go out as SOAP 1.2 whatever the
     // SOAP 1.1 flag says.
     install_namespaces();
@@ -149,6 +177,7 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     orig_send_ = ctx_->fsend;
     ctx_->frecv = &CallFrame::capture_recv;
     ctx_->fsend = &CallFrame::capture_send;
+    apply_proxy();
     // Bounds on what a device can make the client wait for or hold: time-outs, the size of one
     // answer, and a nesting depth far beyond the schema's (the stack's own default would let a
     // hostile answer exhaust the stack).
@@ -159,24 +188,16 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     ctx_->transfer_timeout = static_cast<int>(limits.io_timeout_sec);
     ctx_->recv_maxlength = limits.answer_limit_bytes;
     ctx_->maxlevel = MAX_NESTING;
-    if (endpoint_.compare(0, 6, "https:") == 0) {
-        const CallSettings& s = call_.settings;
-        const char* cafile = s.ca_file.empty() ? nullptr : s.ca_file.c_str();
-        const char* capath = s.ca_dir.empty() ? nullptr : s.ca_dir.c_str();
-        if (!cafile && !capath) capath = "/etc/ssl/certs";  // the system's CA store
-        // The device's certificate and name are verified, and nothing older than TLS 1.2 is
-        // spoken, whatever the host's OpenSSL would still accept.
-        if (soap_ssl_client_context(ctx_,
-                                    SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_TLSv1_2 |
-                                        SOAP_TLSv1_3,
-                                    nullptr, nullptr, cafile, capath, nullptr) != SOAP_OK)
-            LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
-    }
 }
 
 CallFrame::~CallFrame() {
-    // The descriptor is closed below and its number may be reused: an abort must not reach it.
+    // The descriptor may be closed below and its number reused: an abort must not reach it.
     client_.abort_slot.forget_socket();
+    if (session_) {
+        // An aborted exchange may have left its connection anywhere in an answer.
+        session_->end(call_.settings.keep_alive && !client_.abort_slot.aborted());
+        return;
+    }
     soap_destroy(ctx_);
     soap_end(ctx_);
     soap_free(ctx_);
@@ -195,6 +216,8 @@ const char* CallFrame::action(const char* operation) {
 }
 
 void CallFrame::prepare() {
+    answer_bytes_ = 0;
+    peer_closed_ = false;
     if (client_.user_token.empty()) {
         ctx_->header = nullptr;
         return;
@@ -206,12 +229,67 @@ void CallFrame::prepare() {
     ctx_->header = header;
 }
 
+void CallFrame::apply_proxy() {
+    const ProxySettings& proxy = call_.settings.proxy;
+    const bool use = proxy.use && !proxy.host.empty();
+    // The strings live in the request's settings, as long as the exchange.
+    ctx_->proxy_host = use ? proxy.host.c_str() : nullptr;
+    const int port = use ? std::atoi(proxy.port.c_str()) : 0;
+    ctx_->proxy_port = port > 0 ? port : 8080;
+    ctx_->proxy_userid = use && proxy.auth ? proxy.user.c_str() : nullptr;
+    ctx_->proxy_passwd = use && proxy.auth ? proxy.pass.c_str() : nullptr;
+    orig_header_ = ctx_->fposthdr;
+    ctx_->fposthdr = &CallFrame::capture_header;
+}
+
+int CallFrame::capture_header(struct soap* ctx, const char* key, const char* value) {
+    auto* self = static_cast<CallFrame*>(ctx->user);
+    // The stack repeats the proxy's credentials inside a TLS tunnel, where only the device
+    // reads them: they go to the proxy alone, on the CONNECT (sent before TLS starts).
+    if (ctx->ssl && key && strcasecmp(key, "Proxy-Authorization") == 0) return SOAP_OK;
+    return self->orig_header_(ctx, key, value);
+}
+
+bool CallFrame::reuses_connection() {
+    if (!soap_valid_socket(ctx_->socket)) return false;
+    if (soap_poll(ctx_) == SOAP_OK) return true;
+    soap_force_closesock(ctx_);
+    return false;
+}
+
+bool CallFrame::closed_before_answer(int status) const {
+    return status != SOAP_OK && answer_bytes_ == 0 && peer_closed_ && !client_.abort_slot.aborted();
+}
+
+void CallFrame::prepare_resend() {
+    soap_force_closesock(ctx_);
+    stream_ended_ = false;
+    received_.clear();
+    prepare();
+}
+
+namespace {
+// After a read that ended the stream or a write that failed: whether the peer closed the
+// connection, as opposed to a time-out, which leaves it open and silent.
+bool peer_has_closed(struct soap* ctx) {
+    if (ctx->errnum == ECONNRESET || ctx->errnum == EPIPE) return true;
+    if (!soap_valid_socket(ctx->socket)) return false;
+    char byte;
+    const ssize_t got = ::recv(ctx->socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE));
+}
+}  // namespace
+
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return 0;
     size_t n = self->orig_recv_(ctx, buf, len);
-    if (n == 0) self->stream_ended_ = true;
+    if (n == 0) {
+        self->stream_ended_ = true;
+        if (self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
+    }
+    self->answer_bytes_ += n;
     if (n > 0 && self->received_.size() < RECV_DUMP_BYTES)
         self->received_.append(buf, std::min(n, RECV_DUMP_BYTES - self->received_.size()));
     return n;
@@ -221,7 +299,9 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return SOAP_EOF;
-    return self->orig_send_(ctx, buf, len);
+    const int rc = self->orig_send_(ctx, buf, len);
+    if (rc != SOAP_OK && self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
+    return rc;
 }
 
 int CallFrame::finish(int status) {
@@ -243,6 +323,8 @@ int CallFrame::finish(int status) {
     // any other that ends early.
     const bool ended_early = stream_ended_;
     stream_ended_ = false;
+    // A failed call may leave its connection anywhere in an answer: never reuse it.
+    if (status != SOAP_OK) soap_force_closesock(ctx_);
     if (ended_early && status != SOAP_OK && status == http && http >= 200 && http <= 299)
         return SOAP_EOF;
     return status;

@@ -1,6 +1,6 @@
 #pragma once
-// The common frame of every SOAP exchange of the known methods: one SOAP context per call,
-// TLS trust, text modes, the namespace table of the request's vendor base, the security header
+// The common frame of every SOAP exchange of the known methods: the SOAP context of the call
+// (the worker's, reset, or one of its own), TLS trust, text modes, the namespace table of the request's vendor base, the security header
 // while the client has a user token, the receive dump, and the mapping of failures into the
 // result.
 #include <corvane/request.h>
@@ -34,6 +34,14 @@ public:
     const char* action(const char* operation);
     /// Attaches the security header while the client has a user token; call before each call.
     void prepare();
+    /// Before a call: true when it goes out on a connection kept from an earlier call (one the
+    /// device has visibly closed meanwhile is closed here, and the call opens a new one).
+    bool reuses_connection();
+    /// After a failed call on a kept connection: true when the device closed that connection
+    /// before any byte of an answer arrived, so that the request can go out once more.
+    bool closed_before_answer(int status) const;
+    /// Closes the connection and prepares the call again, for its one repetition.
+    void prepare_resend();
     /// After each call: logs the start of what was received (secrets masked), notes the HTTP
     /// status of the answer, if one arrived, in the call, and returns the call's `status` as
     /// the exchange reports it (SOAP_EOF for an answer the peer cut short).
@@ -48,6 +56,10 @@ public:
 private:
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
     static int capture_send(struct soap* ctx, const char* buf, size_t len);
+    static int capture_header(struct soap* ctx, const char* key, const char* value);
+
+    /// Sends through the proxy when the request's settings say so, with its credentials.
+    void apply_proxy();
 
     void log_received();
 
@@ -56,11 +68,15 @@ private:
     ClientContext& client_;
     const RequestInfo& request_;
     std::string endpoint_;
+    SoapSession* session_;  // the worker's context, or null for a context of the frame's own
     std::string action_;
     std::string received_;  // the start of the reply, for the receive dump
     bool stream_ended_ = false;  // the peer closed the connection while the stack still read
+    size_t answer_bytes_ = 0;    // bytes of the current call's answer received so far
+    bool peer_closed_ = false;   // the current call found its connection closed by the peer
     size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
+    int (*orig_header_)(struct soap*, const char*, const char*) = nullptr;
 };
 
 /// After an exchange: status 401 gives result code 7, 307 gives 9 (unless `map_redirect` is
@@ -85,6 +101,11 @@ bool is_secret_name(const std::string& name);
 
 /// The SOAP runtime's one-time TLS initialisation.
 void init_tls_once();
+
+/// A new context in the library's text modes.
+struct soap* new_soap_context();
+/// Arms `ctx` to verify the device's certificate and host name against the trust of `settings`.
+void setup_tls(struct soap* ctx, const CallSettings& settings);
 
 }  // namespace detail
 }  // namespace corvane

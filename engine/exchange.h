@@ -40,12 +40,25 @@ public:
     template <class Out, class Send>
     int call(const char* operation, Out& out, Send&& send) {
         frame_.prepare();
+        const bool kept = frame_.reuses_connection();
+        int status = once(operation, out, send);
+        // A kept connection the device closed before answering: the request goes out once
+        // more on a new connection, and only then; never once any byte of an answer came.
+        if (kept && frame_.closed_before_answer(status)) {
+            frame_.prepare_resend();
+            status = once(operation, out, send);
+        }
+        return frame_.finish(status);
+    }
+
+    template <class Out, class Send>
+    int once(const char* operation, Out& out, Send& send) {
         int status = send(proxy_, frame_.endpoint(), frame_.action(operation));
         if (status == SOAP_OK) {
             const std::string tag = std::string(prefix_) + ":" + operation + "Response";
             status = detail::receive_response(frame_.soap(), out, tag.c_str());
         }
-        return frame_.finish(status);
+        return status;
     }
 
     /// True for an answer the operation accepts: no stack error, the device's "SUCCESS" and

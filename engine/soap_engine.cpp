@@ -12,6 +12,7 @@
 #include "core/operation.h"
 #include "engine/base64.h"
 #include "engine/call_frame.h"
+#include "engine/soap_session.h"
 #include "legacy/soap_toolkit.h"
 #include "stdsoap2.h"
 
@@ -58,7 +59,9 @@ void log_param(Log& log, const SoapParam& p) {
 
 }  // namespace
 
-SoapWrapper_MsSoap2::SoapWrapper_MsSoap2() = default;
+SoapWrapper_MsSoap2::SoapWrapper_MsSoap2() : session_(std::make_unique<detail::SoapSession>()) {}
+
+SoapWrapper_MsSoap2::~SoapWrapper_MsSoap2() = default;
 
 void SoapWrapper_MsSoap2::set_mfp_soap_client(MfpSoapClient* client) {
     SoapWrapper::set_mfp_soap_client(client);
@@ -73,6 +76,12 @@ void SoapWrapper_MsSoap2::abort() {
 
 void SoapWrapper_MsSoap2::stop_requested() {
     if (context_) context_->abort_slot.request_stop();
+}
+
+long SoapWrapper_MsSoap2::idle_connection_msec() { return session_->idle_msec_left(); }
+
+void SoapWrapper_MsSoap2::close_idle_connection() {
+    if (session_->idle_msec_left() == 0) session_->close_connection();
 }
 
 bool SoapWrapper_MsSoap2::is_known_method(const std::string& method) {
@@ -94,6 +103,7 @@ ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
     detail::ClientContext& client = *context_;
     // The settings this request runs with, whatever a host thread changes meanwhile.
     detail::Call call{client, client.settings()};
+    call.session = session_.get();
     // Each request starts with a clean fault record, so a failure never shows an older one.
     client.clear_fault();
     client.abort_slot.reset();

@@ -11,15 +11,19 @@ namespace corvane {
 namespace detail {
 class ClientContext;
 struct Call;
+class SoapSession;
 }
 
 class SoapWrapper_MsSoap2 : public SoapWrapper {
 public:
     SoapWrapper_MsSoap2();
+    ~SoapWrapper_MsSoap2() override;
     ResultInfo* exec(RequestInfo& request) override;
     void set_mfp_soap_client(MfpSoapClient* client) override;
     void abort() override;
     void stop_requested() override;
+    long idle_connection_msec() override;
+    void close_idle_connection() override;
 
     /// True when `method` is the request element of a service the SOAP stack knows.
     static bool is_known_method(const std::string& method);
@@ -40,6 +44,8 @@ private:
     ResultInfo* exception_result(RequestInfo& request, const char* what, bool platform_error);
 
     std::shared_ptr<detail::ClientContext> context_;
+    /// The SOAP context of this worker's requests; used on the worker thread only.
+    std::unique_ptr<detail::SoapSession> session_;
 };
 
 class SoapWrapper_MsSoap3 : public SoapWrapper_MsSoap2 {

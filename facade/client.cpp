@@ -195,6 +195,15 @@ bool MfpSoapClient::set_login_key_texts(const char* text7, const char* text8) {
     return true;
 }
 
+void MfpSoapClient::set_keep_alive(bool keep) {
+    LogManager::log().puts(Log::FINE, "MfpSoapClient::set_keep_alive(%s)", keep ? "on" : "off");
+    context_->update([&](detail::CallSettings& s) { s.keep_alive = keep; });
+}
+
+bool MfpSoapClient::get_keep_alive() const {
+    return context_->read([](const detail::CallSettings& s) { return s.keep_alive; });
+}
+
 // Read when a worker starts, on the thread that starts it.
 void MfpSoapClient::set_engine_factory(EngineFactory factory) {
     context_->engine_factory = std::move(factory);

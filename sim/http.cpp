@@ -30,8 +30,10 @@ std::string trim(const std::string& text) {
 class Reader {
 public:
     Reader(const std::function<size_t(char*, size_t)>& read,
-           std::chrono::steady_clock::time_point deadline)
-        : read_(read), deadline_(deadline) {}
+           std::chrono::steady_clock::time_point deadline, std::string& buffer)
+        : read_(read), deadline_(deadline), buffer_(buffer) {}
+    // What was read past the end of the request stays in the buffer for the next one.
+    ~Reader() { buffer_.erase(0, pos_); }
 
     bool fill() {
         if (++reads_ > kMaxReads || std::chrono::steady_clock::now() > deadline_) return false;
@@ -65,7 +67,7 @@ public:
 private:
     const std::function<size_t(char*, size_t)>& read_;
     std::chrono::steady_clock::time_point deadline_;
-    std::string buffer_;
+    std::string& buffer_;
     size_t pos_ = 0;
     int reads_ = 0;
 };
@@ -75,8 +77,9 @@ private:
 ReadStatus read_http_request(const std::function<size_t(char*, size_t)>& read,
                              const std::function<bool(const std::string&)>& write,
                              std::chrono::steady_clock::time_point deadline,
-                             HttpRequest& request) {
-    Reader reader(read, deadline);
+                             HttpRequest& request, std::string* pending) {
+    std::string own;
+    Reader reader(read, deadline, pending ? *pending : own);
     std::string line;
     if (!reader.line(line, kMaxHeaderBytes)) return reader.empty() ? ReadStatus::closed
                                                                     : ReadStatus::malformed;
@@ -149,6 +152,29 @@ std::string serialize_for_parser(const HttpRequest& request) {
     out += "content-length: " + std::to_string(request.body.size()) + "\r\n\r\n";
     out += request.body;
     return out;
+}
+
+bool wants_keep_alive(const HttpRequest& request) {
+    auto found = request.headers.find("connection");
+    const std::string value = found == request.headers.end() ? std::string() : lower(found->second);
+    if (request.version == "HTTP/1.1") return value.find("close") == std::string::npos;
+    return value.find("keep-alive") != std::string::npos;
+}
+
+void set_connection(std::string& answer, bool keep) {
+    const size_t head_end = answer.find("\r\n\r\n");
+    if (head_end == std::string::npos) return;
+    const std::string line = std::string("Connection: ") + (keep ? "keep-alive" : "close");
+    // Header names are compared without case; the first line is the status line.
+    const std::string head = lower(answer.substr(0, head_end));
+    size_t at = head.find("\r\nconnection:");
+    if (at == std::string::npos) {
+        answer.insert(head_end, "\r\n" + line);
+        return;
+    }
+    at += 2;
+    const size_t end = head.find("\r\n", at);
+    answer.replace(at, (end == std::string::npos ? head_end : end) - at, line);
 }
 
 const char* reason_phrase(int status) {

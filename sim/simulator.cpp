@@ -1,5 +1,6 @@
-// The simulator's transport: listeners, one thread per connection, recording, scripted faults,
-// and the hand-over of each request to the generated services.
+// The simulator's transport: listeners, one thread per connection (which serves requests until
+// the client or a scripted fault closes it, or it idles), recording, scripted faults, and the
+// hand-over of each request to the generated services.
 #include "sim/simulator.h"
 
 #include <arpa/inet.h>
@@ -29,7 +30,8 @@ namespace {
 
 constexpr int kMaxConnections = 64;
 constexpr int kBacklog = 64;
-constexpr int kIoTimeoutSeconds = 5;                   // per read or write on a connection
+constexpr int kIoTimeoutSeconds = 5;  // per read or write; also how long a kept connection idles
+constexpr int kMaxRequestsPerConnection = 1000;  // then the answer says "close"
 constexpr std::chrono::seconds kRequestDeadline{15};  // to read one whole request
 constexpr int kAcceptTimeoutSeconds = 1;              // the accept loop looks at `stopping`
 
@@ -123,6 +125,7 @@ struct Simulator::Impl {
     Listener https;
     bool running = false;
     std::atomic<bool> stopping{false};
+    std::atomic<unsigned long> accepted{0};  // connections accepted since start
 
     mutable std::mutex mutex;  // records, faults, connections
     std::condition_variable changed;
@@ -136,10 +139,10 @@ struct Simulator::Impl {
     void accept_loop(Listener* listener);
     void reap_finished(std::unique_lock<std::mutex>& lock);
     void serve_connection(unsigned long id, struct soap* soap, bool tls);
-    void serve_request(struct soap* soap, const HttpRequest& request, bool tls, int port);
+    bool serve_request(struct soap* soap, const HttpRequest& request, bool tls, int port, bool keep);
     std::optional<Fault> take_fault(const std::string& operation);
     bool wait_delay(std::chrono::milliseconds delay);
-    void send(struct soap* soap, std::string answer, bool truncate);
+    void send(struct soap* soap, std::string answer, bool truncate, bool keep = false);
     std::string soap_answer(struct soap* soap, const HttpRequest& request, const BodyElement& element,
                             const Fault* fault);
     std::string wsdl_answer(const HttpRequest& request, bool tls, int port);
@@ -214,6 +217,7 @@ void Simulator::Impl::accept_loop(Listener* listener) {
             }
             continue;
         }
+        ++accepted;
         struct soap* copy = soap_copy(master);
         // The copy owns the accepted socket now.
         master->socket = SOAP_INVALID_SOCKET;
@@ -269,25 +273,36 @@ void Simulator::Impl::serve_connection(unsigned long id, struct soap* soap, bool
         close_connection(id, soap);
         return;
     }
-    HttpRequest request;
     const auto read = [soap](char* buffer, size_t length) { return soap->frecv(soap, buffer, length); };
     const auto write = [soap](const std::string& text) {
         return soap->fsend(soap, text.data(), text.size()) == SOAP_OK;
     };
-    const ReadStatus status =
-        read_http_request(read, write, std::chrono::steady_clock::now() + kRequestDeadline, request);
-    if (status == ReadStatus::ok) {
-        serve_request(soap, request, tls, tls ? https.port : http.port);
-    } else if (status == ReadStatus::too_large) {
-        send(soap, http_answer(413, "text/plain", "request too large\n"), false);
-    } else if (status == ReadStatus::malformed) {
-        send(soap, http_answer(400, "text/plain", "malformed request\n"), false);
+    // Output modes (attachments) persist on a context: each request starts from the same ones.
+    const soap_mode imode = soap->imode;
+    const soap_mode omode = soap->omode;
+    std::string pending;  // read past the end of one request: the start of the next
+    for (int served = 0; served < kMaxRequestsPerConnection && !stopping; ++served) {
+        HttpRequest request;
+        const ReadStatus status = read_http_request(
+            read, write, std::chrono::steady_clock::now() + kRequestDeadline, request, &pending);
+        if (status == ReadStatus::too_large) {
+            send(soap, http_answer(413, "text/plain", "request too large\n"), false);
+        } else if (status == ReadStatus::malformed) {
+            send(soap, http_answer(400, "text/plain", "malformed request\n"), false);
+        }
+        if (status != ReadStatus::ok) break;
+        soap->imode = imode;
+        soap->omode = omode;
+        const bool keep = options.keep_alive && wants_keep_alive(request) &&
+                          served + 1 < kMaxRequestsPerConnection;
+        if (!serve_request(soap, request, tls, tls ? https.port : http.port, keep)) break;
     }
     close_connection(id, soap);
 }
 
-void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& request, bool tls,
-                                    int port) {
+// Answers one request; true when the connection stays open for the next one.
+bool Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& request, bool tls,
+                                    int port, bool keep) {
     const BodyElement element = body_element(request.body);
     if (options.record_requests) {
         RecordedRequest record;
@@ -304,9 +319,11 @@ void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
     const std::optional<Fault> fault =
         element.found ? take_fault(element.local_name) : std::optional<Fault>();
     const bool truncate = fault && fault->truncate;
+    // A cut answer ends its connection, as it would on a device that failed mid-answer.
+    keep = keep && !truncate;
     if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay))
-        return;  // stopped while waiting: the request gets no answer
-    if (fault && fault->drop) return;
+        return false;  // stopped while waiting: the request gets no answer
+    if (fault && fault->drop) return false;
     if (fault && fault->http_status != 0) {
         std::vector<std::pair<std::string, std::string>> extra;
         if (fault->http_status == 307) {
@@ -319,8 +336,8 @@ void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
         }
         const std::string body = "<html><body>" + std::to_string(fault->http_status) + " " +
                                  reason_phrase(fault->http_status) + "</body></html>\n";
-        send(soap, http_answer(fault->http_status, "text/html", body, extra), truncate);
-        return;
+        send(soap, http_answer(fault->http_status, "text/html", body, extra), truncate, keep);
+        return keep;
     }
     if (fault && fault->no_response) {
         send(soap,
@@ -329,19 +346,20 @@ void Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
                          "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
                          "<SOAP-ENV:Body></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
                          {}),
-             truncate);
-        return;
+             truncate, keep);
+        return keep;
     }
     if (request.method == "GET") {
-        send(soap, wsdl_answer(request, tls, port), truncate);
-        return;
+        send(soap, wsdl_answer(request, tls, port), truncate, keep);
+        return keep;
     }
     if (request.method != "POST") {
         send(soap, http_answer(405, "text/plain", "only POST and GET ?wsdl\n", {{"Allow", "GET, POST"}}),
-             truncate);
-        return;
+             truncate, keep);
+        return keep;
     }
-    send(soap, soap_answer(soap, request, element, fault ? &*fault : nullptr), truncate);
+    send(soap, soap_answer(soap, request, element, fault ? &*fault : nullptr), truncate, keep);
+    return keep && !(fault && fault->close_after);
 }
 
 std::optional<Fault> Simulator::Impl::take_fault(const std::string& operation) {
@@ -370,7 +388,8 @@ bool Simulator::Impl::wait_delay(std::chrono::milliseconds delay) {
     return !stopping;
 }
 
-void Simulator::Impl::send(struct soap* soap, std::string answer, bool truncate) {
+void Simulator::Impl::send(struct soap* soap, std::string answer, bool truncate, bool keep) {
+    set_connection(answer, keep);
     if (truncate) {
         // All the headers (with the full Content-Length) and half the body.
         const size_t header_end = answer.find("\r\n\r\n");
@@ -486,6 +505,7 @@ bool Simulator::start(const Options& options, std::string* error) {
     Impl& impl = *impl_;
     impl.options = options;
     impl.stopping = false;
+    impl.accepted = 0;
     impl.namespaces = std::make_unique<NamespaceTable>(options.vendor_namespace_base);
     if (options.seed) seed_sample_boxes(impl.state);
     if (options.https_port >= 0) {
@@ -539,6 +559,16 @@ void Simulator::stop() {
 }
 
 int Simulator::http_port() const { return impl_->http.port; }
+
+unsigned long Simulator::connections_accepted() const { return impl_->accepted; }
+
+int Simulator::connections_open() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    int open = 0;
+    for (const auto& entry : impl_->connections)
+        if (soap_valid_socket(entry.second.socket)) ++open;
+    return open;
+}
 
 int Simulator::https_port() const { return impl_->https.port; }
 

@@ -41,6 +41,8 @@ struct Fault {
     int times = -1;             // how many requests it applies to; -1: all
     int after = 0;              // how many requests of the operation pass untouched first
     bool no_response = false;   // answer an envelope whose body holds no response element
+    bool close_after = false;   // answer as usual (offering to keep the connection), then close
+                                // it, as a device whose idle time for it ran out
 };
 
 /// A box as the device keeps it; the fields of the box information entry.
@@ -221,6 +223,9 @@ public:
         /// Keep every request for requests(); a long-running simulator turns this off so that
         /// its memory does not grow with each request.
         bool record_requests = true;
+        /// Serve several requests per connection when the client asks for it; off answers
+        /// "Connection: close" to every request.
+        bool keep_alive = true;
     };
 
     Simulator();
@@ -235,6 +240,11 @@ public:
 
     int http_port() const;
     int https_port() const;
+    /// Connections accepted since start, on both listeners. A connection serves requests until
+    /// the client asks to close it, a scripted drop or truncation ends it, or it idles.
+    unsigned long connections_accepted() const;
+    /// Connections open now.
+    int connections_open() const;
     /// "127.0.0.1:<port>" style address of a listener, for building endpoints in tests.
     std::string http_address() const;
     /// PEM file of the throw-away CA that signed the HTTPS certificate (CN and SAN localhost,

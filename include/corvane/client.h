@@ -86,6 +86,11 @@ public:
     /// with nothing changed, unless they are of 7 and 8 bytes. They are secrets: never logged,
     /// and there is no getter.
     bool set_login_key_texts(const char* text7, const char* text8);
+    /// Whether the worker keeps its connection to the device open between requests and
+    /// between the pages of one listing (default on). A kept connection closes after 2 seconds
+    /// without a request, when the device changes and at stop; off opens one per request.
+    void set_keep_alive(bool keep);
+    bool get_keep_alive() const;
 
     // --- proxy ----------------------------------------------------------------------------
     /// Turn it on before set_server: the proxy decision is made when the device is set.

@@ -76,6 +76,11 @@ public:
     /// Called from another thread as soon as the service begins to stop: waits inside an
     /// exchange (a device that keeps answering that it is still preparing) end early.
     virtual void stop_requested() {}
+    /// On the worker thread, between requests: milliseconds until the engine's open connection
+    /// has idled long enough to be closed (0: now), or -1 when it holds none.
+    virtual long idle_connection_msec() { return -1; }
+    /// On the worker thread, when that time came: closes the connection if it is still idle.
+    virtual void close_idle_connection() {}
 
 protected:
     MfpSoapClient* client_ = nullptr;

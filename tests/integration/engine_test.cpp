@@ -10,6 +10,7 @@
 
 #include "core/client_context.h"
 #include "engine/soap_engine.h"
+#include "support/forwarding_proxy.h"
 #include "support/http_server.h"
 #include "support/sim_fixture.h"
 
@@ -288,6 +289,41 @@ TEST(Tls, VerifiesTheDeviceAgainstTheConfiguredCa) {
     }
 }
 
+// The worker keeps one SOAP context between requests: each request still runs with the trust
+// and the scheme it started with, never with what an earlier one set up.
+TEST(Tls, EachRequestRunsWithTheTrustAndSchemeItStartedWith) {
+    SimClient t(true);
+    const std::string https = t.endpoint;
+    const std::string http = "http://127.0.0.1:" + std::to_string(t.sim.http_port()) +
+                             "/ws/qv-wsdl/setting/box_information";
+    struct Step {
+        const char* ca_file;  // null: the system's store, which does not know the simulator's CA
+        bool tls;
+        RESULT_CODE code;
+    };
+    const std::string ca = t.sim.ca_file();
+    const Step steps[] = {
+        {ca.c_str(), true, RESULT_SUCCESS},
+        {nullptr, true, RESULT_SOAP_ERROR},
+        {ca.c_str(), true, RESULT_SUCCESS},
+        {ca.c_str(), false, RESULT_SUCCESS},
+        {nullptr, true, RESULT_SOAP_ERROR},
+    };
+    std::vector<bool> reached;
+    size_t done = 0;
+    for (const Step& step : steps) {
+        t.client.set_ssl_ca(step.ca_file, nullptr);
+        t.client.set_server((step.tls ? https : http).c_str(), step.tls);
+        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+        ASSERT_TRUE(t.results.wait_for(++done));
+        EXPECT_EQ(t.results.last().code, step.code) << "step " << done;
+        if (step.code == RESULT_SUCCESS) reached.push_back(step.tls);
+    }
+    std::vector<bool> recorded;
+    for (const auto& r : t.sim.requests()) recorded.push_back(r.tls);
+    EXPECT_EQ(recorded, reached);
+}
+
 TEST(Tls, RefusesACertificateMadeOutToAnotherHost) {
     LogCapture log;
     sim::Simulator s;
@@ -453,3 +489,62 @@ TEST(EngineFactory, ThreeOutcomes) {
     EXPECT_EQ(t.results.last().code, RESULT_NO_ENGINE);
     EXPECT_TRUE(t.sim.requests().empty());
 }
+
+// The known path through the proxy: with the option on and a decision of "Proxy" a box call
+// goes to the proxy with its credentials (over https on the CONNECT alone, never inside the
+// tunnel, where the device would read them); with the option off it goes directly.
+struct KnownProxyCase {
+    const char* name;
+    bool tls;
+    bool option;
+};
+
+class KnownPathProxy : public ::testing::TestWithParam<KnownProxyCase> {};
+
+TEST_P(KnownPathProxy, GoesThroughTheProxyWhileTheOptionIsOn) {
+    corvane_test::ProxyEnvGuard env;
+    LogCapture log;
+    const KnownProxyCase& c = GetParam();
+    corvane_test::ForwardingProxy proxy;  // outlives the client, whose connection it relays
+    SimClient t(c.tls);
+    t.client.set_proxy_platform(std::make_shared<ProxyAtLoopback>(proxy.address()));
+    t.client.set_proxy_option(c.option);
+    ASSERT_TRUE(t.client.set_server(t.endpoint.c_str(), c.tls));
+    if (c.option) {
+        ASSERT_TRUE(t.client.auth_proxy("alice", "pr0xy-Pw"));
+    }
+    for (int i = 0; i < 2; ++i) t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    ASSERT_TRUE(t.results.wait_for(2));
+    for (const Outcome& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+
+    const auto reached = t.sim.requests();
+    ASSERT_EQ(reached.size(), 2u);
+    for (const auto& r : reached) {
+        EXPECT_EQ(r.tls, c.tls);
+        EXPECT_EQ(r.headers.count("proxy-authorization"), 0u);
+    }
+    const auto seen = proxy.seen();
+    if (!c.option) {
+        EXPECT_TRUE(seen.empty());
+        return;
+    }
+    // Both calls on one kept connection through the proxy; a tunnel shows only its CONNECT.
+    ASSERT_EQ(seen.size(), c.tls ? 1u : 2u);
+    const size_t host = t.endpoint.find("://") + 3;
+    const std::string authority = t.endpoint.substr(host, t.endpoint.find('/', host) - host);
+    for (const auto& one : seen) {
+        EXPECT_EQ(one.connection, 1);
+        EXPECT_EQ(one.method, c.tls ? "CONNECT" : "POST");
+        EXPECT_EQ(one.target, c.tls ? authority : t.endpoint);
+        EXPECT_EQ(one.proxy_authorization,
+                  "Basic " + corvane_test::HttpServer::base64("alice:pr0xy-Pw"));
+    }
+    EXPECT_FALSE(log.contains("pr0xy-Pw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KnownPathProxy,
+    ::testing::Values(KnownProxyCase{"Http", false, true}, KnownProxyCase{"Https", true, true},
+                      KnownProxyCase{"HttpOptionOff", false, false},
+                      KnownProxyCase{"HttpsOptionOff", true, false}),
+    [](const ::testing::TestParamInfo<KnownProxyCase>& p) { return p.param.name; });

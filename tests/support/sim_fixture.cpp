@@ -47,9 +47,11 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     return true;
 }
 
-SimClient::SimClient(bool tls, OutcomeCollector::Copier copier) : results(std::move(copier)) {
+SimClient::SimClient(bool tls, OutcomeCollector::Copier copier,
+                     const corvane::sim::Simulator::Options& options)
+    : results(std::move(copier)) {
     std::string error;
-    if (!sim.start(corvane::sim::Simulator::Options(), &error)) throw std::runtime_error(error);
+    if (!sim.start(options, &error)) throw std::runtime_error(error);
     const std::string path = "/ws/qv-wsdl/setting/box_information";
     endpoint = tls ? "https://localhost:" + std::to_string(sim.https_port()) + path
                    : "http://127.0.0.1:" + std::to_string(sim.http_port()) + path;

@@ -51,7 +51,8 @@ bool eventually(const std::function<bool()>& done,
 /// A started simulator and a started client whose server text points at it.
 class SimClient {
 public:
-    explicit SimClient(bool tls = false, OutcomeCollector::Copier copier = nullptr);
+    explicit SimClient(bool tls = false, OutcomeCollector::Copier copier = nullptr,
+                       const corvane::sim::Simulator::Options& options = {});
     ~SimClient();
 
     corvane::sim::Simulator sim;

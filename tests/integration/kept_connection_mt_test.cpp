@@ -1,0 +1,154 @@
+// Kept connections: how many connections requests take, what happens when a device closes a
+// kept connection, and that the worker closes one that idles.
+#include <gtest/gtest.h>
+
+#include <corvane/corvane.h>
+
+#include <string>
+
+#include "support/sim_fixture.h"
+
+using namespace corvane;
+using corvane_test::SimClient;
+using sim::Fault;
+
+namespace {
+
+constexpr const char* kOperation = "get_detail_box_information";
+
+int requests_of(const sim::Simulator& s, const std::string& operation) {
+    int count = 0;
+    for (const auto& r : s.requests())
+        if (r.operation == operation + "Request" || r.operation == operation) ++count;
+    return count;
+}
+
+void ask(SimClient& t) { ASSERT_GE(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111")), 0); }
+
+struct ConnectionCount {
+    const char* name;
+    bool tls;
+    bool client_keeps;
+    bool device_keeps;
+    unsigned long connections;
+};
+
+class Connections : public ::testing::TestWithParam<ConnectionCount> {};
+
+TEST_P(Connections, ForAHundredRequests) {
+    sim::Simulator::Options options;
+    options.keep_alive = GetParam().device_keeps;
+    SimClient t(GetParam().tls, nullptr, options);
+    t.client.set_keep_alive(GetParam().client_keeps);
+    constexpr int kRequests = 100;
+    for (int i = 0; i < kRequests; ++i) ask(t);
+    ASSERT_TRUE(t.results.wait_for(kRequests));
+    for (const auto& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS);
+    EXPECT_EQ(requests_of(t.sim, kOperation), kRequests);
+    EXPECT_EQ(t.sim.connections_accepted(), GetParam().connections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeepAlive, Connections,
+    ::testing::Values(ConnectionCount{"KeptByBoth", false, true, true, 1},
+                      ConnectionCount{"OffInTheClient", false, false, true, 100},
+                      ConnectionCount{"DeviceAnswersClose", false, true, false, 100},
+                      ConnectionCount{"KeptOverTls", true, true, true, 1},
+                      ConnectionCount{"OffOverTls", true, false, true, 100}),
+    [](const ::testing::TestParamInfo<ConnectionCount>& p) { return p.param.name; });
+
+// Three requests on one client; the device's fault hits the first or the second.
+struct KeptFault {
+    const char* name;
+    bool keep_alive;
+    Fault fault;
+    RESULT_CODE second_code;
+    int recorded;  // requests the device saw in all
+};
+
+Fault make(void (*set)(Fault&), int after, int times) {
+    Fault f;
+    set(f);
+    f.after = after;
+    f.times = times;
+    return f;
+}
+
+class KeptConnection : public ::testing::TestWithParam<KeptFault> {};
+
+TEST_P(KeptConnection, SendsARequestAgainOnlyWhenNoAnswerByteCame) {
+    SimClient t;
+    t.client.set_keep_alive(GetParam().keep_alive);
+    t.sim.script_fault(kOperation, GetParam().fault);
+    for (int i = 0; i < 3; ++i) ask(t);
+    ASSERT_TRUE(t.results.wait_for(3));
+    const auto outcomes = t.results.outcomes();
+    EXPECT_EQ(outcomes[0].code, RESULT_SUCCESS);
+    EXPECT_EQ(outcomes[1].code, GetParam().second_code);
+    EXPECT_EQ(outcomes[2].code, RESULT_SUCCESS);
+    EXPECT_EQ(requests_of(t.sim, kOperation), GetParam().recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, KeptConnection,
+    ::testing::Values(
+        // Closed by the device between two requests: costs no request.
+        KeptFault{"ClosedBetweenRequests", true, make([](Fault& f) { f.close_after = true; }, 0, 1),
+                  RESULT_SUCCESS, 3},
+        // Read and closed without an answer: once more on a new connection, and only once.
+        KeptFault{"DroppedOnce", true, make([](Fault& f) { f.drop = true; }, 1, 1), RESULT_SUCCESS, 4},
+        KeptFault{"DroppedTwice", true, make([](Fault& f) { f.drop = true; }, 1, 2),
+                  RESULT_SOAP_ERROR, 4},
+        // A new connection is never the reason to send again.
+        KeptFault{"DroppedWithoutKeepAlive", false, make([](Fault& f) { f.drop = true; }, 1, 1),
+                  RESULT_SOAP_ERROR, 3},
+        // Once any byte of the answer came, the request is not sent again.
+        KeptFault{"Truncated", true, make([](Fault& f) { f.truncate = true; }, 1, 1),
+                  RESULT_SOAP_ERROR, 3},
+        KeptFault{"HttpError", true, make([](Fault& f) { f.http_status = 500; }, 1, 1),
+                  RESULT_SOAP_ERROR, 3}),
+    [](const ::testing::TestParamInfo<KeptFault>& p) { return p.param.name; });
+
+TEST(KeptConnection, ClosedByTheWorkerWhenIdle) {
+    SimClient t;
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(1));
+    EXPECT_EQ(t.sim.connections_open(), 1);
+    // The device itself would wait 5 s: a close before that is the worker's, 2 s after the call.
+    EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },
+                                         std::chrono::milliseconds(4500)));
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(2));
+    EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
+    EXPECT_EQ(t.sim.connections_accepted(), 2u);
+}
+
+TEST(KeptConnection, ClosedWhenTheEndpointChanges) {
+    SimClient t;
+    sim::Simulator other;
+    ASSERT_TRUE(other.start());
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(1));
+    EXPECT_EQ(t.sim.connections_open(), 1);
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(other.http_port()) +
+                                 "/ws/qv-wsdl/setting/box_information";
+    t.client.set_server(endpoint.c_str(), false);
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(2));
+    EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
+    EXPECT_EQ(other.connections_open(), 1);
+    EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },
+                                         std::chrono::milliseconds(1500)));
+}
+
+TEST(KeptConnection, ClosedWhenTheServiceStops) {
+    SimClient t;
+    ask(t);
+    ASSERT_TRUE(t.results.wait_for(1));
+    EXPECT_EQ(t.sim.connections_open(), 1);
+    t.client.stop_service();
+    EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },
+                                         std::chrono::milliseconds(1500)));
+}
+
+}  // namespace
