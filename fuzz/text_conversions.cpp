@@ -4,6 +4,7 @@
 #include <corvane/platform.h>
 #include <corvane/request.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,9 +16,41 @@ const char* const CODE_PAGES[] = {"CP932", "UTF-8", "ISO-8859-1", "EUC-JP", "CP1
                                   "SHIFT_JIS", "NO-SUCH-CODE-PAGE"};
 constexpr size_t PAGES = sizeof CODE_PAGES / sizeof CODE_PAGES[0];
 
+// UTF-8 as RFC 3629 has it: no code point past U+10FFFF, no surrogate, no overlong form. The
+// iconv of glibc also takes the old five- and six-byte forms and code points up to 2^31, which
+// UTF-16 cannot carry: those rightly become '?' on the way and do not come back.
 bool valid_utf8(const std::string& s) {
-    std::string out;
-    return corvane::platform::convert_encoding("UTF-8", "UTF-8", s, out) && out == s;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n > 0 && i + n >= s.size()) return false;  // cut inside the sequence
+        for (size_t k = 1; k <= n; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
 }
 }  // namespace
 
