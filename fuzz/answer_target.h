@@ -1,0 +1,67 @@
+#pragma once
+// The common body of the answer targets: one request of an operation through the library's
+// engine (the path the worker takes: the exchange, then the fault record copied into the
+// result), against the answers of the input, and a read of the result it gave.
+#include <corvane/box_results.h>
+#include <corvane/doc_results.h>
+#include <corvane/result.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/soap_engine.h"
+#include "fake_device.h"
+
+namespace corvane_fuzz {
+
+template <size_t N>
+std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&ids)[N],
+                                                  const uint8_t* data, size_t size) {
+    using namespace corvane;
+    if (size < 1) return nullptr;
+    const SERVICE_ID id = ids[data[0] % N];
+    serve_answers(data + 1, size - 1);
+    // A loopback address, though no connection is ever made: the transport is the input.
+    RequestInfo request(id, 1, "127.0.0.1", false);
+    SoapWrapper_MsSoap2 engine;
+    return std::unique_ptr<ResultInfo>(engine.exec(request));
+}
+
+/// What a result says of the answers alone (not of the request, which a replay leaves empty):
+/// its codes, its rows' count and, for the rows the answers fill whole, their text forms.
+/// Reading every field is also what lets the sanitizers see a field left dangling.
+inline std::string summary(corvane::ResultInfo& result) {
+    using namespace corvane;
+    std::string s = std::to_string(result.get_result_code()) + "/" +
+                    std::to_string(static_cast<int>(result.get_error_code())) + "/" +
+                    std::to_string(result.get_soap_status()) + "/" +
+                    std::to_string(result.get_http_status()) + " " + result.get_error_msg() +
+                    " " + result.get_fault_code() + " " + result.get_fault_string();
+    if (auto* info = dynamic_cast<ResultInfo_BoxInfo*>(&result)) {
+        // Only a read gives a record made of the answer; the others echo their request.
+        const std::string record = info->get_base_box_info().toString();
+        const SERVICE_ID id = result.get_service_id();
+        if (result.get_result_code() == RESULT_SUCCESS &&
+            (id == SID_GET_DETAIL_BOX_INFORMATION || id == SID_GET_POLLINGBOX_INFORMATION))
+            s += "\n" + record;
+    } else if (auto* list = dynamic_cast<ResultInfo_BoxList*>(&result)) {
+        s += " boxes " + std::to_string(list->get_box_count());
+        for (const BoxListInfo& row : list->get_list()) s += "\n" + row.toString();
+    } else if (auto* removed = dynamic_cast<ResultInfo_RemovedBoxList*>(&result)) {
+        for (int i = 0; i < static_cast<int>(removed->get_error_box_count()); ++i)
+            s += std::string(" ") + removed->get_box_no_at(i) + ":" + removed->get_result_code_at(i);
+    } else if (auto* max = dynamic_cast<ResultInfo_Maxsize*>(&result)) {
+        s += " max " + std::to_string(max->get_maxsize());
+    } else if (auto* e = dynamic_cast<ResultInfo_Enum*>(&result)) {
+        s += " enumeration " + std::to_string(e->get_enumeration());
+    } else if (auto* docs = dynamic_cast<ResultInfo_DocList*>(&result)) {
+        s += " documents " + std::to_string(docs->get_doc_count());
+        for (int i = 0; i < static_cast<int>(docs->get_list().size()); ++i)
+            s += "\n" + docs->get_info_at(i).toString();
+    }
+    return s;
+}
+
+}  // namespace corvane_fuzz

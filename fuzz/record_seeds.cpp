@@ -1,0 +1,334 @@
+// Records the seeds of the answer targets from the simulator's own answers: a simulator in a
+// child process on a free loopback port, the library's calls against it with every byte each
+// connection received kept, and each call written as an input of its target (the operation's
+// index, then its answers). The detail answer is also written wrapped in a MIME and an MTOM
+// package with a base64 part, and chunked. Each seed is then replayed through its target's
+// exchange, which must give the result the live call gave: otherwise the fuzzing would not
+// be reading what a device sends. Usage: fuzz_record_seeds CORPUS_DIR
+#include <corvane/corvane.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "answer_target.h"
+#include "fake_device.h"
+#include "operations.h"
+#include "legacy/soap_toolkit.h"
+#include "sim/legacy_answer.h"
+#include "sim/simulator.h"
+
+namespace {
+using namespace corvane;
+
+template <size_t N>
+int index_of(const SERVICE_ID (&ids)[N], SERVICE_ID id) {
+    for (size_t i = 0; i < N; ++i)
+        if (ids[i] == id) return static_cast<int>(i);
+    return -1;
+}
+
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int done = 0;
+    unsigned enumeration = 0;
+    std::string summary;
+};
+
+struct Seed {
+    std::string target, name, bytes, live;
+    SERVICE_ID id;
+};
+
+// An answer's body, after its HTTP headers.
+std::string body_of(const std::string& answer) {
+    const size_t at = answer.find("\r\n\r\n");
+    return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+// The first element of an envelope's Body as its own document, for the legacy readers.
+std::string body_element_text(const std::string& envelope) {
+    XmlDocument doc;
+    if (!doc.parse(envelope)) return std::string();
+    const XmlNode body = legacy::find_body(doc);
+    if (!body) return std::string();
+    for (XmlNode c = body.first_child(); c; c = c.next_sibling())
+        if (c.is_element()) {
+            const size_t open = envelope.find("<" + c.name());
+            const size_t close = envelope.rfind("</" + c.name() + ">");
+            if (open == std::string::npos || close == std::string::npos) return std::string();
+            return envelope.substr(open, close + c.name().size() + 3 - open);
+        }
+    return std::string();
+}
+
+bool write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+std::string join(int index, const std::vector<std::string>& answers) {
+    std::string s(1, static_cast<char>(index));
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (i) s += corvane_fuzz::ANSWER_SEPARATOR;
+        s += answers[i];
+    }
+    return s;
+}
+
+// The same answer in another package: its headers with `content_type` and the body `body`.
+std::string repackage(const std::string& answer, const std::string& content_type,
+                      const std::string& body, bool chunked) {
+    std::string out = "HTTP/1.1 200 OK\r\nContent-Type: " + content_type + "\r\n";
+    if (chunked) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", body.size());
+        return out + "Transfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n\r\n";
+    }
+    (void)answer;
+    return out + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_record_seeds CORPUS_DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    int to_parent[2], to_child[2];
+    if (pipe(to_parent) != 0 || pipe(to_child) != 0) return 3;
+    const pid_t child = fork();
+    if (child == 0) {
+        // The simulator's process; it ends when the recorder closes its pipe.
+        close(to_parent[0]);
+        close(to_child[1]);
+        sim::Simulator device;
+        sim::Simulator::Options options;
+        options.https_port = -1;
+        if (!device.start(options)) _exit(3);
+        const int port = device.http_port();
+        if (::write(to_parent[1], &port, sizeof port) != sizeof port) _exit(3);
+        char c;
+        while (::read(to_child[0], &c, 1) > 0) {
+        }
+        device.stop();
+        _exit(0);
+    }
+    close(to_parent[1]);
+    close(to_child[0]);
+    int port = 0;
+    if (::read(to_parent[0], &port, sizeof port) != sizeof port) return 3;
+
+    corvane_fuzz::start_recording();
+    MfpSoapClient client;
+    const std::string endpoint =
+        "http://127.0.0.1:" + std::to_string(port) + "/ws/qv-wsdl/setting/box_information";
+    client.set_server(endpoint.c_str(), false);
+    Waiter w;
+    FunctionCallback on_result([&](ResultInfo& r) {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (auto* e = dynamic_cast<ResultInfo_Enum*>(&r)) w.enumeration = e->get_enumeration();
+        w.summary = corvane_fuzz::summary(r);
+        ++w.done;
+        w.cv.notify_all();
+    });
+    client.set_callback(on_result);
+    client.start_service();
+
+    int written = 0;
+    std::string detail, detail_summary;
+    std::vector<Seed> seeds;
+    // Runs one call, waits for its result and writes what it received as a seed of `target`.
+    auto record = [&](const char* target, int index, const char* name,
+                      const std::function<int()>& call) {
+        int before;
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            before = w.done;
+        }
+        if (call() < 0) {
+            std::fprintf(stderr, "refused: %s\n", name);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(w.mutex);
+        w.cv.wait(lock, [&] { return w.done > before; });
+        const std::vector<std::string> answers = corvane_fuzz::take_recordings();
+        if (std::string(name) == "detail" && !answers.empty()) {
+            detail = answers[0];
+            detail_summary = w.summary;
+        }
+        const SERVICE_ID id = std::string(target) == "box_answers" ? corvane_fuzz::BOX_OPERATIONS[index]
+                                                                   : corvane_fuzz::DOCUMENT_OPERATIONS[index];
+        seeds.push_back({target, name, join(index, answers), w.summary, id});
+    };
+    using corvane_fuzz::BOX_OPERATIONS;
+    using corvane_fuzz::DOCUMENT_OPERATIONS;
+    auto box = [&](SERVICE_ID id) { return index_of(BOX_OPERATIONS, id); };
+    auto doc = [&](SERVICE_ID id) { return index_of(DOCUMENT_OPERATIONS, id); };
+    const BoxHandle user1(BOX_TYPE_USER, "1", "1111");
+    const BoxHandle user2(BOX_TYPE_USER, "2", "");
+
+    record("box_answers", box(SID_GET_DETAIL_BOX_INFORMATION), "detail",
+           [&] { return client.service_box_get_info(user1); });
+    record("box_answers", box(SID_GET_DETAIL_BOX_INFORMATION), "detail_wrong_password",
+           [&] { return client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "0000")); });
+    record("box_answers", box(SID_GET_POLLINGBOX_INFORMATION), "pollingbox",
+           [&] { return client.service_get_pollingbox_information(); });
+    record("box_answers", box(SID_UPDATE_POLLINGBOX_INFORMATION), "pollingbox_update",
+           [&] { return client.service_fax_send_box_modify(true, false); });
+    record("box_answers", box(SID_GET_USER_BOX_MAXIMUM_QUOTA_SIZE), "maxsize",
+           [&] { return client.service_box_maximum_quota_size(1); });
+    record("box_answers", box(SID_CREATE_BOX_ENUMERATION), "enum_create",
+           [&] { return client.service_create_box_enum(BOX_TYPE_USER, 2); });
+    const unsigned box_enum = w.enumeration;
+    record("box_answers", box(SID_GET_BOX_INFORMATION), "listing",
+           [&] { return client.service_get_box_info_enum(box_enum); });
+    record("box_answers", box(SID_DESTROY_BOX_ENUMERATION), "enum_destroy",
+           [&] { return client.service_destroy_box_enum(box_enum); });
+    BoxInfo created;
+    created.set_name("Archive");
+    created.set_owner_id("dave");
+    created.set_type(BOX_TYPE_USER);
+    created.set_no("30");
+    created.set_security_mode(SECURITY_MODE_SHARED);
+    created.set_owner_type(OWNER_TYPE_LOCAL_USER);
+    record("box_answers", box(SID_ADD_BOX), "add",
+           [&] { return client.service_box_create(created); });
+    record("box_answers", box(SID_UPDATE_BOX_INFORMATION), "update",
+           [&] { return client.service_box_modify(user2, created); });
+    record("box_answers", box(SID_DELETE_BOX), "delete",
+           [&] { return client.service_box_remove({user2, BoxHandle(BOX_TYPE_USER, "77", "")}); });
+
+    record("doc_answers", doc(SID_CREATE_DOCUMENT_ENUMERATION), "enum_create",
+           [&] { return client.service_create_doc_enum(user1, 2); });
+    const unsigned doc_enum = w.enumeration;
+    record("doc_answers", doc(SID_GET_DOCUMENT_INFORMATION), "listing",
+           [&] { return client.service_get_doc_info_enum(doc_enum); });
+    record("doc_answers", doc(SID_DESTROY_DOCUMENT_ENUMERATION), "enum_destroy",
+           [&] { return client.service_destroy_doc_enum(doc_enum); });
+    record("doc_answers", doc(SID_CREATE_POLLINGBOX_DOCUMENT_ENUMERATION), "polling_enum_create",
+           [&] { return client.service_create_pollingbox_doc_enum(5); });
+    const unsigned polling_enum = w.enumeration;
+    record("doc_answers", doc(SID_GET_POLLINGBOX_DOCUMENT_INFORMATION), "polling_listing",
+           [&] { return client.service_get_pollingbox_doc_info(polling_enum); });
+    record("doc_answers", doc(SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION), "polling_enum_destroy",
+           [&] { return client.service_destroy_pollingbox_doc_enum(polling_enum); });
+    client.stop_service();
+    close(to_child[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    // The detail answer in the packages a device may use: MIME and MTOM with a base64 part
+    // beside the envelope, and chunked.
+    const size_t body_at = detail.find("\r\n\r\n");
+    if (body_at != std::string::npos) {
+        const std::string envelope = detail.substr(body_at + 4);
+        const std::string part = "--==part==\r\nContent-Type: application/octet-stream\r\n"
+                                 "Content-Transfer-Encoding: base64\r\nContent-ID: <data>\r\n\r\n"
+                                 "AAECAwQFBgcICQoLDA0ODw==\r\n--==part==--\r\n";
+        const std::string mime = "--==part==\r\nContent-Type: application/soap+xml; charset=utf-8"
+                                 "\r\nContent-ID: <root>\r\n\r\n" + envelope + "\r\n" + part;
+        const std::string mtom = "--==part==\r\nContent-Type: application/xop+xml; charset=utf-8; "
+                                 "type=\"application/soap+xml\"\r\nContent-ID: <root>\r\n\r\n" +
+                                 envelope + "\r\n" + part;
+        const int index = box(SID_GET_DETAIL_BOX_INFORMATION);
+        seeds.push_back({"box_answers", "detail_mime", join(index, {repackage(detail, "multipart/related; boundary=\"==part==\"; "
+                                                        "type=\"application/soap+xml\"; start=\"<root>\"",
+                                                mime, false)}), detail_summary, SID_GET_DETAIL_BOX_INFORMATION});
+        seeds.push_back({"box_answers", "detail_mtom", join(index, {repackage(detail, "multipart/related; boundary=\"==part==\"; "
+                                                        "type=\"application/xop+xml\"; start=\"<root>\"; "
+                                                        "start-info=\"application/soap+xml\"",
+                                                mtom, false)}), detail_summary, SID_GET_DETAIL_BOX_INFORMATION});
+        seeds.push_back({"box_answers", "detail_chunked", join(index, {repackage(detail, "application/soap+xml; charset=utf-8",
+                                                envelope, true)}), detail_summary, SID_GET_DETAIL_BOX_INFORMATION});
+    }
+    int mismatched = 0;
+    for (const Seed& seed : seeds) {
+        const auto* data = reinterpret_cast<const uint8_t*>(seed.bytes.data());
+        auto replayed = seed.target == "box_answers"
+                            ? corvane_fuzz::run_exchange(BOX_OPERATIONS, data, seed.bytes.size())
+                            : corvane_fuzz::run_exchange(DOCUMENT_OPERATIONS, data, seed.bytes.size());
+        const std::string again = replayed ? corvane_fuzz::summary(*replayed) : "no result";
+        if (again != seed.live) {
+            ++mismatched;
+            std::fprintf(stderr, "%s/%s: live [%s], replayed [%s]\n", seed.target.c_str(),
+                         seed.name.c_str(), seed.live.c_str(), again.c_str());
+        }
+        std::printf("%s/%s: %s\n", seed.target.c_str(), seed.name.c_str(), again.substr(0, 160).c_str());
+        std::filesystem::create_directories(dir + "/" + seed.target);
+        if (write(dir + "/" + seed.target + "/" + seed.name, seed.bytes)) ++written;
+    }
+    // The same answers for the DOM readers: each envelope as a toolkit reply, and its Body's
+    // element for the legacy reader of its operation; and the simulator's answers in the older
+    // format, a result and a SOAP 1.1 fault.
+    const auto& legacy_ids = corvane_fuzz::operations_with_results();
+    for (const Seed& seed : seeds) {
+        if (seed.name.find('_', 6) != std::string::npos && seed.name.compare(0, 6, "detail") == 0)
+            continue;  // the packages hold the same envelope as the detail answer
+        const size_t end = seed.bytes.find(corvane_fuzz::ANSWER_SEPARATOR);
+        const std::string envelope = body_of(seed.bytes.substr(1, end == std::string::npos
+                                                                      ? std::string::npos
+                                                                      : end - 1));
+        if (envelope.empty()) continue;
+        const std::string name = seed.target.substr(0, 3) + "_" + seed.name;
+        std::filesystem::create_directories(dir + "/toolkit_reply");
+        written += write(dir + "/toolkit_reply/" + name,
+                         std::string(1, static_cast<char>(seed.id)) + envelope);
+        const std::string element = body_element_text(envelope);
+        for (size_t i = 0; i < legacy_ids.size() && !element.empty(); ++i)
+            if (legacy_ids[i] == seed.id) {
+                std::filesystem::create_directories(dir + "/legacy_readers");
+                written += write(dir + "/legacy_readers/" + name,
+                                 std::string(1, static_cast<char>(i)) + element);
+            }
+    }
+    // The older result format, as the unit tests of its readers hold it.
+    const struct {
+        SERVICE_ID id;
+        const char* name;
+        const char* text;
+    } older[] = {
+        {SID_GET_DETAIL_BOX_INFORMATION, "older_box_info",
+         "<BOX_INFO><BoxBaseInfo type=\"FAX_CONFIDENTIAL_RX\" number=\"4\"/><name>Inbox</name>"
+         "<owner>ann</owner><owner_type>NETWORK_USER</owner_type>"
+         "<permission_setting>SHARED</permission_setting><quota_size>70</quota_size></BOX_INFO>"},
+        {SID_GET_POLLINGBOX_INFORMATION, "older_polling_box_info",
+         "<BOX_INFO><SendAutoDelete>true</SendAutoDelete></BOX_INFO>"},
+        {SID_GET_BOX_INFORMATION, "older_box_info_list",
+         "<BOX_INFO_LIST><information><common><number>1</number><type>USER</type><name>A</name>"
+         "</common><access>PASSWORD</access></information><information><common><number>2"
+         "</number><type>FAX_CONFIDENTIAL_RX</type><name>B</name></common><access>NONE</access>"
+         "</information><stray>x</stray></BOX_INFO_LIST>"},
+    };
+    for (const auto& o : older)
+        for (size_t i = 0; i < legacy_ids.size(); ++i)
+            if (legacy_ids[i] == o.id)
+                written += write(dir + "/legacy_readers/" + o.name,
+                                 std::string(1, static_cast<char>(i)) + o.text);
+    sim::BodyElement method{true, "getBoxList", "http://www.corvane.example/ws/qv-wsdl/setting/box_information"};
+    written += write(dir + "/toolkit_reply/legacy_result",
+                     std::string(1, static_cast<char>(SID_GET_BOX_LIST)) +
+                         body_of(sim::legacy_answer(method, nullptr)));
+    sim::Fault fault;
+    fault.soap_fault = true;
+    fault.device_result = "INVALID_PASSWORD_ERROR";
+    written += write(dir + "/toolkit_reply/legacy_fault",
+                     std::string(1, static_cast<char>(SID_GET_BOX_LIST)) +
+                         body_of(sim::legacy_answer(method, &fault)));
+    std::printf("wrote %d seeds, %d replayed differently\n", written, mismatched);
+    return written > static_cast<int>(seeds.size()) && mismatched == 0 && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0
+               ? 0
+               : 1;
+}
