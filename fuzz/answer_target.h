@@ -3,6 +3,7 @@
 // engine (the path the worker takes: the exchange, then the fault record copied into the
 // result), against the answers of the input, and a read of the result it gave.
 #include <corvane/box_results.h>
+#include <corvane/client.h>
 #include <corvane/doc_results.h>
 #include <corvane/result.h>
 
@@ -25,7 +26,14 @@ std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&id
     serve_answers(data + 1, size - 1);
     // A loopback address, though no connection is ever made: the transport is the input.
     RequestInfo request(id, 1, "127.0.0.1", false);
+    // One connection per answer, as the input is cut into them: no connection is kept.
+    static MfpSoapClient* client = [] {
+        auto* c = new MfpSoapClient;
+        c->set_keep_alive(false);
+        return c;
+    }();
     SoapWrapper_MsSoap2 engine;
+    engine.set_mfp_soap_client(client);
     return std::unique_ptr<ResultInfo>(engine.exec(request));
 }
 

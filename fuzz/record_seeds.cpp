@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     const std::string endpoint =
         "http://127.0.0.1:" + std::to_string(port) + "/ws/qv-wsdl/setting/box_information";
     client.set_server(endpoint.c_str(), false);
+    // A seed is the answer of one connection: none is kept for the next request.
+    client.set_keep_alive(false);
     Waiter w;
     FunctionCallback on_result([&](ResultInfo& r) {
         std::lock_guard<std::mutex> lock(w.mutex);
