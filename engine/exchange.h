@@ -19,12 +19,19 @@
 namespace corvane {
 namespace wire {
 
+/// What one answer of a paged listing asks of its loop.
+enum class Page {
+    END,    // the listing ends here; a failure is recorded, earlier pages' rows stay
+    AGAIN,  // the device is still preparing: ask for the same page once more
+    ROWS,   // "SUCCESS" or "ALL_GET_COMPLETE": the page's rows are the caller's to read
+};
+
 template <class Proxy>
 class Exchange {
 public:
     Exchange(const RequestInfo& request, detail::Call& call)
         : frame_(request, call), proxy_(frame_.soap()),
-          prefix_(service_prefix(request)) {
+          prefix_(service_prefix(request)), call_(call) {
         // The generated proxy installs its own namespace table; the frame's carries the
         // configured vendor base.
         frame_.install_namespaces();
@@ -72,6 +79,33 @@ public:
         frame_.fail(result, status == SOAP_OK ? device_result : 0);
     }
 
+    /// While the device prepares a listing it answers "PREPARING_NOW"; it is asked again after
+    /// a pause, at most so many times in a row (about a minute), and never once the service
+    /// begins to stop.
+    static constexpr long PREPARING_PAUSE_MSEC = 300;
+    static constexpr int PREPARING_ANSWERS_MAX = 200;
+    Page page(ResultInfo& result, int status, int device_result, int& preparing) {
+        if (status != SOAP_OK) {
+            fail(result, status, 0);
+            return Page::END;
+        }
+        if (device_result == PREPARING_NOW) {
+            if (++preparing > PREPARING_ANSWERS_MAX ||
+                call_.client.abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
+                fail(result, status, device_result);
+                return Page::END;
+            }
+            release();
+            return Page::AGAIN;
+        }
+        preparing = 0;
+        if (device_result != SUCCESS && device_result != ALL_GET_COMPLETE) {
+            fail(result, status, device_result);
+            return Page::END;
+        }
+        return Page::ROWS;
+    }
+
     /// Frees what the earlier calls of this exchange allocated (a listing makes many calls).
     void release() {
         soap_destroy(frame_.soap());
@@ -100,6 +134,7 @@ private:
     detail::CallFrame frame_;
     Proxy proxy_;
     const char* prefix_;
+    detail::Call& call_;
 };
 
 /// A parameter's child value, or an empty text when the tree is shorter than expected.

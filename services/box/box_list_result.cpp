@@ -13,10 +13,6 @@
 namespace corvane {
 
 namespace {
-// While the device prepares a listing it answers "PREPARING_NOW"; it is asked again after
-// this pause, at most this many times in a row (about a minute), and never after a stop.
-constexpr long PREPARING_PAUSE_MSEC = 300;
-constexpr int PREPARING_ANSWERS_MAX = 200;
 // A device holds a few thousand boxes at most; one that keeps sending rows past these bounds
 // is not listing boxes, and the listing ends (a failure that keeps the rows read so far).
 constexpr size_t LISTING_ROWS_MAX = 100000;
@@ -81,23 +77,10 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
         const int device_result = answer.result(out.result);
         for (qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) answer.read(entry);
         const int status = answer.status();
-        if (status != SOAP_OK) {
-            x.fail(result, status, 0);  // the rows read so far stay
-            return status;
-        }
-        if (device_result == PREPARING_NOW) {
-            if (++preparing > PREPARING_ANSWERS_MAX ||
-                call.client.abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
-                x.fail(result, status, device_result);
-                return status;
-            }
-            x.release();
-            continue;
-        }
-        preparing = 0;
-        if (device_result != SUCCESS && device_result != ALL_GET_COMPLETE) {
-            x.fail(result, status, device_result);
-            return status;
+        switch (x.page(result, status, device_result, preparing)) {
+        case wire::Page::END: return status;
+        case wire::Page::AGAIN: continue;
+        case wire::Page::ROWS: break;
         }
         if (++pages > LISTING_PAGES_MAX ||
             list.size() + out.information.size() > LISTING_ROWS_MAX) {

@@ -13,10 +13,6 @@
 namespace corvane {
 
 namespace {
-// While the device prepares a listing it answers "PREPARING_NOW"; it is asked again after
-// this pause, at most this many times in a row (about a minute), and never after a stop.
-constexpr long PREPARING_PAUSE_MSEC = 300;
-constexpr int PREPARING_ANSWERS_MAX = 200;
 
 using Entries = std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY>;
 
@@ -75,23 +71,10 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         wire::AnswerReader answer(x, sent, operation);
         const int device_result = answer.result(out.result);
         int status = answer.status();
-        if (status != SOAP_OK) {
-            x.fail(result, status, 0);  // the rows of earlier pages stay
-            return status;
-        }
-        if (device_result == PREPARING_NOW) {
-            if (++preparing > PREPARING_ANSWERS_MAX ||
-                call.client.abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
-                x.fail(result, status, device_result);
-                return status;
-            }
-            x.release();
-            continue;
-        }
-        preparing = 0;
-        if (device_result != SUCCESS && device_result != ALL_GET_COMPLETE) {
-            x.fail(result, status, device_result);
-            return status;
+        switch (x.page(result, status, device_result, preparing)) {
+        case wire::Page::END: return status;
+        case wire::Page::AGAIN: continue;
+        case wire::Page::ROWS: break;
         }
         if (!append_rows(out.document_USCOREinformation, polling, operation, result)) {
             status = SOAP_TYPE;  // an unreadable entry: the page is not read in part
