@@ -11,6 +11,18 @@
 // Enumeration texts: a string whose surrounding white space a reader drops.
 typedef std::string xsd__token;
 
+// Binary data: base64 text inside the element, or an MTOM or MIME attachment the element
+// refers to, which the stack reads into the same buffer. id, type and options name an
+// attachment that is sent as one.
+class xsd__base64Binary {
+public:
+    unsigned char* __ptr;
+    int __size;
+    char* id;
+    char* type;
+    char* options;
+};
+
 // Namespace URIs carry the default vendor namespace base; the library and the simulator
 // replace the base at run time (set_vendor_namespace_base).
 #import "box_information.h"
@@ -19,3 +31,5 @@ typedef std::string xsd__token;
 #import "user_list.h"
 #import "address_book.h"
 #import "document_changes.h"
+#import "box_images.h"
+#import "stored_data.h"

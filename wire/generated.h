@@ -13,6 +13,8 @@
 #include "corvane_soapAuthenticationService.h"
 #include "corvane_soapBoxInformationProxy.h"
 #include "corvane_soapBoxInformationService.h"
+#include "corvane_soapStoredDataOperationProxy.h"
+#include "corvane_soapStoredDataOperationService.h"
 #include "corvane_soapUserListProxy.h"
 #include "corvane_soapUserListService.h"
 #include "corvane_soapH.h"

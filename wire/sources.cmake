@@ -20,8 +20,9 @@ set(WIRE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(WIRE_GEN_DIR ${CMAKE_BINARY_DIR}/wire/gen)
 set(WIRE_SCHEMAS ${WIRE_DIR}/device.h ${WIRE_DIR}/box_information.h
     ${WIRE_DIR}/box_documents.h ${WIRE_DIR}/document_changes.h ${WIRE_DIR}/authentication.h
-    ${WIRE_DIR}/user_list.h ${WIRE_DIR}/address_book.h)
-set(WIRE_SERVICES BoxInformation Authentication UserList AddressBook)
+    ${WIRE_DIR}/user_list.h ${WIRE_DIR}/address_book.h ${WIRE_DIR}/box_images.h
+    ${WIRE_DIR}/stored_data.h)
+set(WIRE_SERVICES BoxInformation StoredDataOperation Authentication UserList AddressBook)
 set(WIRE_NAMESPACE corvane_soap)
 
 set(WIRE_CLIENT_SOURCES)
@@ -38,6 +39,7 @@ add_custom_command(
          ${WIRE_GEN_DIR}/${WIRE_NAMESPACE}Stub.h
          ${WIRE_CLIENT_SOURCES} ${WIRE_SERVER_SOURCES} ${WIRE_WSDL} ${WIRE_GEN_DIR}/qvboxinfo.xsd
          ${WIRE_GEN_DIR}/qvauth.xsd ${WIRE_GEN_DIR}/qvuserlist.xsd ${WIRE_GEN_DIR}/qvaddrbook.xsd
+         ${WIRE_GEN_DIR}/qvsavedata.xsd
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WIRE_GEN_DIR}
   COMMAND ${SOAPCPP2} -2 -j -x -q${WIRE_NAMESPACE} -d ${WIRE_GEN_DIR}
           -I${WIRE_DIR}:/usr/share/gsoap/import ${WIRE_DIR}/device.h
@@ -122,5 +124,6 @@ target_compile_definitions(corvane_wire_runtime INTERFACE ${WIRE_DEFINITIONS})
 target_link_libraries(corvane_wire_runtime INTERFACE ${CORVANE_SOAP_RUNTIME} Threads::Threads)
 
 install(FILES ${WIRE_WSDL} ${WIRE_GEN_DIR}/qvboxinfo.xsd ${WIRE_GEN_DIR}/qvauth.xsd
-        ${WIRE_GEN_DIR}/qvuserlist.xsd ${WIRE_GEN_DIR}/qvaddrbook.xsd ${WIRE_GEN_DIR}/wsse.xsd
+        ${WIRE_GEN_DIR}/qvuserlist.xsd ${WIRE_GEN_DIR}/qvaddrbook.xsd ${WIRE_GEN_DIR}/qvsavedata.xsd
+        ${WIRE_GEN_DIR}/wsse.xsd
         DESTINATION ${CMAKE_INSTALL_DATADIR}/corvane/wsdl)

@@ -196,6 +196,30 @@ public:
     int service_delete_pollingbox_document(const std::vector<std::string>& names);
     int service_delete_all_pollingbox_document();
 
+    // Pictures of stored documents. Each picture is written into the download directory and
+    // delivered in its own result; names are UTF-8 as the device's listing gives them.
+    /// The thumbnails of every document of a user or fax confidential-reception box: one
+    /// ResultInfo_Thumbnail per document, in the device's order, or one failed result.
+    int service_doc_get_thumbnail(const BoxHandle& handle);
+    /// The preview of one page of a document: one ResultInfo_DownloadStatus.
+    int service_doc_get_preview(const BoxHandle& handle, const char* doc_name, unsigned int page);
+    int service_get_pollingbox_document_thumbnail();
+    /// The polling box's names are in the host's code page.
+    int service_get_pollingbox_document_preview(const char* doc_name, unsigned int page);
+
+    // Stored-data download: prepare a job on the device (ResultInfo_DownloadPrepare with its
+    // operation id), start it (one ResultInfo_DownloadStatus per file, each written into the
+    // download directory), or cancel it (ResultInfo_Enum).
+    /// `image_type` TIFF, PDF or JPEG; `file_name` in the host's code page names the files.
+    int service_prepare_download(const BoxHandle& handle, IMAGE_TYPE image_type,
+                                 const char* file_name, BOX_TYPE box_type,
+                                 FILE_SEPARATION_TYPE separation, COLOR_SELECTION_TYPE color);
+    int service_start_download(unsigned int operation_id);
+    int service_cancel_download(unsigned int operation_id);
+    /// The most bytes one answer of the picture and download calls may bring (default 1 GiB);
+    /// other answers keep the answer limit. 0 restores the default.
+    void set_transfer_limit(unsigned long long bytes);
+
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
 

@@ -1,0 +1,182 @@
+#pragma once
+// Results that carry a picture or a file of a stored document: the thumbnails of a box (one
+// result per document), the preview of a page and the files of a stored-data download (one
+// result per file). Each result owns its picture and can write it into a download directory.
+#include <corvane/doc_results.h>
+#include <corvane/export.h>
+#include <corvane/types.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+/// The bytes of one picture or file, as the SOAP stack received them; moved, never copied,
+/// from the answer to the result.
+class CORVANE_API ImageData {
+public:
+    ImageData() = default;
+    /// Takes `bytes`, allocated with std::malloc, and frees them with std::free.
+    ImageData(char* bytes, unsigned size) : bytes_(bytes), size_(bytes ? size : 0) {}
+    ImageData(ImageData&& other) noexcept : bytes_(std::move(other.bytes_)), size_(other.size_) {
+        other.size_ = 0;
+    }
+    ImageData& operator=(ImageData&& other) noexcept {
+        bytes_ = std::move(other.bytes_);
+        size_ = other.size_;
+        other.size_ = 0;
+        return *this;
+    }
+    /// A copy of `size` bytes; empty when memory runs out.
+    static ImageData copy_of(const void* bytes, unsigned size);
+
+    const char* data() const { return bytes_.get(); }
+    unsigned size() const { return size_; }
+    bool empty() const { return !bytes_ || size_ == 0; }
+    void reset() {
+        bytes_.reset();
+        size_ = 0;
+    }
+
+private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+    unsigned size_ = 0;
+};
+
+namespace detail {
+struct ImageResultAccess;
+}
+
+/// The picture part shared by the thumbnail and the download status results.
+class CORVANE_API ImageResult : public ResultInfo_DocInfo {
+public:
+    ImageResult(const RequestInfo& request, RESULT_CODE code) : ResultInfo_DocInfo(request, code) {}
+    ImageResult(const ImageResult&) = delete;
+    ImageResult& operator=(const ImageResult&) = delete;
+    ~ImageResult() override;
+
+    /// The picture's bytes, or null.
+    const char* get_image() const { return image_.data(); }
+    unsigned int get_image_size() const { return image_.size(); }
+    IMAGE_TYPE get_image_type() const { return image_type_; }
+    /// The file the picture was written to by the last successful save, or "".
+    const char* get_local_file_path() const { return local_file_path_.c_str(); }
+    /// Writes the picture into `dir` ("." when null or empty), replacing a file of the same
+    /// name, with mode 0644. A name the device sent cannot take the file out of `dir`: path
+    /// separators, parent-directory components and control characters in it are replaced by
+    /// "_". False, with the reason logged and no path kept, when there is no picture or the
+    /// file cannot be written whole; a file written in part is removed.
+    bool save_image_data(const char* dir);
+
+protected:
+    /// The class name the log lines of this result carry.
+    virtual const char* class_name() const = 0;
+    /// The file name (without directory) the picture is written under.
+    virtual std::string file_name() const;
+    /// The file path in `dir`: "." when empty, the native separator between them.
+    std::string get_filename(const char* dir) const;
+    /// Frees the picture and empties its size, type and path.
+    void remove_image_data();
+
+private:
+    friend struct detail::ImageResultAccess;
+    ImageData image_;
+    IMAGE_TYPE image_type_ = IMAGE_TYPE_UNKNOWN;
+    std::string local_file_path_;
+    std::string item_name_;  // the name of the item a download file came with, or ""
+};
+
+/// One thumbnail of a box's documents: one result per document, in the device's order. Its
+/// file is named <box type>_<box number>_<document name>.<image type>.
+class CORVANE_API ResultInfo_Thumbnail : public ImageResult {
+public:
+    ResultInfo_Thumbnail(const RequestInfo& request, RESULT_CODE code) : ImageResult(request, code) {}
+    ~ResultInfo_Thumbnail() override;
+
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+protected:
+    const char* class_name() const override { return "ResultInfo_Thumbnail"; }
+};
+
+/// The preview of one page, or one file of a stored-data download. A preview's file is named
+/// <box type>_<box number>_<document name>_1.<image type>; a download's <file name>_<n>.<image
+/// type>, n counting the job's files from 1.
+class CORVANE_API ResultInfo_DownloadStatus : public ImageResult {
+public:
+    ResultInfo_DownloadStatus(const RequestInfo& request, RESULT_CODE code)
+        : ImageResult(request, code) {}
+    ~ResultInfo_DownloadStatus() override;
+
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    /// Always 0: the device names no job in these answers.
+    unsigned int get_job_id() const { return 0; }
+    /// Always null.
+    const char* get_path() const { return nullptr; }
+
+protected:
+    const char* class_name() const override { return "ResultInfo_DownloadStatus"; }
+    std::string file_name() const override;
+};
+
+/// The answer to a download's preparation: the id of the job the device started.
+class CORVANE_API ResultInfo_DownloadPrepare : public ResultInfo {
+public:
+    ResultInfo_DownloadPrepare(const RequestInfo& request, RESULT_CODE code)
+        : ResultInfo(request, code) {}
+    ~ResultInfo_DownloadPrepare() override;
+
+    /// Reads nothing from the older format but its result.
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    unsigned int get_operation_id() const { return operation_id_; }
+    void set_operation_id(unsigned int id) { operation_id_ = id; }
+
+private:
+    unsigned int operation_id_ = 0;
+};
+
+/// A download described by a request's parameters "type", "number", "document_name",
+/// "page_number" and "form": where its file goes and what it holds.
+class CORVANE_API ResultInfo_Download : public ResultInfo {
+public:
+    ResultInfo_Download(const RequestInfo& request, RESULT_CODE code) : ResultInfo(request, code) {}
+    ~ResultInfo_Download() override;
+
+    void load_xml(XmlNode element) override;
+    void load_xml2(XmlNode element, RequestInfo& request) override;
+
+    BOX_TYPE get_box_type() const { return box_path_.get_type(); }
+    const char* get_box_no() const { return box_path_.get_no(); }
+    const BoxPath& get_box_path() const { return box_path_; }
+    IMAGE_TYPE get_image_type() const { return image_type_; }
+    const char* get_doc_name() const { return doc_name_.c_str(); }
+    unsigned int get_page_no() const { return page_no_; }
+    const char* get_local_file_path() const { return local_file_path_.c_str(); }
+    void set_local_file_path(const char* path) { local_file_path_ = path ? path : ""; }
+    /// Takes the service id, box, image type, document name and page number from `request`.
+    void set_request_info(RequestInfo& request);
+
+    /// dir ("." when empty), the native separator, then <type>_<number>_<document name>_<page
+    /// number>.<form>: the extension is the form's text, the image type set_request_info
+    /// gives. The name parts are made safe for a file name as in save_image_data. Parameters
+    /// the request lacks stay empty.
+    static std::string get_download_path(const char* dir, RequestInfo& request);
+
+private:
+    std::string local_file_path_;
+    BoxPath box_path_;  // BOX_TYPE_USER, no number
+    IMAGE_TYPE image_type_ = IMAGE_TYPE_UNKNOWN;
+    std::string doc_name_;
+    unsigned int page_no_ = 0;
+};
+
+}  // namespace corvane
