@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/item_store.h"
+
 namespace corvane {
 
 class Callback;
@@ -74,6 +76,8 @@ struct CallSettings {
     /// The most bytes one answer may bring, headers included: a device that sends more is cut
     /// off, so that it cannot make the client hold what it likes.
     unsigned long long answer_limit_bytes = 64ull << 20;
+    /// The same for the answers that carry pictures and stored-data files.
+    unsigned long long transfer_limit_bytes = 1ull << 30;
     /// Keep the connection to the device between requests.
     bool keep_alive = true;
 };
@@ -127,6 +131,8 @@ public:
     bool box_enum_alternation = false;
     /// The exchange in flight, for a stop that cannot wait for it.
     AbortSlot abort_slot;
+    /// The pictures of the running thumbnail, preview or download request.
+    ItemStore items;
 
     /// Makes the engine of a worker; empty means the library's own, chosen by `soap_toolkit`.
     std::function<SoapWrapper*()> engine_factory;

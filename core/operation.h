@@ -35,6 +35,12 @@ enum OperationFlags : unsigned {
     OP_BOTH_BOX_KINDS = 1u << 1,
     /// The operation acts on the fax polling box, whose records carry no identification.
     OP_POLLING_BOX = 1u << 2,
+    /// The answers carry pictures or files: the transfer limit bounds them, not the answer
+    /// limit.
+    OP_TRANSFER = 1u << 3,
+    /// The device's results are those of the stored data operation service, whose numbers
+    /// and messages differ from the box service's.
+    OP_STORED_RESULTS = 1u << 4,
 };
 
 using ResultFactory = ResultInfo* (*)(const RequestInfo& request);

@@ -191,10 +191,51 @@ bool SoapThread::simple_soap(RequestInfo& request) {
     return ok;
 }
 
-// The thumbnail and download routes deliver one result per request until their services
-// bring the multi-result flows of their own.
-bool SoapThread::get_thumbnail(RequestInfo& request) { return deliver(soap_function(request)); }
-bool SoapThread::download_document(RequestInfo& request) { return deliver(soap_function(request)); }
+// A series of pictures: the engine delivers each result itself and hands back the last.
+bool SoapThread::get_thumbnail(RequestInfo& request) {
+    Log& log = LogManager::log();
+    log.puts(Log::FINE, "SoapThread::get_thumbnail()");
+    detail::ItemStore& store = control_->context->items;
+    store.reset(detail::ItemStore::NO_ITEM);
+    bool ok = false;
+    if (running_) {
+        if (request.is_cancel()) deliver(std::make_unique<ResultInfo>(request, RESULT_CANCEL));
+        std::unique_ptr<ResultInfo> last = soap_function(request);
+        if (last) {
+            ok = last->get_result_code() == RESULT_SUCCESS;
+            // A result the engine did not deliver (no engine, or one that failed before its
+            // flow) still reaches the host.
+            if (!store.delivered) deliver(std::move(last));
+        }
+    }
+    store.reset(detail::ItemStore::NO_ITEM);
+    log.puts(Log::FINE, "SoapThread::get_thumbnail() %s",
+             request.is_cancel() || !running_ ? "Cancel" : ok ? "OK" : "NG");
+    return ok;
+}
+
+// A page preview: one result, whose picture is written into the download directory.
+bool SoapThread::download_document(RequestInfo& request) {
+    Log& log = LogManager::log();
+    log.puts(Log::FINE, "SoapThread::download_document()");
+    std::unique_ptr<ResultInfo> result = soap_function(request);
+    bool ok = false;
+    if (result) {
+        ok = result->get_result_code() == RESULT_SUCCESS;
+        if (ok) {
+            if (auto* picture = dynamic_cast<ImageResult*>(result.get())) {
+                const std::string dir =
+                    control_->context->read([](const detail::CallSettings& s) { return s.download_dir; });
+                picture->save_image_data(dir.c_str());
+            }
+        }
+        deliver(std::move(result));
+    }
+    control_->context->items.reset(detail::ItemStore::NO_ITEM);
+    log.puts(Log::FINE, "SoapThread::download_document() %s",
+             request.is_cancel() || !running_ ? "Cancel" : ok ? "OK" : "NG");
+    return ok;
+}
 
 void SoapThread::stop(bool wait) {
     Log& log = LogManager::log();

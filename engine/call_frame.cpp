@@ -186,7 +186,9 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     ctx_->recv_timeout = static_cast<int>(limits.io_timeout_sec);
     ctx_->send_timeout = static_cast<int>(limits.io_timeout_sec);
     ctx_->transfer_timeout = static_cast<int>(limits.io_timeout_sec);
-    ctx_->recv_maxlength = limits.answer_limit_bytes;
+    ctx_->recv_maxlength = (operation(request.get_service_id()).flags & OP_TRANSFER)
+                               ? limits.transfer_limit_bytes
+                               : limits.answer_limit_bytes;
     ctx_->maxlevel = MAX_NESTING;
 }
 

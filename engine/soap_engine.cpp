@@ -1,5 +1,6 @@
 #include "engine/soap_engine.h"
 
+#include <corvane/image_results.h>
 #include <corvane/soap_const.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "core/client_context.h"
 #include "core/operation.h"
+#include "core/wire_texts.h"
 #include "engine/base64.h"
 #include "engine/call_frame.h"
 #include "engine/soap_session.h"
@@ -42,6 +44,34 @@ ResultInfo* failure_result(RequestInfo& request, RESULT_CODE code, const char* t
     result->get_soap_fault().set_fault_string(request.get_soap_method().c_str());
     result->set_result_code(code, 14, text);
     return result;
+}
+
+// The message of a device result in the numbering of the request's service: the stored data
+// service numbers its results in a table of its own.
+const char* fault_message(const detail::Operation& op, const char* error_code) {
+    if (!(op.flags & detail::OP_STORED_RESULTS)) return SoapConst::get_fault_msg(error_code);
+    const long value = error_code ? std::strtol(error_code, nullptr, 10) : 0;
+    constexpr long count = static_cast<long>(sizeof detail::STORED_RESULT_TEXTS /
+                                             sizeof detail::STORED_RESULT_TEXTS[0]);
+    return value >= 0 && value < count ? detail::STORED_RESULT_TEXTS[value] : nullptr;
+}
+
+// Hands a result to the client's callback, unless a stop that gave up waiting has aborted the
+// request (the client may be gone by then).
+void deliver(detail::Call& call, ResultInfo& result) {
+    call.client.abort_slot.deliver_unless_aborted([&] {
+        try {
+            if (Callback* cb = call.client.callback()) (*cb)(result);
+        } catch (...) {
+            // A host callback that throws must not end the worker.
+        }
+    });
+}
+
+// Writes a picture result's picture into the download directory.
+void save_picture(detail::Call& call, ResultInfo& result) {
+    if (auto* picture = dynamic_cast<ImageResult*>(&result))
+        picture->save_image_data(call.settings.download_dir.c_str());
 }
 
 bool is_secret(const SoapParam& p) { return !p.value.empty() && detail::is_secret_name(p.name); }
@@ -123,23 +153,65 @@ ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& 
     if ((op.flags & detail::OP_BOTH_BOX_KINDS) && request.get_param_count() > 0 &&
         request.get_param(0).value.empty())
         return both_box_kinds_flow(request, call);
+    switch (op.route) {
+    case detail::Route::THUMBNAIL: return multi_image_flow(request, call);
+    case detail::Route::DOWNLOAD: call.client.items.item_index = 0; break;
+    case detail::Route::SIMPLE: break;
+    }
     return known_result(request, call);
+}
+
+// A series of pictures from one exchange: the first result's exchange fills the item store,
+// every result takes one item, is saved and delivered from here; the last one goes back to the
+// worker, which does not deliver it again. A failed exchange gives one result.
+ResultInfo* SoapWrapper_MsSoap2::multi_image_flow(RequestInfo& request, detail::Call& call) {
+    detail::ItemStore& store = call.client.items;
+    store.item_index = 0;
+    store.delivered = true;
+    std::unique_ptr<ResultInfo> result(known_result(request, call));
+    if (!result) return nullptr;
+    if (result->get_result_code() == RESULT_SUCCESS) save_picture(call, *result);
+    deliver(call, *result);
+    if (result->get_result_code() != RESULT_SUCCESS) {
+        store.reset(detail::ItemStore::NO_ITEM);
+        store.delivered = true;
+        return result.release();
+    }
+    for (store.item_index = 1; store.item_index < store.item_count; ++store.item_index) {
+        result.reset(known_result(request, call));
+        if (!result) return nullptr;
+        save_picture(call, *result);
+        deliver(call, *result);
+    }
+    if (store.pending_failure) {
+        // Files came before the job failed: they were delivered above, the failure follows.
+        store.item_index = detail::ItemStore::NO_ITEM;
+        result.reset(ResultInfo::create_result_info(request));
+        if (!result) return nullptr;
+        result->set_result_code(RESULT_SOAP_ERROR, 0, nullptr);
+        apply_fault(*result, call);
+        deliver(call, *result);
+    }
+    return result.release();
+}
+
+void SoapWrapper_MsSoap2::apply_fault(ResultInfo& result, detail::Call& call) {
+    detail::ClientContext& client = call.client;
+    if (result.get_result_code() == RESULT_SUCCESS || !client.fault_written) return;
+    const detail::Operation& op = detail::operation(result.get_service_id());
+    const char* msg = fault_message(op, client.fault.get_error_code());
+    client.fault.set_error_msg(msg);
+    SoapFault copy = client.fault;
+    // A failure while the device reported success, such as an answer without its data.
+    if (std::strcmp(copy.get_error_msg(), "SUCCESS") == 0) copy.set_error_msg("no data");
+    result.get_soap_fault() = copy;
 }
 
 // An empty box type enumerates both kinds under one request id: the user boxes' result is
 // delivered from here, the fax boxes' result goes back to the worker like any other.
 ResultInfo* SoapWrapper_MsSoap2::both_box_kinds_flow(RequestInfo& request, detail::Call& call) {
     std::unique_ptr<ResultInfo> first(known_result(request, call));
-    if (first) {
-        // Not after a stop that gave up waiting: the client may be gone by then.
-        call.client.abort_slot.deliver_unless_aborted([&] {
-            try {
-                if (Callback* cb = call.client.callback()) (*cb)(*first);
-            } catch (...) {
-                // A host callback that throws must not end the worker.
-            }
-        });
-    }
+    if (first) deliver(call, *first);
     first.reset();
     // The second exchange starts with a clean fault record, as every request does.
     call.client.clear_fault();
@@ -147,21 +219,13 @@ ResultInfo* SoapWrapper_MsSoap2::both_box_kinds_flow(RequestInfo& request, detai
 }
 
 ResultInfo* SoapWrapper_MsSoap2::known_result(RequestInfo& request, detail::Call& call) {
-    detail::ClientContext& client = call.client;
     ResultInfo* result = ResultInfo::create_result_info(request);
     if (!result) {
         // Every accepted request gets its answer, even one whose result class is missing.
         return failure_result(request, RESULT_EXCEPTION, "No result class for this service", true);
     }
     detail::perform_exchange(*result, request, call);
-    if (result->get_result_code() != RESULT_SUCCESS && client.fault_written) {
-        const char* msg = SoapConst::get_fault_msg(client.fault.get_error_code());
-        client.fault.set_error_msg(msg);
-        SoapFault copy = client.fault;
-        // A failure while the device reported success, such as an answer without its data.
-        if (std::strcmp(copy.get_error_msg(), "SUCCESS") == 0) copy.set_error_msg("no data");
-        result->get_soap_fault() = copy;
-    }
+    apply_fault(*result, call);
     return result;
 }
 

@@ -40,6 +40,9 @@ private:
     /// One result of the known path: its exchange, then its fault from the client's record.
     ResultInfo* known_result(RequestInfo& request, detail::Call& call);
     ResultInfo* both_box_kinds_flow(RequestInfo& request, detail::Call& call);
+    ResultInfo* multi_image_flow(RequestInfo& request, detail::Call& call);
+    /// A failed result takes the client's fault record, with the message of its error code.
+    static void apply_fault(ResultInfo& result, detail::Call& call);
     ResultInfo* toolkit_path(RequestInfo& request, detail::Call& call);
     ResultInfo* exception_result(RequestInfo& request, const char* what, bool platform_error);
 

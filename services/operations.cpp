@@ -3,11 +3,13 @@
 // answers it, the result class, the worker's route and the exchange that performs it.
 #include <corvane/box_results.h>
 #include <corvane/doc_results.h>
+#include <corvane/image_results.h>
 #include <corvane/user_results.h>
 
 #include "core/operation.h"
 #include "services/box/box_operations.h"
 #include "services/document/document_operations.h"
+#include "services/image/image_operations.h"
 #include "services/user/authentication_operations.h"
 #include "services/user/bulk_operations.h"
 #include "services/user/user_list_operations.h"
@@ -38,6 +40,8 @@ const char* const ENUMERATION = "Enumeration::loadXml2";
 const char* const DOC_LIST = "ResultInfo_DocList::loadXml2()";
 const char* const DOC_INFO = "ResultInfo_DocInfo::loadXml2()";
 const char* const REMOVED_DOCS = "ResultInfo_RemovedDocList::loadXml2()";
+const char* const THUMBNAIL = "ResultInfo_Thumbnail::loadXml2()";
+const char* const DOWNLOAD_STATUS = "ResultInfo_DownloadStatus::loadXml2()";
 
 // Ids 9 and 20 have no method; 1, 4, 8, 12, 16, 21 and 22 are legacy methods without an
 // endpoint, served by the toolkit path. The action of 46 to 50 names no namespace.
@@ -73,12 +77,15 @@ const Operation OPERATIONS[] = {
      make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_all_document, REMOVED_DOCS,
      OP_NONE},
     {SID_GET_USER_LIST, "getUserList", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
-    {SID_START_DOWNLOADING_DATA, "start_downloading_dataRequest", &STORED, true, nullptr, T,
-     nullptr, nullptr, OP_NONE},
-    {SID_GET_DOCUMENT_PREVIEW, "get_document_previewRequest", &BOX, true, nullptr, D, nullptr,
-     nullptr, OP_NONE},
-    {SID_GET_DOCUMENT_THUMBNAIL, "get_document_thumbnailRequest", &BOX, true, nullptr, T,
-     nullptr, nullptr, OP_NONE},
+    {SID_START_DOWNLOADING_DATA, "start_downloading_dataRequest", &STORED, true,
+     make<ResultInfo_DownloadStatus>, T, image::ReqRes_start_downloading_data, DOWNLOAD_STATUS,
+     OP_TRANSFER | OP_STORED_RESULTS},
+    {SID_GET_DOCUMENT_PREVIEW, "get_document_previewRequest", &BOX, true,
+     make<ResultInfo_DownloadStatus>, D, image::ReqRes_get_document_preview, DOWNLOAD_STATUS,
+     OP_TRANSFER},
+    {SID_GET_DOCUMENT_THUMBNAIL, "get_document_thumbnailRequest", &BOX, true,
+     make<ResultInfo_Thumbnail>, T, image::ReqRes_get_document_thumbnail, THUMBNAIL,
+     OP_TRANSFER},
     {SID_RESERVED_20, "", nullptr, false, nullptr, S, nullptr, nullptr, OP_NONE},
     {SID_GET_DOWNLOAD_STATUS, "getDownloadStatus", nullptr, false, nullptr, S, nullptr, nullptr,
      OP_NONE},
@@ -110,10 +117,12 @@ const Operation OPERATIONS[] = {
     {SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION,
      "destroy_pollingbox_document_enumerationRequest", &BOX, true, make<ResultInfo_Enum>, S,
      document::ReqRes_destroy_pollingbox_document_enumeration, ENUMERATION, OP_POLLING_BOX},
-    {SID_PREPARE_DOWNLOADING_DATA, "prepare_downloading_dataRequest", &STORED, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
-    {SID_CANCEL_DOWNLOADING_DATA, "cancel_downloading_dataRequest", &STORED, true, nullptr, S,
-     nullptr, nullptr, OP_NONE},
+    {SID_PREPARE_DOWNLOADING_DATA, "prepare_downloading_dataRequest", &STORED, true,
+     make<ResultInfo_DownloadPrepare>, S, image::ReqRes_prepare_downloading_data,
+     "Prepare::loadXml2()", OP_STORED_RESULTS},
+    {SID_CANCEL_DOWNLOADING_DATA, "cancel_downloading_dataRequest", &STORED, true,
+     make<ResultInfo_Enum>, S, image::ReqRes_cancel_downloading_data, ENUMERATION,
+     OP_STORED_RESULTS},
     {SID_CREATE_USER_INFORMATION_ENUMERATION, "create_user_information_enumerationRequest",
      &USERS, true, make<ResultInfo_Enum>, S, user::ReqRes_create_user_information_enumeration,
      ENUMERATION, OP_NONE},
@@ -133,9 +142,11 @@ const Operation OPERATIONS[] = {
      make<ResultInfo_RemovedDocList>, S, document::ReqRes_delete_all_pollingbox_document,
      REMOVED_DOCS, OP_POLLING_BOX},
     {SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL, "get_pollingbox_document_thumbnailRequest", &BOX,
-     true, nullptr, T, nullptr, nullptr, OP_POLLING_BOX},
+     true, make<ResultInfo_Thumbnail>, T, image::ReqRes_get_pollingbox_document_thumbnail,
+     THUMBNAIL, OP_POLLING_BOX | OP_TRANSFER},
     {SID_GET_POLLINGBOX_DOCUMENT_PREVIEW, "get_pollingbox_document_previewRequest", &BOX, true,
-     nullptr, D, nullptr, nullptr, OP_POLLING_BOX},
+     make<ResultInfo_DownloadStatus>, D, image::ReqRes_get_pollingbox_document_preview,
+     DOWNLOAD_STATUS, OP_POLLING_BOX | OP_TRANSFER},
     {SID_LOGIN_SYSTEM, "login_systemRequest", &AUTH, true, make<ResultInfo_LoginSystem>, S,
      user::ReqRes_login_system, nullptr, OP_NONE},
     {SID_LOGOUT_SYSTEM, "logout_systemRequest", &AUTH, true, make<ResultInfo_Enum>, S,

@@ -75,9 +75,9 @@ public:
 protected:
     /// The class name the log lines of this result carry.
     virtual const char* class_name() const = 0;
-    /// The file name (without directory) the picture is written under.
-    virtual std::string file_name() const;
-    /// The file path in `dir`: "." when empty, the native separator between them.
+    /// The file path in `dir` ("." when empty, the native separator between them): the name
+    /// of the item the picture came with, or <box type>_<box number>_<document name>, then
+    /// "." and the image type's text.
     std::string get_filename(const char* dir) const;
     /// Frees the picture and empties its size, type and path.
     void remove_image_data();
@@ -123,7 +123,6 @@ public:
 
 protected:
     const char* class_name() const override { return "ResultInfo_DownloadStatus"; }
-    std::string file_name() const override;
 };
 
 /// The answer to a download's preparation: the id of the job the device started.

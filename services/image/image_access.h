@@ -1,0 +1,33 @@
+#pragma once
+// What the picture exchanges and the engine's flows do to a picture result beyond its public
+// interface: hand it its picture and the stem of its file name.
+#include <corvane/image_results.h>
+
+#include <string>
+#include <utility>
+
+#include "core/item_store.h"
+
+namespace corvane {
+namespace detail {
+
+struct ImageResultAccess {
+    /// The result takes the item's picture; the item keeps its name.
+    static void take(ImageResult& result, Item& item) {
+        result.image_ = std::move(item.image);
+        result.image_type_ = item.type;
+        item.type = IMAGE_TYPE_UNKNOWN;
+    }
+    /// The file name the picture is written under, without directory and extension, UTF-8.
+    static void set_file_stem(ImageResult& result, std::string stem) {
+        result.item_name_ = std::move(stem);
+    }
+};
+
+/// A name the device sent, made safe as one component of a file name: path separators and
+/// control characters become "_", so that no such name can leave the download directory or
+/// name a directory of its own ("." and ".." too), and an empty name becomes "_".
+std::string safe_file_component(const std::string& name);
+
+}  // namespace detail
+}  // namespace corvane

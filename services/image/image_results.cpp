@@ -1,0 +1,229 @@
+// The picture results: their pictures, their file names and how they are written, and the
+// legacy readers of the picture and download results.
+#include <corvane/image_results.h>
+#include <corvane/log.h>
+#include <corvane/soap_const.h>
+#include <corvane/xml_parse_util.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/base64.h"
+#include "engine/call_frame.h"
+#include "legacy/legacy_root.h"
+#include "services/image/image_access.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr char SEPARATOR = '/';
+
+std::string join(const char* dir, const std::string& name) {
+    std::string path = dir && *dir ? dir : ".";
+    if (path.back() != SEPARATOR) path += SEPARATOR;
+    return path + name;
+}
+
+// Writes all of `size` bytes; false with errno set otherwise.
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string detail::safe_file_component(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+    }
+    if (out.empty() || out == "." || out == "..") out = std::string(out.size() ? out.size() : 1, '_');
+    return out;
+}
+
+ImageData ImageData::copy_of(const void* bytes, unsigned size) {
+    if (!bytes || size == 0) return ImageData();
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (!copy) return ImageData();
+    std::memcpy(copy, bytes, size);
+    return ImageData(copy, size);
+}
+
+// --- ImageResult ----------------------------------------------------------------------------
+
+ImageResult::~ImageResult() = default;
+
+void ImageResult::remove_image_data() {
+    image_.reset();
+    image_type_ = IMAGE_TYPE_UNKNOWN;
+    local_file_path_.clear();
+}
+
+std::string ImageResult::get_filename(const char* dir) const {
+    std::string stem = item_name_;
+    if (stem.empty()) {
+        stem = std::string(SoapConst::get_box_type_str(get_box_type())) + "_" + get_box_no() + "_" +
+               get_doc_info().get_name();
+    }
+    return join(dir, detail::safe_file_component(stem + "." +
+                                                 SoapConst::get_image_type_str(image_type_)));
+}
+
+bool ImageResult::save_image_data(const char* dir) {
+    Log& log = LogManager::log();
+    const char* cls = class_name();
+    log.puts(Log::FINE, "%s::save_image_data(dir[%s])", cls, dir ? dir : "");
+    local_file_path_.clear();
+    if (image_.empty()) {
+        log.puts(Log::ERR, "%s::save_image_data() ... no data", cls);
+        return false;
+    }
+    const std::string path = get_filename(dir);
+    log.puts(Log::FINE, "%s::save_image_data() file[%s] size[%u]", cls, path.c_str(),
+             image_.size());
+    // Written under a temporary name beside the file and renamed over it when whole: a failed
+    // or interrupted write never leaves a partial file under the final name, and a link
+    // planted under that name is replaced, not followed.
+    std::string temp = path + ".partXXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) {
+        log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, image_.data(), image_.size());
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(), std::strerror(error));
+        return false;
+    }
+    local_file_path_ = path;
+    return true;
+}
+
+// --- the legacy picture answer -------------------------------------------------------------
+
+namespace {
+
+// A legacy "THUMBNAIL" answer: the document's name, the picture in base64, its size and its
+// type's text.
+void load_legacy_picture(ImageResult& result, const char* cls, XmlNode element) {
+    XmlNode root = legacy::check_root(result, cls, element, "THUMBNAIL");
+    if (!root) return;
+    std::map<std::string, std::string> values;
+    XmlParseUtil::parse_xml(root, values);
+    std::string name, data, form;
+    if (XmlParseUtil::find_tag(values, "Image", name)) result.set_docname(name.c_str());
+    detail::Item item;
+    if (XmlParseUtil::find_tag(values, "form", form)) item.type = SoapConst::get_image_type(form.c_str());
+    if (XmlParseUtil::find_tag(values, "ImageData", data)) {
+        std::string bytes;
+        base64::decode(data, bytes);
+        item.image = ImageData::copy_of(bytes.data(), static_cast<unsigned>(bytes.size()));
+    }
+    detail::ImageResultAccess::take(result, item);
+}
+
+}  // namespace
+
+ResultInfo_Thumbnail::~ResultInfo_Thumbnail() = default;
+
+void ResultInfo_Thumbnail::load_xml(XmlNode element) {
+    load_legacy_picture(*this, "ResultInfo_Thumbnail", element);
+}
+
+void ResultInfo_Thumbnail::load_xml2(XmlNode element, RequestInfo& request) {
+    if (!element) detail::perform_exchange(*this, request);
+}
+
+ResultInfo_DownloadStatus::~ResultInfo_DownloadStatus() = default;
+
+void ResultInfo_DownloadStatus::load_xml(XmlNode element) {
+    load_legacy_picture(*this, "ResultInfo_DownloadStatus", element);
+}
+
+void ResultInfo_DownloadStatus::load_xml2(XmlNode element, RequestInfo& request) {
+    if (!element) detail::perform_exchange(*this, request);
+}
+
+// --- ResultInfo_DownloadPrepare ---------------------------------------------------------------
+
+ResultInfo_DownloadPrepare::~ResultInfo_DownloadPrepare() = default;
+
+void ResultInfo_DownloadPrepare::load_xml(XmlNode element) {
+    XmlNode root = legacy::check_root(*this, "ResultInfo_DownloadPrepare", element,
+                                      "prepare_downloading_dataResponse");
+    if (!root) return;
+    std::map<std::string, std::string> values;
+    XmlParseUtil::parse_xml(root, values);
+    unsigned id = 0;
+    if (XmlParseUtil::find_tag(values, "operation_id", id)) operation_id_ = id;
+}
+
+void ResultInfo_DownloadPrepare::load_xml2(XmlNode element, RequestInfo& request) {
+    if (!element) detail::perform_exchange(*this, request);
+}
+
+// --- ResultInfo_Download --------------------------------------------------------------------
+
+ResultInfo_Download::~ResultInfo_Download() = default;
+
+void ResultInfo_Download::load_xml(XmlNode element) {
+    LogManager::log().puts(Log::FINE, "ResultInfo_Download::loadXml()");
+    ResultInfo::load_xml(element);
+}
+
+void ResultInfo_Download::load_xml2(XmlNode element, RequestInfo& request) {
+    LogManager::log().puts(Log::FINE, "ResultInfo_Download::loadXml2()");
+    ResultInfo::load_xml2(element, request);
+}
+
+namespace {
+std::string param_text(RequestInfo& request, const char* name) {
+    const SoapParam* p = request.get_param(name);
+    return p ? p->value : std::string();
+}
+}  // namespace
+
+void ResultInfo_Download::set_request_info(RequestInfo& request) {
+    set_service_id(request.get_service_id());
+    box_path_.set_no(param_text(request, "number"));
+    box_path_.set_type(SoapConst::get_box_type(param_text(request, "type").c_str()));
+    image_type_ = SoapConst::get_image_type(param_text(request, "form").c_str());
+    doc_name_ = param_text(request, "document_name");
+    page_no_ = static_cast<unsigned>(std::strtoul(param_text(request, "page_number").c_str(),
+                                                  nullptr, 10));
+}
+
+std::string ResultInfo_Download::get_download_path(const char* dir, RequestInfo& request) {
+    const std::string stem = param_text(request, "type") + "_" + param_text(request, "number") +
+                             "_" + param_text(request, "document_name") + "_" +
+                             param_text(request, "page_number") + "." +
+                             param_text(request, "form");
+    return join(dir, detail::safe_file_component(stem));
+}
+
+}  // namespace corvane

@@ -1,0 +1,40 @@
+#pragma once
+// The picture messages of the box information service and the stored data operation
+// service: their exchanges, the attachment modes of their answers, and the move of a received
+// picture out of the SOAP context.
+#include <corvane/image_results.h>
+
+#include "core/item_store.h"
+#include "core/wire_texts.h"
+#include "engine/answer_reader.h"
+#include "engine/exchange.h"
+#include "services/box/box_wire.h"
+#include "wire/generated.h"
+
+namespace corvane {
+namespace wire {
+
+using PictureExchange = BoxExchange;
+using StoredExchange = Exchange<StoredDataOperationProxy>;
+
+/// The answer may carry its pictures inline, as MTOM or as MIME attachments. The modes belong
+/// to this request: the worker's context returns to its own modes for the next one.
+void accept_attachments(struct soap* soap);
+
+/// Takes the bytes of `data` out of the context that received them, without copying them
+/// when the context lets them go; empty for an element without bytes.
+ImageData take_bytes(struct soap* soap, xsd__base64Binary* data);
+
+/// The library's image type of a file type of the box service ("PNG" among them) and of the
+/// stored data service; any other code is IMAGE_TYPE_UNKNOWN.
+IMAGE_TYPE image_type_of_picture(int code);
+IMAGE_TYPE image_type_of_stored_file(int code);
+
+/// The device's result in the stored data service's numbering (SUCCESS for a missing
+/// element), read by the wire rule.
+inline int stored_result(AnswerReader& answer, std::string*& text) {
+    return answer.element(detail::STORED_RESULT_TEXTS, text, true, "result");
+}
+
+}  // namespace wire
+}  // namespace corvane
