@@ -14,11 +14,13 @@
 #include "services/image/image_access.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "unit/xml_fixture.h"
 
 using namespace corvane;
 using corvane_test::LogCapture;
 using corvane_test::read_file;
 using corvane_test::TempDir;
+using corvane_test::Xml;
 
 namespace {
 
@@ -191,4 +193,29 @@ TEST(PictureResults, PreviewResultsNameNoJobAndNoPath) {
     EXPECT_EQ(status.get_image(), nullptr);
     EXPECT_EQ(status.get_image_size(), 0u);
     EXPECT_EQ(status.get_image_type(), IMAGE_TYPE_UNKNOWN);
+}
+
+TEST(PictureResults, TheLegacyAnswersGiveThePictureAndTheJob) {
+    Xml thumbnail("<THUMBNAIL><Image>scan01</Image><ImageData>/9j/AAE=</ImageData>"
+                  "<ImageSize>5</ImageSize><form>JPEG</form></THUMBNAIL>");
+    RequestInfo request = thumbnail_request();
+    ResultInfo_Thumbnail t(request, RESULT_SUCCESS);
+    t.set_doc_info(std::make_unique<UserDocInfo>());
+    t.load_xml(thumbnail.root);
+    EXPECT_EQ(t.get_result_code(), RESULT_SUCCESS);
+    EXPECT_STREQ(t.get_doc_info().get_name(), "scan01");
+    EXPECT_EQ(std::string(t.get_image(), t.get_image_size()), std::string("\xff\xd8\xff\x00\x01", 5));
+    EXPECT_EQ(t.get_image_type(), IMAGE_TYPE_JPEG);
+
+    Xml foreign("<DOC_INFO_LIST/>");
+    ResultInfo_DownloadStatus s(request, RESULT_SUCCESS);
+    s.load_xml(foreign.root);
+    EXPECT_EQ(s.get_result_code(), RESULT_INVALID_RESPONSE);
+    EXPECT_STREQ(s.get_error_msg(), "Invalid Root node");
+
+    Xml prepared("<prepare_downloading_dataResponse><result>SUCCESS</result>"
+                 "<operation_id>42</operation_id></prepare_downloading_dataResponse>");
+    ResultInfo_DownloadPrepare p(request, RESULT_SUCCESS);
+    p.load_xml(prepared.root);
+    EXPECT_EQ(p.get_operation_id(), 42u);
 }
