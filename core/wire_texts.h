@@ -59,6 +59,22 @@ inline constexpr const char* RESULT_TEXTS[] = {
 inline constexpr int RESULT_TEXT_COUNT =
     static_cast<int>(sizeof RESULT_TEXTS / sizeof RESULT_TEXTS[0]);
 
+/// The picture types of a thumbnail or preview of the box service.
+inline constexpr const char* FILE_TYPE_TEXTS[] = {"JPEG", "TIFF", "PDF", "XPS", "CODED_PDF", "PNG"};
+
+// The enumerations of the stored data operation service, which numbers its own.
+inline constexpr const char* STORED_BOX_TYPE_TEXTS[] = {"USER", "FAX_CONFIDENTIAL_RX",
+                                                        "FAX_POLLING", "EASY"};
+inline constexpr const char* STORED_FILE_TYPE_TEXTS[] = {"JPEG", "TIFF", "PDF", "XPS",
+                                                         "CODED_PDF"};
+inline constexpr const char* COLOR_SELECTION_TEXTS[] = {
+    "FULL_COLOR", "GRAYSCALE", "BLACK_AND_WHITE", "AUTO", "AUTO_BLACK_AND_WHITE", "AUTO_GRAYSCALE"};
+inline constexpr const char* FILE_SEPARATION_TEXTS[] = {"OFF", "EACH_PAGE"};
+inline constexpr const char* STORED_RESULT_TEXTS[] = {
+    "SUCCESS", "INTERNAL_ERROR", "INVALID_VALUE_ERROR", "INVALID_OPERATION_ID_ERROR",
+    "INVALID_PASSWORD_ERROR", "BOX_NOT_FOUND_ERROR", "FILE_NOT_FOUND_ERROR", "JOB_CANCELED_ERROR",
+    "PREPARING_NOW", "ALL_GET_COMPLETE"};
+
 /// The code of a text of `table`, or -1.
 int code_of_text(const char* const* table, int count, const char* text);
 /// Reads a wire text of an enumeration by the rule above; false for a format error.
