@@ -6,7 +6,7 @@
 // calls the box information service through the client node-soap made of it. Two modes, with
 // the arguments and the output of zeep_peer.py:
 //
-//   interop --base URL [--ca FILE] [--box TYPE:NUMBER[:PASSWORD]]... [--list TYPE:RANGE]...
+//   interop --base URL [--ca FILE] [--service PATH]... [--box TYPE:NUMBER[:PASSWORD]]... [--list TYPE:RANGE]...
 //           [--documents TYPE:NUMBER:PASSWORD:RANGE]...
 //       one JSON object a line: each WSDL's service name, address and operations, then the
 //       answers in the plain form the interop tests compare with the library's.
@@ -51,7 +51,7 @@ function usage(why) {
 }
 
 function parseArgs(argv) {
-  const args = { mode: argv[0], box: [], list: [], documents: [], keep: null };
+  const args = { mode: argv[0], service: [], box: [], list: [], documents: [], keep: null };
   if (args.mode !== 'interop' && args.mode !== 'bench') usage('the mode is interop or bench');
   for (let i = 1; i < argv.length; ++i) {
     const key = argv[i];
@@ -64,6 +64,7 @@ function parseArgs(argv) {
     ++i;
     if (key === '--base') args.base = value;
     else if (key === '--ca') args.ca = value;
+    else if (key === '--service') args.service.push(value);
     else if (key === '--box') args.box.push(value);
     else if (key === '--list') args.list.push(value);
     else if (key === '--documents') args.documents.push(value);
@@ -253,7 +254,9 @@ async function documentListing(client, id, chunk) {
 async function runInterop(args) {
   const request = transport(args, true);
   let box = null;
-  for (const path of SERVICES) {
+  const services = args.service.length ? args.service : SERVICES;
+  if (!services.includes(BOX_SERVICE)) throw new Failure(`the box service ${BOX_SERVICE} is not among the services`);
+  for (const path of services) {
     const client = await clientFor(args, path, request);
     describeWsdl(client, path);
     if (path === BOX_SERVICE) box = client;

@@ -4,7 +4,7 @@
 Loads the WSDL of every service the device serves from <base>/ws/qv-wsdl/<path>?wsdl and calls
 the box information service through what zeep made of it. Two modes:
 
-  interop --base URL [--ca FILE] [--box TYPE:NUMBER[:PASSWORD]]... [--list TYPE:RANGE]...
+  interop --base URL [--ca FILE] [--service PATH]... [--box TYPE:NUMBER[:PASSWORD]]... [--list TYPE:RANGE]...
           [--documents TYPE:NUMBER:PASSWORD:RANGE]...
       prints one JSON object a line: each WSDL's service name, address and operations, then
       the answers in the plain form the interop tests compare with the library's (see
@@ -206,7 +206,9 @@ def document_listing(service, ident, chunk):
 def run_interop(args):
     session = session_for(args.ca, keep=True)
     box_client = None
-    for path in SERVICES:
+    if BOX_SERVICE not in (args.service or SERVICES):
+        raise Failure("the box service %s is not among the services" % BOX_SERVICE)
+    for path in args.service or SERVICES:
         client = client_for(args.base, path, session)
         describe_wsdl(client, path)
         if path == BOX_SERVICE:
@@ -247,6 +249,7 @@ def main():
     interop = sub.add_parser("interop")
     interop.add_argument("--base", required=True)
     interop.add_argument("--ca")
+    interop.add_argument("--service", action="append", default=[])
     interop.add_argument("--box", action="append", default=[])
     interop.add_argument("--list", action="append", default=[])
     interop.add_argument("--documents", action="append", default=[])
