@@ -24,7 +24,7 @@ try {
   soap = require('soap');
   axios = require('axios');
 } catch (missing) {
-  process.stderr.write(`node_soap_peer: node-soap is not installed (scripts/peers.sh): ${missing.message}\n`);
+  process.stderr.write(`node_soap_peer: node-soap is not installed (scripts/peers.sh): ${missing.message.split('\n')[0]}\n`);
   process.exit(77);
 }
 const fs = require('fs');
