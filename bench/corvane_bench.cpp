@@ -8,6 +8,13 @@
 //      destroy, through the facade and with the proxy alone, five times each; median time and
 //      peak memory.
 //
+// With --peers it sets the facade and the raw proxy against two other SOAP clients made from
+// the simulator's WSDL, zeep and node-soap (bench/peers/, run as child processes): 2,000
+// get_detail_box_information calls each, over HTTP and TLS, with a new connection per call and
+// with one kept connection (over TLS with a new connection 200 calls, each a handshake, unless
+// --tls-handshakes says otherwise), in five interleaved rounds; then listings of 1,000, 5,000
+// and 20,000 boxes, facade against raw. A peer that cannot run is named and left out.
+//
 // Each phase runs in its own process, this program executed again with "--phase" (see
 // phase_process.h), while the simulator keeps serving from the first one. The program prints
 // figures and ratios and judges none of them; it exits 0 when every exchange gave the expected
@@ -799,6 +806,7 @@ struct Series {
     std::vector<double> values;  // requests per second, or the listing's median seconds
     std::vector<long> peak_kb;   // ru_maxrss of the phase's process
     std::vector<long> growth_kb; // the resident set's growth over the timed section (ours only)
+    std::vector<long> connections;  // connections the simulator accepted during the phase
     std::string failed;          // why the series stopped, when it did
 
     bool empty() const { return values.empty(); }
@@ -815,6 +823,7 @@ struct Series {
     double high() const { return empty() ? 0 : *std::max_element(values.begin(), values.end()); }
     long peak() const { return median_of(peak_kb); }
     long growth() const { return median_of(growth_kb); }
+    long connections_seen() const { return median_of(connections); }
 };
 
 std::string ratio_text(double value, double base) {
@@ -881,6 +890,7 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
             for (size_t c = 0; c < kClients; ++c) {
                 Series& series = detail[t][c];
                 PhaseReport report;
+                const unsigned long accepted_before = sim.connections_accepted();
                 if (c < 2) {
                     report = corvane_bench::run_phase(
                         {"--phase", c == 0 ? "facade-detail" : "raw-detail", "--endpoint",
@@ -915,6 +925,8 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
                 series.values.push_back(rate(report));
                 series.peak_kb.push_back(report.max_rss_kb);
                 series.growth_kb.push_back(report.peak_growth_kb());
+                series.connections.push_back(
+                    static_cast<long>(sim.connections_accepted() - accepted_before));
             }
         }
         for (size_t z = 0; z < kSizes; ++z) {
@@ -943,11 +955,13 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
 
     std::printf("\nget_detail_box_information, %d warm-up calls, then the timed calls; median round "
                 "(slowest to fastest);\npeak RSS is the whole process's (ru_maxrss, the median round); "
-                "ratios against the facade\n", kWarmupRequests);
+                "ratios against the facade;\nconnections: what the simulator accepted during the "
+                "phase, warm-up included\n", kWarmupRequests);
     for (size_t t = 0; t < kTransports; ++t) {
         std::printf("\n%zu. %s, %d calls each\n", t + 1, transports[t].title, transports[t].requests);
-        std::printf("   %-26s %8s %19s %9s %13s %11s %13s\n", "client", "req/s", "(slowest..fastest)",
-                    "us/req", "peak RSS MiB", "rate ratio", "memory ratio");
+        std::printf("   %-26s %8s %19s %9s %13s %11s %13s %12s\n", "client", "req/s",
+                    "(slowest..fastest)", "us/req", "peak RSS MiB", "rate ratio", "memory ratio",
+                    "connections");
         const Series& facade = detail[t][0];
         for (size_t c = 0; c < kClients; ++c) {
             const Series& s = detail[t][c];
@@ -958,10 +972,11 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
             }
             char spread[40];
             std::snprintf(spread, sizeof spread, "(%.0f..%.0f)", s.low(), s.high());
-            std::printf("   %-26s %8.0f %19s %9.1f %13.1f %11s %13s\n", client_labels[c], s.median(),
-                        spread, 1e6 / s.median(), mib(s.peak()),
+            std::printf("   %-26s %8.0f %19s %9.1f %13.1f %11s %13s %12ld\n", client_labels[c],
+                        s.median(), spread, 1e6 / s.median(), mib(s.peak()),
                         ratio_text(s.median(), facade.median()).c_str(),
-                        ratio_text(static_cast<double>(s.peak()), static_cast<double>(facade.peak())).c_str());
+                        ratio_text(static_cast<double>(s.peak()), static_cast<double>(facade.peak())).c_str(),
+                        s.connections_seen());
         }
     }
     std::printf("\n%zu. listing all user boxes in chunks of %d (create, reads, destroy), a new\n"
