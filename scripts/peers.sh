@@ -37,4 +37,5 @@ if [ "$installed" != "$SOAP_VERSION" ]; then
   (cd "$PEERS" && npm install --no-save --no-package-lock --no-audit --no-fund --loglevel=error \
      "soap@$SOAP_VERSION")
 fi
-echo "peers: zeep $(/usr/bin/python3 -c 'import zeep; print(zeep.__version__)'), node $(node --version), soap $SOAP_VERSION"
+zeep=$(/usr/bin/python3 -c 'import zeep; print(zeep.__version__)' 2>/dev/null || echo "not installed")
+echo "peers: zeep $zeep, node $(node --version), soap $SOAP_VERSION"
