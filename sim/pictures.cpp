@@ -62,7 +62,7 @@ Look look_of(const std::string& name, int page) {
 const unsigned char* color_at(const Look& look, int x, int y, int width, int height,
                               unsigned char* mixed) {
     if (y < height / 8) return look.accent;
-    const int cell = std::max(2, width / 8);
+    const int cell = std::max(2, width / 10);
     const int pitch = cell + cell / 3;
     const int top = height / 8 + cell / 2;
     if (x >= cell / 2 && y >= top) {
@@ -341,7 +341,7 @@ std::string pdf_page_content(const std::string& name, int page, Tone tone) {
     s += "0 " + pdf_number(height * 7 / 8) + " " + pdf_number(width) + " " +
          pdf_number(height / 8) + " re f\n";
     s += pdf_color(look.ink, tone, true);
-    const double cell = width / 8, pitch = cell + cell / 3;
+    const double cell = width / 10, pitch = cell + cell / 3;
     for (int i = 0; i < std::min(page, 24); ++i) {
         const double x = cell / 2 + (i % 6) * pitch;
         const double top = height * 7 / 8 - cell / 2 - (i / 6) * pitch;
