@@ -478,6 +478,68 @@ public:
         return rc == SOAP_OK && response.result ? *response.result : "(failed)";
     }
 
+    // The document changes, as the library sends them; each gives the answer's result.
+    std::string rename(int number, const char* password, const std::string& now,
+                       const std::string& to) {
+        _qvboxinfo__update_USCOREdocument_USCOREinformationRequest request;
+        _qvboxinfo__update_USCOREdocument_USCOREinformationResponse response;
+        std::string type_text = "USER", pass = password ? password : "";
+        request.identification_USCOREinformation.type = &type_text;
+        request.identification_USCOREinformation.number = number;
+        request.identification_USCOREinformation.password = password ? &pass : nullptr;
+        qvboxinfo__BOX_USCOREDOCUMENT_USCOREUPDATE_USCOREINFORMATION_USCOREENTRY change;
+        change.now = now;
+        change.new_ = to;
+        request.document_USCOREupdate_USCOREinformation.push_back(change);
+        box_.destroy();
+        const int rc = box_.update_USCOREdocument_USCOREinformation(
+            box_endpoint_.c_str(), action("setting/box_information/update_document_information").c_str(),
+            &request, response);
+        return rc == SOAP_OK && response.result ? *response.result : "(failed)";
+    }
+
+    std::string move(int from, const char* from_password, const std::string& name, int to,
+                     const char* to_password, const std::string& new_name) {
+        _qvboxinfo__move_USCOREdocumentRequest request;
+        _qvboxinfo__move_USCOREdocumentResponse response;
+        std::string type_text = "USER", pass = from_password ? from_password : "", off = "OFF",
+                    target_pass = to_password ? to_password : "";
+        qvboxinfo__BOX_USCOREINDICATOR_USCOREENTRY source_box, target_box;
+        source_box.path = nullptr;
+        source_box.box_USCOREnumber = &from;
+        target_box.path = nullptr;
+        target_box.box_USCOREnumber = &to;
+        request.source.box_USCOREtype = &type_text;
+        request.source.document_USCOREname = name;
+        request.source.box_USCOREindicator = &source_box;
+        request.source.box_USCOREpassword = from_password ? &pass : nullptr;
+        request.target.box_USCOREtype = &type_text;
+        request.target.document_USCOREname = new_name;
+        request.target.box_USCOREindicator = &target_box;
+        request.target.box_USCOREpassword = to_password ? &target_pass : nullptr;
+        request.over_USCOREwrite = &off;
+        box_.destroy();
+        const int rc = box_.move_USCOREdocument(
+            box_endpoint_.c_str(), action("setting/box_information/move_document").c_str(), &request,
+            response);
+        return rc == SOAP_OK && response.result ? *response.result : "(failed)";
+    }
+
+    std::string remove(int number, const char* password, const std::string& name) {
+        _qvboxinfo__delete_USCOREdocumentRequest request;
+        _qvboxinfo__delete_USCOREdocumentResponse response;
+        std::string type_text = "USER", pass = password ? password : "";
+        request.identification_USCOREinformation.type = &type_text;
+        request.identification_USCOREinformation.number = number;
+        request.identification_USCOREinformation.password = password ? &pass : nullptr;
+        request.name.push_back(name);
+        box_.destroy();
+        const int rc = box_.delete_USCOREdocument(
+            box_endpoint_.c_str(), action("setting/box_information/delete_document").c_str(),
+            &request, response);
+        return rc == SOAP_OK && response.result ? *response.result : "(failed)";
+    }
+
 private:
     static std::string action(const std::string& tail) { return kActionBase + tail; }
 
@@ -955,6 +1017,42 @@ TEST_F(SimPicturesTest, ServesTheStoredDataWsdl) {
     EXPECT_NE(std::string::npos,
               answer.find("location=\"http://" + sim_.http_address() +
                           "/ws/qv-wsdl/job/stored_data_operation\""));
+}
+
+// After renames, moves and removals the pictures and jobs find documents by their new names
+// only, and a box lists what is left in its order.
+TEST_F(SimPicturesTest, PicturesAndJobsFollowRenamesMovesAndRemovals) {
+    ASSERT_EQ("SUCCESS", clients_.rename(1, kSalesPass, "Site plan", "Site map"));
+    ASSERT_EQ("SUCCESS", clients_.move(1, kSalesPass, kEstimate, 2, nullptr, "Moved estimate"));
+    ASSERT_EQ("SUCCESS", clients_.remove(1, kSalesPass, "Quarterly report"));
+    ASSERT_EQ("SUCCESS", clients_.rename(1, kSalesPass, "Site map", "Plan"));
+
+    EXPECT_EQ("DOCUMENT_NOT_FOUND_ERROR", clients_.preview(0, 1, kSalesPass, "Site plan", 1).result);
+    EXPECT_EQ("DOCUMENT_NOT_FOUND_ERROR", clients_.preview(0, 1, kSalesPass, "Site map", 1).result);
+    EXPECT_EQ("DOCUMENT_NOT_FOUND_ERROR", clients_.preview(0, 1, kSalesPass, kEstimate, 1).result);
+    EXPECT_EQ("DOCUMENT_NOT_FOUND_ERROR", clients_.preview(0, 1, kSalesPass, "Quarterly report", 1).result);
+    const Clients::Pictures plan = clients_.preview(0, 1, kSalesPass, "Plan", 1);
+    ASSERT_EQ("SUCCESS", plan.result);
+    EXPECT_TRUE(same_bytes(corvane::sim::preview_of(stored(0, 1, "Plan"), 1), plan.pictures.at(0).bytes));
+    const Clients::Pictures moved = clients_.preview(0, 2, nullptr, "Moved estimate", 2);
+    ASSERT_EQ("SUCCESS", moved.result);
+
+    const Clients::Pictures left = clients_.thumbnails(0, 1, kSalesPass);
+    ASSERT_EQ(1u, left.pictures.size());
+    EXPECT_EQ("Plan", left.pictures[0].name);
+    EXPECT_EQ("FILE_NOT_FOUND_ERROR",
+              clients_.prepare("USER", 1, kSalesPass, kEstimate, "PDF", "AUTO", "OFF").result);
+    EXPECT_EQ("SUCCESS",
+              clients_.prepare("USER", 2, nullptr, "Moved estimate", "PDF", "AUTO", "OFF").result);
+    // Moving it back under its old name puts it at the end of box 1.
+    ASSERT_EQ("SUCCESS", clients_.move(2, nullptr, "Moved estimate", 1, kSalesPass, kEstimate));
+    const Clients::Pictures back = clients_.thumbnails(0, 1, kSalesPass);
+    ASSERT_EQ(2u, back.pictures.size());
+    EXPECT_EQ(kEstimate, back.pictures[1].name);
+    EXPECT_EQ("SUCCESS", clients_.preview(0, 1, kSalesPass, kEstimate, 2).result);
+    std::lock_guard<std::mutex> lock(sim_.state().mutex);
+    EXPECT_TRUE(sim_.state().documents_of(0, 1)->consistent());
+    EXPECT_TRUE(sim_.state().documents_of(0, 2)->consistent());
 }
 
 }  // namespace
