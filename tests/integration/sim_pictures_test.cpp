@@ -254,6 +254,13 @@ TEST(SimPictures, EachKindReadsBackWithItsSizeAndTone) {
         {"TIFF job page, auto of a mono document", corvane::sim::job_file(mono, 1, 3, 1), read_tiff, 200, 280, 1, 1},
         {"PDF job, whole document", corvane::sim::job_file(color, 2, 0, 0), read_pdf, 0, 0, 0, 3},
         {"PDF job page", corvane::sim::job_file(color, 2, 2, 3), read_pdf, 0, 0, 0, 1},
+        // A document that claims a million pages: one file holds its first hundred.
+        {"JPEG job of a huge document", corvane::sim::job_file(document("Long", 1000000, 1), 0, 1, 0),
+         read_jpeg, 200, 28000, 1, 1},
+        {"PDF job of a huge document", corvane::sim::job_file(document("Long", 1000000, 1), 2, 0, 0),
+         read_pdf, 0, 0, 0, 100},
+        {"its last page on its own", corvane::sim::job_file(document("Long", 1000000, 1), 0, 0, 1000000),
+         read_jpeg, 200, 280, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
