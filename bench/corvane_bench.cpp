@@ -486,6 +486,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
     DetailRow row;
     {
         BoxInformationProxy proxy(ctx);
+        if (setup.library_envelope) soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
         for (int k = 0; k < kWarmupRequests; ++k)
             if (!raw_get_detail(proxy, setup, action, info_box_number(k), row, report)) break;
     }
