@@ -169,6 +169,7 @@ public:
     /// Waits until `count` results arrived since expect(); false after kWaitLimit.
     bool wait_for(size_t count, PhaseReport& report) {
         std::unique_lock<std::mutex> lock(mutex_);
+        awaited_ = count;
         if (cv_.wait_for(lock, kWaitLimit, [&] { return delivered_ >= count; })) return true;
         report.fail("only " + std::to_string(delivered_) + " of " + std::to_string(count) +
                     " results arrived within " + std::to_string(kWaitLimit.count()) + " s");
@@ -189,14 +190,17 @@ private:
         std::string error;
         if (checker_) checker_(result, error);
         if (!error.empty() && first_error_.empty()) first_error_ = error;
-        ++delivered_;
-        cv_.notify_all();
+        // The waiting thread is woken once, when what it waits for has come, as a host that
+        // awaits a batch would do; waking it for every result would make it compete with the
+        // worker for nothing.
+        if (++delivered_ >= awaited_) cv_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
     Checker checker_;
     size_t delivered_ = 0;
+    size_t awaited_ = 1;
     std::string first_error_;
     // Declared after the state the callback touches and destroyed before it; the destructor
     // stops the worker first in any case.
