@@ -226,7 +226,8 @@ bool SoapThread::download_document(RequestInfo& request) {
             if (auto* picture = dynamic_cast<ImageResult*>(result.get())) {
                 const std::string dir =
                     control_->context->read([](const detail::CallSettings& s) { return s.download_dir; });
-                picture->save_image_data(dir.c_str());
+                ImageResult::save_into(*picture, dir.c_str());
+                ok = picture->get_result_code() == RESULT_SUCCESS;
             }
         }
         deliver(std::move(result));

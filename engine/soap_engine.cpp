@@ -71,7 +71,7 @@ void deliver(detail::Call& call, ResultInfo& result) {
 // Writes a picture result's picture into the download directory.
 void save_picture(detail::Call& call, ResultInfo& result) {
     if (auto* picture = dynamic_cast<ImageResult*>(&result))
-        picture->save_image_data(call.settings.download_dir.c_str());
+        ImageResult::save_into(*picture, call.settings.download_dir.c_str());
 }
 
 bool is_secret(const SoapParam& p) { return !p.value.empty() && detail::is_secret_name(p.name); }

@@ -72,6 +72,11 @@ public:
     /// file cannot be written whole; a file written in part is removed.
     bool save_image_data(const char* dir);
 
+    /// How the library's flows write a result's picture: a picture that cannot be written
+    /// makes the result fail with code 3 (RESULT_EXCEPTION) and the reason as its message; a
+    /// result without picture keeps its code.
+    static void save_into(ImageResult& result, const char* dir);
+
 protected:
     /// The class name the log lines of this result carry.
     virtual const char* class_name() const = 0;
@@ -88,6 +93,7 @@ private:
     IMAGE_TYPE image_type_ = IMAGE_TYPE_UNKNOWN;
     std::string local_file_path_;
     std::string item_name_;  // the name of the item a download file came with, or ""
+    int save_error_ = 0;     // errno of the last save that failed
 };
 
 /// One thumbnail of a box's documents: one result per document, in the device's order. Its

@@ -102,7 +102,9 @@ bool ImageResult::save_image_data(const char* dir) {
     std::string temp = path + ".partXXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-        log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(), std::strerror(errno));
+        save_error_ = errno;
+        log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(),
+                 std::strerror(save_error_));
         return false;
     }
     bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, image_.data(), image_.size());
@@ -116,12 +118,24 @@ bool ImageResult::save_image_data(const char* dir) {
         error = errno;
     }
     if (!ok) {
+        save_error_ = error;
         ::unlink(temp.c_str());
         log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(), std::strerror(error));
         return false;
     }
     local_file_path_ = path;
     return true;
+}
+
+void ImageResult::save_into(ImageResult& result, const char* dir) {
+    if (result.image_.empty()) {
+        result.save_image_data(dir);  // logs that there is nothing to write
+        return;
+    }
+    if (result.save_image_data(dir)) return;
+    const std::string why = "file not written: " + result.get_filename(dir) + ": " +
+                            std::strerror(result.save_error_ ? result.save_error_ : EIO);
+    result.set_result_code(RESULT_EXCEPTION, 0, why.c_str());
 }
 
 // --- the legacy picture answer -------------------------------------------------------------
