@@ -41,6 +41,16 @@ public:
     int answer(_qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentRequest* request,
                _qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentResponse& response);
 
+    // Thumbnails and previews (document_pictures_service.cpp).
+    int answer(_qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest* request,
+               _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse& response);
+    int answer(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailRequest* request,
+               _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailResponse& response);
+    int answer(_qvboxinfo__get_USCOREdocument_USCOREpreviewRequest* request,
+               _qvboxinfo__get_USCOREdocument_USCOREpreviewResponse& response);
+    int answer(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest* request,
+               _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse& response);
+
 private:
     using Result = std::string*;  // the answer's result element
     using Entries = std::vector<qvboxinfo__BOX_USCOREDOCUMENT_USCOREENTRY>;

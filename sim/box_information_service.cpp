@@ -20,10 +20,6 @@ int BoxInformationService::destroy_USCOREbox_USCOREenumeration(_qvboxinfo__destr
 int BoxInformationService::get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsize(_qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeRequest*, _qvboxinfo__get_USCOREuser_USCOREbox_USCOREmaximum_USCOREquota_USCOREsizeResponse&) { return SOAP_NO_METHOD; }
 int BoxInformationService::delete_USCOREbox(_qvboxinfo__delete_USCOREboxRequest*, _qvboxinfo__delete_USCOREboxResponse&) { return SOAP_NO_METHOD; }
 int BoxInformationService::delete_USCOREall_USCOREbox(_qvboxinfo__delete_USCOREall_USCOREboxRequest*, _qvboxinfo__delete_USCOREall_USCOREboxResponse&) { return SOAP_NO_METHOD; }
-int BoxInformationService::get_USCOREdocument_USCOREthumbnail(_qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest*, _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse&) { return SOAP_NO_METHOD; }
-int BoxInformationService::get_USCOREpollingbox_USCOREdocument_USCOREthumbnail(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailRequest*, _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailResponse&) { return SOAP_NO_METHOD; }
-int BoxInformationService::get_USCOREdocument_USCOREpreview(_qvboxinfo__get_USCOREdocument_USCOREpreviewRequest*, _qvboxinfo__get_USCOREdocument_USCOREpreviewResponse&) { return SOAP_NO_METHOD; }
-int BoxInformationService::get_USCOREpollingbox_USCOREdocument_USCOREpreview(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest*, _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse&) { return SOAP_NO_METHOD; }
 
 namespace corvane {
 namespace sim {
@@ -455,6 +451,24 @@ public:
     }
     int destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration(_qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationRequest* request,
             _qvboxinfo__destroy_USCOREpollingbox_USCOREdocument_USCOREenumerationResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+
+    // The pictures of documents (document_pictures_service.cpp).
+    int get_USCOREdocument_USCOREthumbnail(_qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest* request,
+            _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int get_USCOREpollingbox_USCOREdocument_USCOREthumbnail(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailRequest* request,
+            _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int get_USCOREdocument_USCOREpreview(_qvboxinfo__get_USCOREdocument_USCOREpreviewRequest* request,
+            _qvboxinfo__get_USCOREdocument_USCOREpreviewResponse& response) override {
+        return DocumentDesk(soap, exchange_).answer(request, response);
+    }
+    int get_USCOREpollingbox_USCOREdocument_USCOREpreview(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest* request,
+            _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse& response) override {
         return DocumentDesk(soap, exchange_).answer(request, response);
     }
 

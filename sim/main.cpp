@@ -18,7 +18,11 @@ namespace {
 
 const char kUsage[] =
     "usage: corvane-sim [options]\n"
-    "Serves the device's SOAP services on 127.0.0.1 until interrupted.\n"
+    "Serves the device's SOAP services on 127.0.0.1 until interrupted: box information,\n"
+    "authentication, user list, address book and stored data operation, each at\n"
+    "http://127.0.0.1:PORT/ws/qv-wsdl/<service path> with its WSDL at <that URL>?wsdl; the\n"
+    "stored data operation (document downloads) is at /ws/qv-wsdl/job/stored_data_operation\n"
+    "and its WSDL at /ws/qv-wsdl/job/stored_data_operation?wsdl.\n"
     "\n"
     "  --http-port N     HTTP port (default 9090; 0 any free port; -1 none)\n"
     "  --https-port N    HTTPS port (default 9091; 0 any free port; -1 none)\n"
@@ -30,6 +34,12 @@ const char kUsage[] =
     "  --status TEXT     the authentication status to answer (default LOCAL_AUTHENTICATION)\n"
     "  --vendor-base URL vendor namespace base (default http://www.corvane.example)\n"
     "  --exit-after S    stop by itself after S seconds\n"
+    "  --download-preparing N\n"
+    "                    start_downloading_data of a new job answers PREPARING_NOW N times first\n"
+    "  --job-file-size BYTES\n"
+    "                    every file of a download job is BYTES of generated content (up to\n"
+    "                    2147483647) instead of the document's converted pages\n"
+    "  --binary-mode M   how pictures and files go out: inline (base64, default), mtom, mime\n"
     "  --fault OP=KIND   answer every request of operation OP (get_detail_box_information,\n"
     "                    ...) with a failure instead: drop (close without an answer),\n"
     "                    truncate (half the answer), soap-fault, http:STATUS (401, 307, 500,\n"
@@ -81,6 +91,9 @@ int main(int argc, char** argv) {
     long boxes = -1;
     long documents_per_box = 0;
     bool require_login = false;
+    long download_preparing = 0;
+    long job_file_size = 0;
+    corvane::sim::BinaryMode binary_mode = corvane::sim::BinaryMode::INLINE;
     std::string status;
     std::vector<std::pair<std::string, corvane::sim::Fault>> faults;
     for (int i = 1; i < argc; ++i) {
@@ -114,6 +127,21 @@ int main(int argc, char** argv) {
             if (!parse_int(value, 0, 365L * 24 * 3600, &number))
                 return fail("--exit-after needs a number of seconds");
             exit_after = number;
+            ++i;
+        } else if (arg == "--download-preparing") {
+            if (!parse_int(value, 0, 1000000, &download_preparing))
+                return fail("--download-preparing needs a number from 0 to 1000000");
+            ++i;
+        } else if (arg == "--job-file-size") {
+            if (!parse_int(value, 0, 2147483647L, &job_file_size))
+                return fail("--job-file-size needs a number of bytes from 0 to 2147483647");
+            ++i;
+        } else if (arg == "--binary-mode") {
+            const std::string mode = value ? value : "";
+            if (mode == "inline") binary_mode = corvane::sim::BinaryMode::INLINE;
+            else if (mode == "mtom") binary_mode = corvane::sim::BinaryMode::MTOM;
+            else if (mode == "mime") binary_mode = corvane::sim::BinaryMode::MIME;
+            else return fail("--binary-mode needs inline, mtom or mime");
             ++i;
         } else if (arg == "--fault") {
             std::string operation;
@@ -154,6 +182,9 @@ int main(int argc, char** argv) {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.require_login = require_login;
         if (!status.empty()) state.authentication_status = status;
+        state.download_preparing_answers = static_cast<int>(download_preparing);
+        state.job_file_size = static_cast<unsigned long long>(job_file_size);
+        state.binary_mode = binary_mode;
     }
     if (simulator.http_port() >= 0) std::printf("http 127.0.0.1:%d\n", simulator.http_port());
     if (simulator.https_port() >= 0) {

@@ -42,6 +42,7 @@ std::unique_ptr<SoapService> make_box_information_service(struct soap* soap, Exc
 std::unique_ptr<SoapService> make_authentication_service(struct soap* soap, Exchange& exchange);
 std::unique_ptr<SoapService> make_user_list_service(struct soap* soap, Exchange& exchange);
 std::unique_ptr<SoapService> make_address_book_service(struct soap* soap, Exchange& exchange);
+std::unique_ptr<SoapService> make_stored_data_service(struct soap* soap, Exchange& exchange);
 
 /// While the device requires login: the result a call of `operation` (its request element)
 /// is refused with for the token of the parsed security header, or null when it may proceed.

@@ -14,9 +14,11 @@
 #include <cctype>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "sim/binary_data.h"
 #include "sim/certificates.h"
 #include "sim/device_state.h"
 #include "sim/http.h"
@@ -72,12 +74,45 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 }
 
 // While gSOAP parses and answers a request, it reads the request from memory and writes into
-// memory; the connection code sends the answer afterwards, whole or truncated.
+// memory; the connection code sends the answer afterwards, whole or truncated. An answer that
+// grows past kStreamAbove (a large job file) is not kept: from there on it goes straight to the
+// connection, its head with the Connection header set and, when it is to be cut, only the
+// first half of its body.
+constexpr size_t kStreamAbove = 1 << 20;
+
 struct Replay {
     std::string input;
     size_t pos = 0;
     std::string output;
+
+    int (*connection_send)(struct soap*, const char*, size_t) = nullptr;
+    bool keep = false;
+    bool truncate = false;
+    bool swa = false;                // attachments go out as SOAP with attachments, not MTOM
+    bool streaming = false;          // the answer goes to the connection as it is written
+    bool stream_failed = false;      // the connection refused a write
+    unsigned long long body_left = 0;  // bytes of the body still to send
 };
+
+unsigned long long content_length(const std::string& head) {
+    std::string lower_head = head;
+    std::transform(lower_head.begin(), lower_head.end(), lower_head.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const size_t at = lower_head.find("\r\ncontent-length:");
+    if (at == std::string::npos) return ~0ULL;
+    return std::strtoull(head.c_str() + at + 17, nullptr, 10);
+}
+
+int stream_out(struct soap* soap, Replay& replay, const char* data, size_t length) {
+    const size_t count =
+        static_cast<size_t>(std::min<unsigned long long>(length, replay.body_left));
+    replay.body_left -= count;
+    if (count && replay.connection_send(soap, data, count) != SOAP_OK) {
+        replay.stream_failed = true;
+        return SOAP_EOF;
+    }
+    return SOAP_OK;
+}
 
 size_t replay_recv(struct soap* soap, char* buffer, size_t length) {
     Replay* replay = static_cast<Replay*>(soap->user);
@@ -88,8 +123,29 @@ size_t replay_recv(struct soap* soap, char* buffer, size_t length) {
 }
 
 int replay_send(struct soap* soap, const char* data, size_t length) {
-    static_cast<Replay*>(soap->user)->output.append(data, length);
-    return SOAP_OK;
+    Replay& replay = *static_cast<Replay*>(soap->user);
+    if (replay.streaming) return stream_out(soap, replay, data, length);
+    replay.output.append(data, length);
+    if (replay.output.size() <= kStreamAbove || !replay.connection_send) return SOAP_OK;
+    const size_t head_end = replay.output.find("\r\n\r\n");
+    if (head_end == std::string::npos) return SOAP_OK;
+    finish_attachment_answer(replay.output, replay.swa);
+    const size_t body_start = replay.output.find("\r\n\r\n") + 4;
+    std::string head = replay.output.substr(0, body_start);
+    std::string body = replay.output.substr(body_start);
+    replay.output.clear();
+    replay.output.shrink_to_fit();
+    set_connection(head, replay.keep);
+    const unsigned long long length_said = content_length(head);
+    replay.body_left = !replay.truncate ? ~0ULL
+                       : length_said == ~0ULL ? kStreamAbove
+                                              : length_said / 2;
+    replay.streaming = true;
+    if (replay.connection_send(soap, head.data(), head.size()) != SOAP_OK) {
+        replay.stream_failed = true;
+        return SOAP_EOF;
+    }
+    return stream_out(soap, replay, body.data(), body.size());
 }
 
 // gSOAP closes the connection when it has answered; the connection code does that itself.
@@ -143,8 +199,11 @@ struct Simulator::Impl {
     std::optional<Fault> take_fault(const std::string& operation);
     bool wait_delay(std::chrono::milliseconds delay);
     void send(struct soap* soap, std::string answer, bool truncate, bool keep = false);
+    /// The answer to send, or empty with `streamed` set when it went out as it was written;
+    /// then `failed` tells whether the connection took all of it.
     std::string soap_answer(struct soap* soap, const HttpRequest& request, const BodyElement& element,
-                            const Fault* fault);
+                            const Fault* fault, bool keep, bool truncate, bool& streamed,
+                            bool& failed);
     std::string wsdl_answer(const HttpRequest& request, bool tls, int port);
     void close_connection(unsigned long id, struct soap* soap);
 };
@@ -358,7 +417,11 @@ bool Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
              truncate, keep);
         return keep;
     }
-    send(soap, soap_answer(soap, request, element, fault ? &*fault : nullptr), truncate, keep);
+    bool streamed = false, failed = false;
+    std::string answer = soap_answer(soap, request, element, fault ? &*fault : nullptr, keep,
+                                     truncate, streamed, failed);
+    if (streamed) return keep && !failed && !(fault && fault->close_after);
+    send(soap, std::move(answer), truncate, keep);
     return keep && !(fault && fault->close_after);
 }
 
@@ -400,9 +463,17 @@ void Simulator::Impl::send(struct soap* soap, std::string answer, bool truncate,
 }
 
 std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& request,
-                                         const BodyElement& element, const Fault* fault) {
+                                         const BodyElement& element, const Fault* fault,
+                                         bool keep, bool truncate, bool& streamed, bool& failed) {
     Replay replay;
     replay.input = serialize_for_parser(request);
+    replay.connection_send = soap->fsend;
+    replay.keep = keep;
+    replay.truncate = truncate;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        replay.swa = state.binary_mode == BinaryMode::MIME;
+    }
     auto* const frecv = soap->frecv;
     auto* const fsend = soap->fsend;
     auto* const fclose = soap->fclose;
@@ -449,7 +520,8 @@ std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& r
         }
         if (rc == SOAP_NO_METHOD)
             legacy = true;
-        else if (rc != SOAP_OK && soap->error != SOAP_OK && soap->error < SOAP_STOP)
+        else if (rc != SOAP_OK && soap->error != SOAP_OK && soap->error < SOAP_STOP &&
+                 !replay.streaming)
             soap_send_fault(soap);
         soap_destroy(soap);
         soap_end(soap);
@@ -467,6 +539,10 @@ std::string Simulator::Impl::soap_answer(struct soap* soap, const HttpRequest& r
         }
         return legacy_answer(method, fault);
     }
+    if (!replay.streaming) finish_attachment_answer(replay.output, replay.swa);
+    streamed = replay.streaming;
+    failed = replay.stream_failed || (replay.streaming && replay.body_left != ~0ULL &&
+                                      replay.truncate);
     return replay.output;
 }
 

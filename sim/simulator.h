@@ -145,6 +145,9 @@ struct Document {
     int data_size = 0;
     int form = 2;  // wire code: 0 MIXED, 1 COLOR, 2 MONOCHROME, 3 GRAY
     DateTime final_modify_date;
+    /// The picture type of its previews, a box service FILE_TYPE code: 0 JPEG, 1 TIFF, 2 PDF,
+    /// 5 PNG (sim/pictures.h).
+    int picture_type = 0;
 };
 
 /// A document enumeration: the documents of one box (or of the polling box) at the time of
@@ -155,6 +158,27 @@ struct DocumentEnumeration {
     std::vector<Document> documents;
     size_t next = 0;
     int preparing = 0;  // "PREPARING_NOW" answers still due before the first page
+};
+
+/// How pictures and job files travel in an answer.
+enum class BinaryMode {
+    INLINE,  // base64 text inside the element
+    MTOM,    // an xop:Include in the element, the bytes in a part of a multipart/related answer
+    MIME,    // SOAP with attachments: the envelope first, the element's href="cid:..." names a part
+};
+
+/// A stored-data job made by prepare_downloading_data: the files of one document, converted at
+/// the time of preparation, handed out one per start_downloading_data.
+struct DownloadJob {
+    Document document;      // as it was when the job was prepared
+    std::string file_name;  // as the request named it
+    int file_type = 0;      // stored-data FILE_TYPE code
+    int color = 0;          // COLOR_SELECTION_TYPE code
+    bool each_page = false;
+    int files = 1;          // one per page, or one
+    int next = 0;           // the next file to hand out
+    int preparing = 0;      // "PREPARING_NOW" answers still due before the first file
+    bool cancelled = false;
 };
 
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
@@ -201,6 +225,20 @@ struct DeviceState {
     std::map<int, DocumentEnumeration> document_enumerations;
     /// How many times a new document enumeration answers "PREPARING_NOW" before its first page.
     int document_preparing_answers = 0;
+
+    /// How pictures and job files go out.
+    BinaryMode binary_mode = BinaryMode::INLINE;
+    /// Names of documents whose thumbnail and preview entries go out without binary_data.
+    std::set<std::string> pictures_missing;
+    /// Stored-data jobs by operation id.
+    std::map<int, DownloadJob> download_jobs;
+    int next_operation_id = 1;
+    /// How many times start_downloading_data of a new job answers "PREPARING_NOW" before its
+    /// first file.
+    int download_preparing_answers = 0;
+    /// When not 0, every file of a job is generated content of exactly this many bytes
+    /// (fill_large_job_file in sim/pictures.h) in place of the converted pictures.
+    unsigned long long job_file_size = 0;
 
     /// Stores a document in a box and counts it in the box's document count; false when there
     /// is no such box.

@@ -34,6 +34,7 @@ const std::vector<ServiceEntry>& service_table() {
         {"security/authentication_authorization", "Authentication", &make_authentication_service},
         {"setting/user_list", "UserList", &make_user_list_service},
         {"setting/address_book", "AddressBook", &make_address_book_service},
+        {"job/stored_data_operation", "StoredDataOperation", &make_stored_data_service},
     };
     return table;
 }
