@@ -6,6 +6,9 @@ PACKAGES=(
   gsoap libgsoap-dev libssl-dev zlib1g-dev libpugixml-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates
+  # For tests only: curl for the download benchmark's baseline, chromium to open the contact
+  # sheet of `corvane thumbs --html` headless (file:// only, no network).
+  curl chromium
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

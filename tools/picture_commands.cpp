@@ -129,24 +129,29 @@ void sweep_part_files(const std::string& dir, const std::set<std::string>& befor
         if (!before.count(name)) unlink((dir + "/" + name).c_str());
 }
 
-// Two documents whose names the library makes safe the same way ("a/b", "a_b") would share a
-// file: the later one is renamed to "<stem>~2.<ext>" (then ~3, ...). Runs in the callback,
-// before the library writes the next file.
+// The library writes each file under a name of its own, replacing a file of that name, and
+// two documents whose names it makes safe the same way ("a/b", "a_b") get the same name: the
+// second would replace the first before the program sees it. So, in the callback and before
+// the library writes the next file, each file is moved to its final name: the library's with
+// the extension in lower case ("USER_1_Plan.jpeg"), which the library never writes (its
+// extensions are the upper-case type texts), made unique in this run with "~2", "~3", ...
+// A file of an earlier run under the final name is replaced. Empty when the move failed.
 std::string claim(const std::string& path, std::set<std::string>& taken) {
-    if (taken.insert(path).second) return path;
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     const bool has_ext = dot != std::string::npos && dot > slash + 1;
     const std::string stem = has_ext ? path.substr(0, dot) : path;
-    const std::string ext = has_ext ? path.substr(dot) : "";
-    for (int n = 2; n < 100000; ++n) {
-        const std::string other = stem + "~" + std::to_string(n) + ext;
-        if (taken.count(other) || access(other.c_str(), F_OK) == 0) continue;
-        if (rename(path.c_str(), other.c_str()) != 0) break;
-        taken.insert(other);
-        return other;
+    std::string ext = has_ext ? path.substr(dot) : ".bin";
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (int n = 1; n < 100000; ++n) {
+        std::string final_path = stem + (n == 1 ? "" : "~" + std::to_string(n)) + ext;
+        if (final_path == path || taken.count(final_path)) continue;
+        if (rename(path.c_str(), final_path.c_str()) != 0) return "";
+        taken.insert(final_path);
+        return final_path;
     }
-    return path;
+    return "";
 }
 
 // Writes `text` to dir/name through a temporary file renamed over it when whole.
@@ -298,7 +303,7 @@ struct Picture {
 // without a picture only says that the request was cancelled before it ran.
 struct Collector {
     std::string dir;
-    std::set<std::string>* taken = nullptr;
+    std::set<std::string> taken;  // final names given in this run
     Progress* progress = nullptr;
     std::vector<Picture> pictures;
     std::string failure;
@@ -327,8 +332,13 @@ struct Collector {
             // file is reported, not used.
             p.problem = "written outside the folder";
         } else {
-            p.path = taken ? claim(path, *taken) : path;
-            if (progress) progress->file(p.path, p.size);
+            p.path = claim(path, taken);
+            if (p.path.empty()) {
+                unlink(path.c_str());
+                p.problem = "not moved to its final name";
+            } else if (progress) {
+                progress->file(p.path, p.size);
+            }
         }
         pictures.push_back(std::move(p));
     }
@@ -366,10 +376,8 @@ int thumbs(Session& session, const CommandLine& line) {
     std::map<std::string, const corvane::BaseDocInfo*> listed;
     for (const auto& row : rows) listed.emplace(row->get_name(), row.get());
 
-    std::set<std::string> taken;
     Collector collector;
     collector.dir = dir;
-    collector.taken = &taken;
     const corvane::BoxHandle handle = box.handle();
     const CallStatus status = session.call_series(
         [&](corvane::MfpSoapClient& c) {
@@ -584,7 +592,7 @@ int download(Session& session, const CommandLine& line) {
         Progress progress(name);
         Collector collector;
         collector.dir = dir;
-        collector.taken = &taken;
+        collector.taken = taken;
         collector.progress = &progress;
         const CallStatus status = session.call_series(
             [&](corvane::MfpSoapClient& c) { return c.service_start_download(operation_id); },
@@ -609,6 +617,7 @@ int download(Session& session, const CommandLine& line) {
             refused.push_back({name, why});
             continue;
         }
+        taken = collector.taken;
         for (Picture& p : collector.pictures) done.push_back({name, std::move(p)});
     }
 

@@ -151,7 +151,7 @@ Document doc(const std::string& name, int pages, int form = 1) {
     d.page_count = pages;
     d.form = form;
     d.data_size = 1000 * pages;
-    d.register_date.year = 2024;
+    d.register_date.year = 124;  // years from 1900
     d.register_date.month = 5;  // June: months count from 0
     d.register_date.day = 21;
     d.register_date.hour = 9;
@@ -212,7 +212,10 @@ const std::vector<std::string>& hostile_names() {
 TEST_F(PictureCli, ThumbsWritesTheDevicesBytesAndNothingOutsideTheFolder) {
     std::vector<Document> docs;
     int i = 0;
-    for (const std::string& name : hostile_names()) docs.push_back(doc(name, 1 + i++ % 4, i % 4));
+    for (const std::string& name : hostile_names()) {
+        docs.push_back(doc(name, 1 + i % 4, i % 4));
+        ++i;
+    }
     for (const Document& d : docs) add(d);
     const bool etc_before = access("/etc/corvane-hostile-x", F_OK) == 0;
     const std::string out = dir_.file("deep/er/out");
