@@ -441,8 +441,13 @@ CurlRun curl_download(const Envelope& prepare, const Envelope& start, const std:
         failed.error = "the prepare answer names no operation id";
         return failed;
     }
-    const std::string body = std::regex_replace(start.body, std::regex("(operation_id>)[0-9]+(<)"),
-                                                "$1" + m[1].str() + "$2");
+    const std::string id = m[1];
+    std::smatch old_id;
+    if (!std::regex_search(start.body, old_id, std::regex("operation_id>([0-9]+)<"))) {
+        failed.error = "the library's start envelope names no operation id";
+        return failed;
+    }
+    const std::string body = old_id.prefix().str() + "operation_id>" + id + "<" + old_id.suffix().str();
     const std::string start_body = dir + "/start.xml";
     if (!spill(start_body, body)) {
         failed.error = "cannot write " + start_body;
@@ -560,7 +565,8 @@ int main(int argc, char** argv) {
             struct stat st {};
             if (stat(curl.output.c_str(), &st) != 0 ||
                 static_cast<unsigned long long>(st.st_size) < kFileSize) {
-                std::fprintf(stderr, "corvane_picture_bench: curl's answer is shorter than the file\n");
+                std::fprintf(stderr, "corvane_picture_bench: curl's answer is shorter than the file: %s\n",
+                             [&] { const std::string a = slurp(curl.output); return a.substr(a.size() > 500 ? a.size() - 500 : 0); }().c_str());
                 ok = false;
                 break;
             }
@@ -602,9 +608,9 @@ int main(int argc, char** argv) {
             rawf_s.push_back(rawf.seconds);
             rawf_kb.push_back(static_cast<double>(rawf.peak_growth_kb()));
             if (ok && turn == 0)
-                std::printf("\n2. %d thumbnails in one MTOM answer (%.1f KiB of pictures); %d phases of "
+                std::printf("\n2. 1,024 thumbnails in one MTOM answer (%.1f KiB of pictures); %d phases of "
                             "each kind\n   taking turns, %d series per phase, medians\n",
-                            kThumbs, static_cast<double>(lib.items) / 1024, kTurns, kRounds);
+                            static_cast<double>(lib.items) / 1024, kTurns, kRounds);
         }
         if (ok) {
             std::printf("   library series (1,024 results and files)  %7.1f ms  peak RSS +%.2f MiB\n",
