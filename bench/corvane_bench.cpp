@@ -8,14 +8,28 @@
 //      destroy, through the facade and with the proxy alone, five times each; median time and
 //      peak memory.
 //
+// With --peers it sets the facade and the raw proxy against two other SOAP clients made from
+// the simulator's WSDL, zeep and node-soap (bench/peers/, run as child processes): 2,000
+// get_detail_box_information calls each, over HTTP and TLS, with a new connection per call and
+// with one kept connection (over TLS with a new connection 200 calls, each a handshake, unless
+// --tls-handshakes says otherwise), in five interleaved rounds; then listings of 1,000, 5,000
+// and 20,000 boxes, facade against raw. A peer that cannot run is named and left out.
+//
 // Each phase runs in its own process, this program executed again with "--phase" (see
 // phase_process.h), while the simulator keeps serving from the first one. The program prints
 // figures and ratios and judges none of them; it exits 0 when every exchange gave the expected
 // answer, and non-zero (with the reason) otherwise.
 #include <corvane/corvane.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -57,6 +71,7 @@ struct Setup {
     std::string tls_endpoint;  // the same service over https ("https://localhost:<port>/...")
     std::string ca_file;       // the CA the simulator's certificate is signed by
     int requests = kInfoRequests;
+    int boxes = kBoxCount;     // the user boxes on the device: the rows a listing gives
     bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
 
@@ -80,11 +95,12 @@ Setup kept(const Setup& setup) {
 std::string box_name(int number) { return "Box " + std::to_string(number); }
 std::string box_owner(int number) { return "owner" + std::to_string(number % 37); }
 
-void seed_boxes(corvane::sim::DeviceState& state) {
+void seed_boxes(corvane::sim::DeviceState& state, int count = kBoxCount) {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.boxes.clear();
-    state.boxes.reserve(kBoxCount);
-    for (int number = 1; number <= kBoxCount; ++number) {
+    state.box_enumerations.clear();
+    state.boxes.reserve(static_cast<size_t>(count));
+    for (int number = 1; number <= count; ++number) {
         corvane::sim::Box box;
         box.type = 0;  // USER
         box.number = number;
@@ -98,7 +114,7 @@ void seed_boxes(corvane::sim::DeviceState& state) {
         box.used_size = number % 11;
         state.boxes.push_back(box);
     }
-    state.max_boxes = kBoxCount;
+    state.max_boxes = count;
 }
 
 // The box the k-th get_detail request asks for, the same sequence on both paths.
@@ -246,7 +262,7 @@ void record_rounds(std::vector<double> seconds, PhaseReport& report) {
 // One listing through the facade: create, read every chunk (one request, the library loops
 // over the chunks), destroy, each awaited before the next. The rows are checked in the callback,
 // while the result that holds them still exists.
-bool facade_list_once(FacadeHost& host, PhaseReport& report) {
+bool facade_list_once(FacadeHost& host, const Setup& setup, PhaseReport& report) {
     unsigned enumeration = 0;
     long rows = -1;
     host.expect([&](corvane::ResultInfo& result, std::string& error) {
@@ -271,7 +287,7 @@ bool facade_list_once(FacadeHost& host, PhaseReport& report) {
                     return;
                 }
             }
-            if (list->get_user_box_count() != static_cast<unsigned>(kBoxCount))
+            if (list->get_user_box_count() != static_cast<unsigned>(setup.boxes))
                 error = "listing counted " + std::to_string(list->get_user_box_count()) + " user boxes";
         }
     });
@@ -303,7 +319,7 @@ bool facade_list_once(FacadeHost& host, PhaseReport& report) {
     if (!host.wait_for(3, report)) return false;
     const std::string error = host.first_error();
     if (!error.empty()) report.fail(error);
-    else if (rows != kBoxCount) report.fail("the listing gave " + std::to_string(rows) + " rows");
+    else if (rows != setup.boxes) report.fail("the listing gave " + std::to_string(rows) + " rows");
     report.items = rows;
     return report.ok;
 }
@@ -319,7 +335,7 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
     std::vector<double> seconds;
     for (int round = 0; round < kListingRounds; ++round) {
         const auto start = Clock::now();
-        if (!facade_list_once(host, report)) return;
+        if (!facade_list_once(host, setup, report)) return;
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
     memory.close(report);
@@ -491,7 +507,7 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
     // The device answers SUCCESS while chunks follow and ALL_GET_COMPLETE with the last one;
     // the loop is bounded by the chunks the boxes need plus the "PREPARING_NOW" answers allowed.
     int preparing = 0;
-    const int max_reads = kBoxCount / kChunk + 1 + kPreparingMax;
+    const int max_reads = setup.boxes / kChunk + 1 + kPreparingMax;
     for (int read = 0; report.ok && read < max_reads; ++read) {
         _qvboxinfo__get_USCOREbox_USCOREinformationRequest in;
         _qvboxinfo__get_USCOREbox_USCOREinformationResponse out;
@@ -543,7 +559,7 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, const Listing
         if (rows[i].number != number || rows[i].name != box_name(number) || !rows[i].user)
             report.fail("raw listing row " + std::to_string(i) + " holds unexpected box data");
     }
-    if (report.ok && rows.size() != static_cast<size_t>(kBoxCount))
+    if (report.ok && rows.size() != static_cast<size_t>(setup.boxes))
         report.fail("the raw listing gave " + std::to_string(rows.size()) + " rows");
     report.items = static_cast<long>(rows.size());
     return report.ok;
@@ -613,6 +629,15 @@ const PhaseKind kPhases[] = {
 };
 constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
+// The phases of the peer run (--peers): the set-up comes whole from the arguments (--tls,
+// --keep, --requests, --boxes).
+const PhaseKind kSuitePhases[] = {
+    {"facade-detail", "facade", [](const Setup& s, PhaseReport& r) { facade_get_info(s, true, r); }},
+    {"raw-detail", "raw proxy", [](const Setup& s, PhaseReport& r) { raw_get_info(s, false, r); }},
+    {"facade-list", "facade", facade_listing},
+    {"raw-list", "raw proxy", raw_listing},
+};
+
 struct PhaseRun {
     PhaseReport report;
     size_t simulator_requests = 0;   // what the simulator received during the phase
@@ -624,6 +649,7 @@ struct PhaseRun {
 int run_phase_process(int argc, char** argv) {
     std::string name;
     Setup setup;
+    bool tls = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--phase") name = argv[i + 1];
@@ -631,16 +657,27 @@ int run_phase_process(int argc, char** argv) {
         else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
         else if (key == "--tls-endpoint") setup.tls_endpoint = argv[i + 1];
         else if (key == "--ca") setup.ca_file = argv[i + 1];
+        else if (key == "--keep") setup.keep_alive = std::strcmp(argv[i + 1], "1") == 0;
+        else if (key == "--tls") tls = std::strcmp(argv[i + 1], "1") == 0;
+        else if (key == "--requests") setup.requests = std::atoi(argv[i + 1]);
+        else if (key == "--boxes") setup.boxes = std::atoi(argv[i + 1]);
     }
     PhaseReport report;
     const PhaseKind* kind = nullptr;
     for (const PhaseKind& k : kPhases)
         if (name == k.name) kind = &k;
+    for (const PhaseKind& k : kSuitePhases)
+        if (name == k.name) kind = &k;
+    const std::string http_endpoint = setup.endpoint;
+    if (tls) setup.endpoint = setup.tls_endpoint;
+    if (setup.requests < 1 || setup.boxes < 1 || setup.boxes > 100000)
+        report.fail("--requests and --boxes must be at least 1 (and --boxes at most 100000)");
     // Only the simulator this run started is a peer: an endpoint off loopback is refused.
     if (!kind) report.fail("unknown phase " + name);
-    else if (setup.endpoint.compare(0, 17, "http://127.0.0.1:") != 0 ||
+    else if (!report.ok) {
+    } else if (http_endpoint.compare(0, 17, "http://127.0.0.1:") != 0 ||
              setup.tls_endpoint.compare(0, 18, "https://localhost:") != 0)
-        report.fail("the endpoints must be on the loopback: " + setup.endpoint + " " +
+        report.fail("the endpoints must be on the loopback: " + http_endpoint + " " +
                     setup.tls_endpoint);
     else kind->body(setup, report);
     return corvane_bench::send_report(report) ? 0 : 3;
@@ -648,6 +685,320 @@ int run_phase_process(int argc, char** argv) {
 
 double rate(const PhaseReport& r) { return r.seconds > 0 ? static_cast<double>(r.items) / r.seconds : 0; }
 double mib(long kb) { return static_cast<double>(kb) / 1024.0; }
+
+// --- the peer run (--peers): other SOAP clients on the same simulator ------------------------
+
+constexpr int kPeerMissing = 77;  // a peer's exit status when its SOAP module is not installed
+constexpr int kListingSizes[] = {1000, 5000, 20000};
+
+/// A SOAP client of another kind, run as a child process (bench/peers/).
+struct Peer {
+    const char* label;
+    std::string interpreter;  // empty when none was found at configure time
+    std::string script;
+    bool usable = true;
+    std::string why_not;  // when not usable: what the probe or a failed phase said
+};
+
+/// Runs a peer's bench mode and reads its {"requests": N, "seconds": S} line; ru_maxrss of the
+/// interpreter's process from wait4. `missing` is set when the peer says it is not installed.
+PhaseReport run_peer(const Peer& peer, const std::vector<std::string>& args, int limit_seconds,
+                     bool& missing) {
+    PhaseReport report;
+    missing = false;
+    std::vector<std::string> words = {peer.interpreter, peer.script};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        report.fail(std::string("pipe: ") + std::strerror(errno));
+        return report;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        report.fail(std::string("fork: ") + std::strerror(errno));
+        for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+        return report;
+    }
+    if (child == 0) {
+        // Only plain system calls between fork and exec; every descriptor of the parent above
+        // the standard ones (the simulator's sockets) is closed.
+        const int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0)
+            ::_exit(126);
+        ::close_range(3, ~0U, 0);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string text[2];
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    const auto deadline = Clock::now() + std::chrono::seconds(limit_seconds);
+    bool timed_out = false;
+    for (int open = 2; open > 0;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                if (text[i].size() < 65536) text[i].append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (pollfd& p : fds)
+        if (p.fd >= 0) ::close(p.fd);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    std::string said = text[1];
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    if (said.size() > 200) said = "..." + said.substr(said.size() - 200);
+    if (timed_out) {
+        report.fail("did not end within " + std::to_string(limit_seconds) + " s");
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kPeerMissing) {
+        missing = true;
+        report.fail(said);
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.fail("exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                    (said.empty() ? std::string() : ": " + said));
+    } else {
+        const size_t at = text[0].rfind("\"seconds\":");
+        const size_t count_at = text[0].rfind("\"requests\":");
+        if (at == std::string::npos || count_at == std::string::npos) {
+            report.fail("no figures in its output");
+        } else {
+            report.seconds = std::strtod(text[0].c_str() + at + 10, nullptr);
+            report.items = std::strtol(text[0].c_str() + count_at + 11, nullptr, 10);
+        }
+    }
+    report.max_rss_kb = usage.ru_maxrss;  // kB on Linux
+    return report;
+}
+
+struct Transport {
+    const char* title;
+    bool tls;
+    bool keep;
+    int requests;
+};
+
+/// The rounds of one client on one transport, or on one listing size.
+struct Series {
+    std::vector<double> values;  // requests per second, or the listing's median seconds
+    std::vector<long> peak_kb;   // ru_maxrss of the phase's process
+    std::vector<long> growth_kb; // the resident set's growth over the timed section (ours only)
+    std::vector<long> connections;  // connections the simulator accepted during the phase
+    std::string failed;          // why the series stopped, when it did
+
+    bool empty() const { return values.empty(); }
+    static double median_of(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    static long median_of(std::vector<long> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    double median() const { return median_of(values); }
+    double low() const { return empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double high() const { return empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+    long peak() const { return median_of(peak_kb); }
+    long growth() const { return median_of(growth_kb); }
+    long connections_seen() const { return median_of(connections); }
+};
+
+std::string ratio_text(double value, double base) {
+    char text[32] = "-";
+    if (base > 0 && value > 0) std::snprintf(text, sizeof text, "%.2f", value / base);
+    return text;
+}
+
+int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new_requests,
+                   int rounds) {
+    const std::string http_base = "http://127.0.0.1:" + std::to_string(sim.http_port());
+    // The certificate is made out to localhost and 127.0.0.1; the peers name the address.
+    const std::string tls_base = "https://127.0.0.1:" + std::to_string(sim.https_port());
+    Peer peers[] = {
+        {"zeep", CORVANE_PEER_PYTHON, CORVANE_PEERS_DIR "/zeep_peer.py", true, {}},
+        {"node-soap", CORVANE_PEER_NODE, CORVANE_PEERS_DIR "/node_soap_peer.js", true, {}},
+    };
+    const Transport transports[] = {
+        {"HTTP, a new connection per exchange", false, false, kInfoRequests},
+        {"HTTP, one kept connection", false, true, kInfoRequests},
+        {"TLS, a new connection (and handshake) per exchange", true, false, tls_new_requests},
+        {"TLS, one kept connection", true, true, kInfoRequests},
+    };
+    constexpr size_t kTransports = sizeof transports / sizeof transports[0];
+    constexpr size_t kClients = 4;  // facade, raw proxy, zeep, node-soap
+    constexpr size_t kSizes = sizeof kListingSizes / sizeof kListingSizes[0];
+    const char* client_labels[kClients] = {"facade", "raw proxy (one context)", peers[0].label,
+                                           peers[1].label};
+
+    std::printf("corvane_bench --peers: simulator on 127.0.0.1:%d (HTTP) and :%d (TLS), %d user "
+                "boxes, %u CPUs seen\n",
+                sim.http_port(), sim.https_port(), kBoxCount, std::thread::hardware_concurrency());
+    for (Peer& peer : peers) {
+        bool missing = false;
+        if (peer.interpreter.empty() || ::access(peer.interpreter.c_str(), X_OK) != 0) {
+            peer.usable = false;
+            peer.why_not = "no interpreter found when the benchmark was configured";
+        } else {
+            const PhaseReport probe = run_peer(
+                peer, {"bench", "--base", http_base, "--requests", "1", "--boxes", "1", "--keep"},
+                kPhaseLimitSeconds, missing);
+            peer.usable = probe.ok;
+            if (!probe.ok) peer.why_not = probe.error;
+        }
+        if (peer.usable)
+            std::printf("peer %s: %s %s\n", peer.label, peer.interpreter.c_str(), peer.script.c_str());
+        else
+            std::printf("peer %s: NOT RUN, %s (scripts/peers.sh installs the peers); the rest goes on\n",
+                        peer.label, peer.why_not.c_str());
+    }
+    std::printf("every phase is a fresh process (ours: this program again; the peers: their\n"
+                "interpreter), one after another, %d rounds taking turns\n\n", rounds);
+    std::fflush(stdout);
+
+    Series detail[kTransports][kClients];
+    Series listing[kSizes][2];
+    const std::string boxes = std::to_string(kBoxCount);
+    const auto started = Clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        seed_boxes(sim.state(), kBoxCount);
+        for (size_t t = 0; t < kTransports; ++t) {
+            const Transport& tr = transports[t];
+            const std::string requests = std::to_string(tr.requests);
+            for (size_t c = 0; c < kClients; ++c) {
+                Series& series = detail[t][c];
+                PhaseReport report;
+                const unsigned long accepted_before = sim.connections_accepted();
+                if (c < 2) {
+                    report = corvane_bench::run_phase(
+                        {"--phase", c == 0 ? "facade-detail" : "raw-detail", "--endpoint",
+                         setup.endpoint, "--vendor-base", setup.vendor_base, "--tls-endpoint",
+                         setup.tls_endpoint, "--ca", setup.ca_file, "--tls", tr.tls ? "1" : "0",
+                         "--keep", tr.keep ? "1" : "0", "--requests", requests, "--boxes", boxes},
+                        kPhaseLimitSeconds);
+                    if (!report.ok) {
+                        std::fprintf(stderr, "corvane_bench: %s, %s: %s\nFAILED\n", client_labels[c],
+                                     tr.title, report.error);
+                        return 1;
+                    }
+                } else {
+                    Peer& peer = peers[c - 2];
+                    if (!peer.usable) continue;
+                    std::vector<std::string> args = {"bench", "--base", tr.tls ? tls_base : http_base,
+                                                     "--requests", requests, "--boxes", boxes,
+                                                     tr.keep ? "--keep" : "--no-keep"};
+                    if (tr.tls) args.insert(args.end(), {"--ca", setup.ca_file});
+                    bool missing = false;
+                    report = run_peer(peer, args, kPhaseLimitSeconds, missing);
+                    if (!report.ok) {
+                        // A peer that fails is left out from here on; the others go on.
+                        peer.usable = false;
+                        peer.why_not = std::string(tr.title) + ": " + report.error;
+                        std::printf("peer %s failed (%s); it is left out from here on\n", peer.label,
+                                    peer.why_not.c_str());
+                        series.failed = peer.why_not;
+                        continue;
+                    }
+                }
+                series.values.push_back(rate(report));
+                series.peak_kb.push_back(report.max_rss_kb);
+                series.growth_kb.push_back(report.peak_growth_kb());
+                series.connections.push_back(
+                    static_cast<long>(sim.connections_accepted() - accepted_before));
+            }
+        }
+        for (size_t z = 0; z < kSizes; ++z) {
+            seed_boxes(sim.state(), kListingSizes[z]);
+            for (int c = 0; c < 2; ++c) {
+                const PhaseReport report = corvane_bench::run_phase(
+                    {"--phase", c == 0 ? "facade-list" : "raw-list", "--endpoint", setup.endpoint,
+                     "--vendor-base", setup.vendor_base, "--tls-endpoint", setup.tls_endpoint,
+                     "--ca", setup.ca_file, "--boxes", std::to_string(kListingSizes[z])},
+                    kPhaseLimitSeconds);
+                if (!report.ok) {
+                    std::fprintf(stderr, "corvane_bench: listing %d rows, %s: %s\nFAILED\n",
+                                 kListingSizes[z], c == 0 ? "facade" : "raw proxy", report.error);
+                    return 1;
+                }
+                listing[z][c].values.push_back(report.seconds);
+                listing[z][c].peak_kb.push_back(report.max_rss_kb);
+                listing[z][c].growth_kb.push_back(report.peak_growth_kb());
+            }
+        }
+        std::printf("round %d of %d done (%.0f s)\n", round + 1, rounds,
+                    std::chrono::duration<double>(Clock::now() - started).count());
+        std::fflush(stdout);
+    }
+    seed_boxes(sim.state(), kBoxCount);
+
+    std::printf("\nget_detail_box_information, %d warm-up calls, then the timed calls; median round "
+                "(slowest to fastest);\npeak RSS is the whole process's (ru_maxrss, the median round); "
+                "ratios against the facade;\nconnections: what the simulator accepted during the "
+                "phase, warm-up included\n", kWarmupRequests);
+    for (size_t t = 0; t < kTransports; ++t) {
+        std::printf("\n%zu. %s, %d calls each\n", t + 1, transports[t].title, transports[t].requests);
+        std::printf("   %-26s %8s %19s %9s %13s %11s %13s %12s\n", "client", "req/s",
+                    "(slowest..fastest)", "us/req", "peak RSS MiB", "rate ratio", "memory ratio",
+                    "connections");
+        const Series& facade = detail[t][0];
+        for (size_t c = 0; c < kClients; ++c) {
+            const Series& s = detail[t][c];
+            if (s.empty()) {
+                std::printf("   %-26s not run: %s\n", client_labels[c],
+                            c >= 2 ? peers[c - 2].why_not.c_str() : "-");
+                continue;
+            }
+            char spread[40];
+            std::snprintf(spread, sizeof spread, "(%.0f..%.0f)", s.low(), s.high());
+            std::printf("   %-26s %8.0f %19s %9.1f %13.1f %11s %13s %12ld\n", client_labels[c],
+                        s.median(), spread, 1e6 / s.median(), mib(s.peak()),
+                        ratio_text(s.median(), facade.median()).c_str(),
+                        ratio_text(static_cast<double>(s.peak()), static_cast<double>(facade.peak())).c_str(),
+                        s.connections_seen());
+        }
+    }
+    std::printf("\n%zu. listing all user boxes in chunks of %d (create, reads, destroy), a new\n"
+                "   connection per exchange; each phase lists %d times and gives its median; the\n"
+                "   median phase of %d rounds; growth = VmHWM after minus VmRSS before the listings\n",
+                kTransports + 1, kChunk, kListingRounds, rounds);
+    std::printf("   %7s %10s %10s %11s %12s %10s %13s %11s %9s\n", "rows", "facade ms", "raw ms",
+                "time ratio", "facade +MiB", "raw +MiB", "growth ratio", "facade MiB", "raw MiB");
+    for (size_t z = 0; z < kSizes; ++z) {
+        const Series& f = listing[z][0];
+        const Series& r = listing[z][1];
+        std::printf("   %7d %10.1f %10.1f %11s %12.2f %10.2f %13s %11.1f %9.1f\n", kListingSizes[z],
+                    1e3 * f.median(), 1e3 * r.median(), ratio_text(f.median(), r.median()).c_str(),
+                    mib(f.growth()), mib(r.growth()),
+                    ratio_text(static_cast<double>(f.growth()), static_cast<double>(r.growth())).c_str(),
+                    mib(f.peak()), mib(r.peak()));
+    }
+    std::printf("   (time ratio and growth ratio: facade / raw proxy; the last two columns are each\n"
+                "   process's whole peak, ru_maxrss)\n");
+    std::printf("\ntook %.0f s\n", std::chrono::duration<double>(Clock::now() - started).count());
+    return 0;
+}
 
 void print_usage() {
     std::printf(
@@ -658,18 +1009,48 @@ void print_usage() {
         "connection per exchange and with one kept connection, in %d interleaved rounds. Prints\n"
         "rates, times, peak memory and the ratios facade/raw and kept/not kept of the median\n"
         "rounds; it judges no figure. Exit status 0 when every answer was as expected, 1 (with\n"
-        "the reason) otherwise.\n",
-        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk, kRounds);
+        "the reason) otherwise.\n"
+        "\n"
+        "usage: corvane_bench --peers [--rounds R] [--tls-handshakes N]\n"
+        "The same device against other SOAP clients made from its WSDL, zeep and node-soap\n"
+        "(bench/peers/, installed by scripts/peers.sh; one that cannot run is named and left\n"
+        "out): R rounds (default %d) of the facade, the raw proxy with one context, zeep and node-soap, each\n"
+        "making %d get_detail_box_information calls over HTTP and over TLS, with a new\n"
+        "connection per call and with one kept connection (over TLS with a new connection:\n"
+        "N calls, each a handshake, default %d). Then listings of %d, %d and %d boxes, facade\n"
+        "against raw. Prints requests per second (median and spread), peak memory and the\n"
+        "ratios against the facade; a few minutes.\n",
+        kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk, kRounds, kRounds,
+        kInfoRequests, kTlsRequests, kListingSizes[0], kListingSizes[1], kListingSizes[2]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
+    bool peer_run = false;
+    int tls_new_requests = kTlsRequests;
+    int peer_rounds = kRounds;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             print_usage();
             return 0;
+        }
+        if (std::strcmp(argv[i], "--peers") == 0) {
+            peer_run = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            peer_rounds = std::atoi(argv[++i]);
+            if (peer_rounds >= 1 && peer_rounds <= 100) continue;
+            std::fprintf(stderr, "corvane_bench: --rounds needs a number from 1 to 100\n");
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--tls-handshakes") == 0 && i + 1 < argc) {
+            tls_new_requests = std::atoi(argv[++i]);
+            if (tls_new_requests >= 1 && tls_new_requests <= 100000) continue;
+            std::fprintf(stderr, "corvane_bench: --tls-handshakes needs a number from 1 to 100000\n");
+            return 2;
         }
         std::fprintf(stderr, "corvane_bench: unknown argument %s (try --help)\n", argv[i]);
         return 2;
@@ -680,6 +1061,9 @@ int main(int argc, char** argv) {
     options.http_port = 0;    // a free port on 127.0.0.1
     options.https_port = 0;   // also a free port, for the TLS phases
     options.seed = false;
+    // The peer run reads no request back; its simulator keeps none, so that its memory and its
+    // time per request stay the same from the first phase to the last.
+    options.record_requests = !peer_run;
     std::string error;
     if (!sim.start(options, &error)) {
         std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
@@ -695,6 +1079,11 @@ int main(int argc, char** argv) {
     setup.tls_endpoint = "https://localhost:" + std::to_string(sim.https_port()) +
                          corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
     setup.ca_file = sim.ca_file();
+    if (peer_run) {
+        const int status = run_peer_suite(sim, setup, tls_new_requests, peer_rounds);
+        sim.stop();
+        return status;
+    }
 
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
                 sim.http_port(), kBoxCount, std::thread::hardware_concurrency());

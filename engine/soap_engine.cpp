@@ -170,9 +170,11 @@ ResultInfo* SoapWrapper_MsSoap2::multi_image_flow(RequestInfo& request, detail::
     store.delivered = true;
     std::unique_ptr<ResultInfo> result(known_result(request, call));
     if (!result) return nullptr;
-    if (result->get_result_code() == RESULT_SUCCESS) save_picture(call, *result);
+    // A picture that cannot be written fails its own result, not the series.
+    const bool exchanged = result->get_result_code() == RESULT_SUCCESS;
+    if (exchanged) save_picture(call, *result);
     deliver(call, *result);
-    if (result->get_result_code() != RESULT_SUCCESS) {
+    if (!exchanged) {
         store.reset(detail::ItemStore::NO_ITEM);
         store.delivered = true;
         return result.release();

@@ -6,6 +6,7 @@ PACKAGES=(
   gsoap libgsoap-dev libssl-dev zlib1g-dev libpugixml-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates
+  python3-zeep
   # For tests only: curl for the download benchmark's baseline, chromium to open the contact
   # sheet of `corvane thumbs --html` headless (file:// only, no network).
   curl chromium
@@ -14,6 +15,10 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# node-soap, the other interop peer, runs on node with a module from npm (scripts/peers.sh).
+# A node already on the machine is kept; Debian's only fills a gap.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

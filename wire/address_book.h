@@ -4,14 +4,14 @@
 //gsoap qvaddrbook schema elementForm: qualified
 //gsoap qvaddrbook service name: AddressBook
 //gsoap qvaddrbook service namespace: http://www.corvane.example/ws/qv-wsdl/setting/address_book
-//gsoap qvaddrbook service method-protocol: add_personal_address SOAP1.2
-//gsoap qvaddrbook service method-style: add_personal_address document
-//gsoap qvaddrbook service method-encoding: add_personal_address literal
-//gsoap qvaddrbook service method-action: add_personal_address http://www.corvane.example/ws/qv-wsdl/setting/address_book/add_personal_address
-//gsoap qvaddrbook service method-protocol: add_group_address SOAP1.2
-//gsoap qvaddrbook service method-style: add_group_address document
-//gsoap qvaddrbook service method-encoding: add_group_address literal
-//gsoap qvaddrbook service method-action: add_group_address http://www.corvane.example/ws/qv-wsdl/setting/address_book/add_group_address
+//gsoap qvaddrbook service method-protocol: add_USCOREpersonal_USCOREaddress SOAP1.2
+//gsoap qvaddrbook service method-style: add_USCOREpersonal_USCOREaddress document
+//gsoap qvaddrbook service method-encoding: add_USCOREpersonal_USCOREaddress literal
+//gsoap qvaddrbook service method-action: add_USCOREpersonal_USCOREaddress http://www.corvane.example/ws/qv-wsdl/setting/address_book/add_personal_address
+//gsoap qvaddrbook service method-protocol: add_USCOREgroup_USCOREaddress SOAP1.2
+//gsoap qvaddrbook service method-style: add_USCOREgroup_USCOREaddress document
+//gsoap qvaddrbook service method-encoding: add_USCOREgroup_USCOREaddress literal
+//gsoap qvaddrbook service method-action: add_USCOREgroup_USCOREaddress http://www.corvane.example/ws/qv-wsdl/setting/address_book/add_group_address
 
 //gsoap qvaddrbook schema type-documentation: RESULT_USCORECODE_USCORETYPE A result text, or its decimal code.
 typedef xsd__token qvaddrbook__RESULT_USCORECODE_USCORETYPE;

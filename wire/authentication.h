@@ -4,18 +4,18 @@
 //gsoap qvauth schema elementForm: qualified
 //gsoap qvauth service name: Authentication
 //gsoap qvauth service namespace: http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization
-//gsoap qvauth service method-protocol: login_system SOAP1.2
-//gsoap qvauth service method-style: login_system document
-//gsoap qvauth service method-encoding: login_system literal
-//gsoap qvauth service method-action: login_system http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization/login_system
-//gsoap qvauth service method-protocol: logout_system SOAP1.2
-//gsoap qvauth service method-style: logout_system document
-//gsoap qvauth service method-encoding: logout_system literal
-//gsoap qvauth service method-action: logout_system http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization/logout_system
-//gsoap qvauth service method-protocol: get_authentication_status SOAP1.2
-//gsoap qvauth service method-style: get_authentication_status document
-//gsoap qvauth service method-encoding: get_authentication_status literal
-//gsoap qvauth service method-action: get_authentication_status http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization/get_authentication_status
+//gsoap qvauth service method-protocol: login_USCOREsystem SOAP1.2
+//gsoap qvauth service method-style: login_USCOREsystem document
+//gsoap qvauth service method-encoding: login_USCOREsystem literal
+//gsoap qvauth service method-action: login_USCOREsystem http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization/login_system
+//gsoap qvauth service method-protocol: logout_USCOREsystem SOAP1.2
+//gsoap qvauth service method-style: logout_USCOREsystem document
+//gsoap qvauth service method-encoding: logout_USCOREsystem literal
+//gsoap qvauth service method-action: logout_USCOREsystem http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization/logout_system
+//gsoap qvauth service method-protocol: get_USCOREauthentication_USCOREstatus SOAP1.2
+//gsoap qvauth service method-style: get_USCOREauthentication_USCOREstatus document
+//gsoap qvauth service method-encoding: get_USCOREauthentication_USCOREstatus literal
+//gsoap qvauth service method-action: get_USCOREauthentication_USCOREstatus http://www.corvane.example/ws/qv-wsdl/security/authentication_authorization/get_authentication_status
 
 // Enumerations travel as tokens read by the wire rule, as in the box information service, and
 // are held by pointer so that a reader can tell a missing element from an empty one.

@@ -2,30 +2,30 @@
 // them, for user, fax confidential-reception and polling boxes. The box identification and the
 // result codes are those of box_information.h, which this file follows.
 
-//gsoap qvboxinfo service method-protocol: create_document_enumeration SOAP1.2
-//gsoap qvboxinfo service method-style: create_document_enumeration document
-//gsoap qvboxinfo service method-encoding: create_document_enumeration literal
-//gsoap qvboxinfo service method-action: create_document_enumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/create_document_enumeration
-//gsoap qvboxinfo service method-protocol: get_document_information SOAP1.2
-//gsoap qvboxinfo service method-style: get_document_information document
-//gsoap qvboxinfo service method-encoding: get_document_information literal
-//gsoap qvboxinfo service method-action: get_document_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_document_information
-//gsoap qvboxinfo service method-protocol: destroy_document_enumeration SOAP1.2
-//gsoap qvboxinfo service method-style: destroy_document_enumeration document
-//gsoap qvboxinfo service method-encoding: destroy_document_enumeration literal
-//gsoap qvboxinfo service method-action: destroy_document_enumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/destroy_document_enumeration
-//gsoap qvboxinfo service method-protocol: create_pollingbox_document_enumeration SOAP1.2
-//gsoap qvboxinfo service method-style: create_pollingbox_document_enumeration document
-//gsoap qvboxinfo service method-encoding: create_pollingbox_document_enumeration literal
-//gsoap qvboxinfo service method-action: create_pollingbox_document_enumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/create_pollingbox_document_enumeration
-//gsoap qvboxinfo service method-protocol: get_pollingbox_document_information SOAP1.2
-//gsoap qvboxinfo service method-style: get_pollingbox_document_information document
-//gsoap qvboxinfo service method-encoding: get_pollingbox_document_information literal
-//gsoap qvboxinfo service method-action: get_pollingbox_document_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_document_information
-//gsoap qvboxinfo service method-protocol: destroy_pollingbox_document_enumeration SOAP1.2
-//gsoap qvboxinfo service method-style: destroy_pollingbox_document_enumeration document
-//gsoap qvboxinfo service method-encoding: destroy_pollingbox_document_enumeration literal
-//gsoap qvboxinfo service method-action: destroy_pollingbox_document_enumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/destroy_pollingbox_document_enumeration
+//gsoap qvboxinfo service method-protocol: create_USCOREdocument_USCOREenumeration SOAP1.2
+//gsoap qvboxinfo service method-style: create_USCOREdocument_USCOREenumeration document
+//gsoap qvboxinfo service method-encoding: create_USCOREdocument_USCOREenumeration literal
+//gsoap qvboxinfo service method-action: create_USCOREdocument_USCOREenumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/create_document_enumeration
+//gsoap qvboxinfo service method-protocol: get_USCOREdocument_USCOREinformation SOAP1.2
+//gsoap qvboxinfo service method-style: get_USCOREdocument_USCOREinformation document
+//gsoap qvboxinfo service method-encoding: get_USCOREdocument_USCOREinformation literal
+//gsoap qvboxinfo service method-action: get_USCOREdocument_USCOREinformation http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_document_information
+//gsoap qvboxinfo service method-protocol: destroy_USCOREdocument_USCOREenumeration SOAP1.2
+//gsoap qvboxinfo service method-style: destroy_USCOREdocument_USCOREenumeration document
+//gsoap qvboxinfo service method-encoding: destroy_USCOREdocument_USCOREenumeration literal
+//gsoap qvboxinfo service method-action: destroy_USCOREdocument_USCOREenumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/destroy_document_enumeration
+//gsoap qvboxinfo service method-protocol: create_USCOREpollingbox_USCOREdocument_USCOREenumeration SOAP1.2
+//gsoap qvboxinfo service method-style: create_USCOREpollingbox_USCOREdocument_USCOREenumeration document
+//gsoap qvboxinfo service method-encoding: create_USCOREpollingbox_USCOREdocument_USCOREenumeration literal
+//gsoap qvboxinfo service method-action: create_USCOREpollingbox_USCOREdocument_USCOREenumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/create_pollingbox_document_enumeration
+//gsoap qvboxinfo service method-protocol: get_USCOREpollingbox_USCOREdocument_USCOREinformation SOAP1.2
+//gsoap qvboxinfo service method-style: get_USCOREpollingbox_USCOREdocument_USCOREinformation document
+//gsoap qvboxinfo service method-encoding: get_USCOREpollingbox_USCOREdocument_USCOREinformation literal
+//gsoap qvboxinfo service method-action: get_USCOREpollingbox_USCOREdocument_USCOREinformation http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_document_information
+//gsoap qvboxinfo service method-protocol: destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration SOAP1.2
+//gsoap qvboxinfo service method-style: destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration document
+//gsoap qvboxinfo service method-encoding: destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration literal
+//gsoap qvboxinfo service method-action: destroy_USCOREpollingbox_USCOREdocument_USCOREenumeration http://www.corvane.example/ws/qv-wsdl/setting/box_information/destroy_pollingbox_document_enumeration
 
 // A point in time as the device keeps it: broken-down time, the year counted from 1900 and the
 // month from 0.

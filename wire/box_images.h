@@ -2,22 +2,22 @@
 // of a box in one answer and the preview of one page, for user, fax confidential-reception and
 // polling boxes. The box identification and the result codes are those of box_information.h.
 
-//gsoap qvboxinfo service method-protocol: get_document_thumbnail SOAP1.2
-//gsoap qvboxinfo service method-style: get_document_thumbnail document
-//gsoap qvboxinfo service method-encoding: get_document_thumbnail literal
-//gsoap qvboxinfo service method-action: get_document_thumbnail http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_document_thumbnail
-//gsoap qvboxinfo service method-protocol: get_pollingbox_document_thumbnail SOAP1.2
-//gsoap qvboxinfo service method-style: get_pollingbox_document_thumbnail document
-//gsoap qvboxinfo service method-encoding: get_pollingbox_document_thumbnail literal
-//gsoap qvboxinfo service method-action: get_pollingbox_document_thumbnail http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_document_thumbnail
-//gsoap qvboxinfo service method-protocol: get_document_preview SOAP1.2
-//gsoap qvboxinfo service method-style: get_document_preview document
-//gsoap qvboxinfo service method-encoding: get_document_preview literal
-//gsoap qvboxinfo service method-action: get_document_preview http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_document_preview
-//gsoap qvboxinfo service method-protocol: get_pollingbox_document_preview SOAP1.2
-//gsoap qvboxinfo service method-style: get_pollingbox_document_preview document
-//gsoap qvboxinfo service method-encoding: get_pollingbox_document_preview literal
-//gsoap qvboxinfo service method-action: get_pollingbox_document_preview http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_document_preview
+//gsoap qvboxinfo service method-protocol: get_USCOREdocument_USCOREthumbnail SOAP1.2
+//gsoap qvboxinfo service method-style: get_USCOREdocument_USCOREthumbnail document
+//gsoap qvboxinfo service method-encoding: get_USCOREdocument_USCOREthumbnail literal
+//gsoap qvboxinfo service method-action: get_USCOREdocument_USCOREthumbnail http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_document_thumbnail
+//gsoap qvboxinfo service method-protocol: get_USCOREpollingbox_USCOREdocument_USCOREthumbnail SOAP1.2
+//gsoap qvboxinfo service method-style: get_USCOREpollingbox_USCOREdocument_USCOREthumbnail document
+//gsoap qvboxinfo service method-encoding: get_USCOREpollingbox_USCOREdocument_USCOREthumbnail literal
+//gsoap qvboxinfo service method-action: get_USCOREpollingbox_USCOREdocument_USCOREthumbnail http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_document_thumbnail
+//gsoap qvboxinfo service method-protocol: get_USCOREdocument_USCOREpreview SOAP1.2
+//gsoap qvboxinfo service method-style: get_USCOREdocument_USCOREpreview document
+//gsoap qvboxinfo service method-encoding: get_USCOREdocument_USCOREpreview literal
+//gsoap qvboxinfo service method-action: get_USCOREdocument_USCOREpreview http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_document_preview
+//gsoap qvboxinfo service method-protocol: get_USCOREpollingbox_USCOREdocument_USCOREpreview SOAP1.2
+//gsoap qvboxinfo service method-style: get_USCOREpollingbox_USCOREdocument_USCOREpreview document
+//gsoap qvboxinfo service method-encoding: get_USCOREpollingbox_USCOREdocument_USCOREpreview literal
+//gsoap qvboxinfo service method-action: get_USCOREpollingbox_USCOREdocument_USCOREpreview http://www.corvane.example/ws/qv-wsdl/setting/box_information/get_pollingbox_document_preview
 
 // The kind of picture the device sends; a token read by the wire rule, like every enumeration.
 //gsoap qvboxinfo schema type-documentation: FILE_USCORETYPE A file type's text, or its decimal code.

@@ -2,34 +2,34 @@
 // for user, fax confidential-reception and polling boxes. The box identification and the result
 // codes are those of box_information.h, which this file follows.
 
-//gsoap qvboxinfo service method-protocol: update_document_information SOAP1.2
-//gsoap qvboxinfo service method-style: update_document_information document
-//gsoap qvboxinfo service method-encoding: update_document_information literal
-//gsoap qvboxinfo service method-action: update_document_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/update_document_information
-//gsoap qvboxinfo service method-protocol: update_pollingbox_document_information SOAP1.2
-//gsoap qvboxinfo service method-style: update_pollingbox_document_information document
-//gsoap qvboxinfo service method-encoding: update_pollingbox_document_information literal
-//gsoap qvboxinfo service method-action: update_pollingbox_document_information http://www.corvane.example/ws/qv-wsdl/setting/box_information/update_pollingbox_document_information
-//gsoap qvboxinfo service method-protocol: move_document SOAP1.2
-//gsoap qvboxinfo service method-style: move_document document
-//gsoap qvboxinfo service method-encoding: move_document literal
-//gsoap qvboxinfo service method-action: move_document http://www.corvane.example/ws/qv-wsdl/setting/box_information/move_document
-//gsoap qvboxinfo service method-protocol: delete_document SOAP1.2
-//gsoap qvboxinfo service method-style: delete_document document
-//gsoap qvboxinfo service method-encoding: delete_document literal
-//gsoap qvboxinfo service method-action: delete_document http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_document
-//gsoap qvboxinfo service method-protocol: delete_all_document SOAP1.2
-//gsoap qvboxinfo service method-style: delete_all_document document
-//gsoap qvboxinfo service method-encoding: delete_all_document literal
-//gsoap qvboxinfo service method-action: delete_all_document http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_document
-//gsoap qvboxinfo service method-protocol: delete_pollingbox_document SOAP1.2
-//gsoap qvboxinfo service method-style: delete_pollingbox_document document
-//gsoap qvboxinfo service method-encoding: delete_pollingbox_document literal
-//gsoap qvboxinfo service method-action: delete_pollingbox_document http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_pollingbox_document
-//gsoap qvboxinfo service method-protocol: delete_all_pollingbox_document SOAP1.2
-//gsoap qvboxinfo service method-style: delete_all_pollingbox_document document
-//gsoap qvboxinfo service method-encoding: delete_all_pollingbox_document literal
-//gsoap qvboxinfo service method-action: delete_all_pollingbox_document http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_pollingbox_document
+//gsoap qvboxinfo service method-protocol: update_USCOREdocument_USCOREinformation SOAP1.2
+//gsoap qvboxinfo service method-style: update_USCOREdocument_USCOREinformation document
+//gsoap qvboxinfo service method-encoding: update_USCOREdocument_USCOREinformation literal
+//gsoap qvboxinfo service method-action: update_USCOREdocument_USCOREinformation http://www.corvane.example/ws/qv-wsdl/setting/box_information/update_document_information
+//gsoap qvboxinfo service method-protocol: update_USCOREpollingbox_USCOREdocument_USCOREinformation SOAP1.2
+//gsoap qvboxinfo service method-style: update_USCOREpollingbox_USCOREdocument_USCOREinformation document
+//gsoap qvboxinfo service method-encoding: update_USCOREpollingbox_USCOREdocument_USCOREinformation literal
+//gsoap qvboxinfo service method-action: update_USCOREpollingbox_USCOREdocument_USCOREinformation http://www.corvane.example/ws/qv-wsdl/setting/box_information/update_pollingbox_document_information
+//gsoap qvboxinfo service method-protocol: move_USCOREdocument SOAP1.2
+//gsoap qvboxinfo service method-style: move_USCOREdocument document
+//gsoap qvboxinfo service method-encoding: move_USCOREdocument literal
+//gsoap qvboxinfo service method-action: move_USCOREdocument http://www.corvane.example/ws/qv-wsdl/setting/box_information/move_document
+//gsoap qvboxinfo service method-protocol: delete_USCOREdocument SOAP1.2
+//gsoap qvboxinfo service method-style: delete_USCOREdocument document
+//gsoap qvboxinfo service method-encoding: delete_USCOREdocument literal
+//gsoap qvboxinfo service method-action: delete_USCOREdocument http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_document
+//gsoap qvboxinfo service method-protocol: delete_USCOREall_USCOREdocument SOAP1.2
+//gsoap qvboxinfo service method-style: delete_USCOREall_USCOREdocument document
+//gsoap qvboxinfo service method-encoding: delete_USCOREall_USCOREdocument literal
+//gsoap qvboxinfo service method-action: delete_USCOREall_USCOREdocument http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_document
+//gsoap qvboxinfo service method-protocol: delete_USCOREpollingbox_USCOREdocument SOAP1.2
+//gsoap qvboxinfo service method-style: delete_USCOREpollingbox_USCOREdocument document
+//gsoap qvboxinfo service method-encoding: delete_USCOREpollingbox_USCOREdocument literal
+//gsoap qvboxinfo service method-action: delete_USCOREpollingbox_USCOREdocument http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_pollingbox_document
+//gsoap qvboxinfo service method-protocol: delete_USCOREall_USCOREpollingbox_USCOREdocument SOAP1.2
+//gsoap qvboxinfo service method-style: delete_USCOREall_USCOREpollingbox_USCOREdocument document
+//gsoap qvboxinfo service method-encoding: delete_USCOREall_USCOREpollingbox_USCOREdocument literal
+//gsoap qvboxinfo service method-action: delete_USCOREall_USCOREpollingbox_USCOREdocument http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_pollingbox_document
 
 // The new name of a document, by its current one. "new" is a keyword of the language: the
 // trailing underscore is dropped on the wire.

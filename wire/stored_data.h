@@ -5,18 +5,18 @@
 //gsoap qvsavedata schema elementForm: qualified
 //gsoap qvsavedata service name: StoredDataOperation
 //gsoap qvsavedata service namespace: http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation
-//gsoap qvsavedata service method-protocol: prepare_downloading_data SOAP1.2
-//gsoap qvsavedata service method-style: prepare_downloading_data document
-//gsoap qvsavedata service method-encoding: prepare_downloading_data literal
-//gsoap qvsavedata service method-action: prepare_downloading_data http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation/prepare_downloading_data
-//gsoap qvsavedata service method-protocol: start_downloading_data SOAP1.2
-//gsoap qvsavedata service method-style: start_downloading_data document
-//gsoap qvsavedata service method-encoding: start_downloading_data literal
-//gsoap qvsavedata service method-action: start_downloading_data http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation/start_downloading_data
-//gsoap qvsavedata service method-protocol: cancel_downloading_data SOAP1.2
-//gsoap qvsavedata service method-style: cancel_downloading_data document
-//gsoap qvsavedata service method-encoding: cancel_downloading_data literal
-//gsoap qvsavedata service method-action: cancel_downloading_data http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation/cancel_downloading_data
+//gsoap qvsavedata service method-protocol: prepare_USCOREdownloading_USCOREdata SOAP1.2
+//gsoap qvsavedata service method-style: prepare_USCOREdownloading_USCOREdata document
+//gsoap qvsavedata service method-encoding: prepare_USCOREdownloading_USCOREdata literal
+//gsoap qvsavedata service method-action: prepare_USCOREdownloading_USCOREdata http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation/prepare_downloading_data
+//gsoap qvsavedata service method-protocol: start_USCOREdownloading_USCOREdata SOAP1.2
+//gsoap qvsavedata service method-style: start_USCOREdownloading_USCOREdata document
+//gsoap qvsavedata service method-encoding: start_USCOREdownloading_USCOREdata literal
+//gsoap qvsavedata service method-action: start_USCOREdownloading_USCOREdata http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation/start_downloading_data
+//gsoap qvsavedata service method-protocol: cancel_USCOREdownloading_USCOREdata SOAP1.2
+//gsoap qvsavedata service method-style: cancel_USCOREdownloading_USCOREdata document
+//gsoap qvsavedata service method-encoding: cancel_USCOREdownloading_USCOREdata literal
+//gsoap qvsavedata service method-action: cancel_USCOREdownloading_USCOREdata http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation/cancel_downloading_data
 
 // The enumerations go out and come in as their texts, read by the wire rule (core/
 // wire_texts.h), and are held by pointer, as in the other services. This service numbers its

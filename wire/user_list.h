@@ -5,22 +5,22 @@
 //gsoap qvuserlist schema elementForm: qualified
 //gsoap qvuserlist service name: UserList
 //gsoap qvuserlist service namespace: http://www.corvane.example/ws/qv-wsdl/setting/user_list
-//gsoap qvuserlist service method-protocol: create_user_information_enumeration SOAP1.2
-//gsoap qvuserlist service method-style: create_user_information_enumeration document
-//gsoap qvuserlist service method-encoding: create_user_information_enumeration literal
-//gsoap qvuserlist service method-action: create_user_information_enumeration http://www.corvane.example/ws/qv-wsdl/setting/user_list/create_user_information_enumeration
-//gsoap qvuserlist service method-protocol: get_user_information_list SOAP1.2
-//gsoap qvuserlist service method-style: get_user_information_list document
-//gsoap qvuserlist service method-encoding: get_user_information_list literal
-//gsoap qvuserlist service method-action: get_user_information_list http://www.corvane.example/ws/qv-wsdl/setting/user_list/get_user_information_list
-//gsoap qvuserlist service method-protocol: destroy_user_information_enumeration SOAP1.2
-//gsoap qvuserlist service method-style: destroy_user_information_enumeration document
-//gsoap qvuserlist service method-encoding: destroy_user_information_enumeration literal
-//gsoap qvuserlist service method-action: destroy_user_information_enumeration http://www.corvane.example/ws/qv-wsdl/setting/user_list/destroy_user_information_enumeration
-//gsoap qvuserlist service method-protocol: add_user_information SOAP1.2
-//gsoap qvuserlist service method-style: add_user_information document
-//gsoap qvuserlist service method-encoding: add_user_information literal
-//gsoap qvuserlist service method-action: add_user_information http://www.corvane.example/ws/qv-wsdl/setting/user_list/add_user_information
+//gsoap qvuserlist service method-protocol: create_USCOREuser_USCOREinformation_USCOREenumeration SOAP1.2
+//gsoap qvuserlist service method-style: create_USCOREuser_USCOREinformation_USCOREenumeration document
+//gsoap qvuserlist service method-encoding: create_USCOREuser_USCOREinformation_USCOREenumeration literal
+//gsoap qvuserlist service method-action: create_USCOREuser_USCOREinformation_USCOREenumeration http://www.corvane.example/ws/qv-wsdl/setting/user_list/create_user_information_enumeration
+//gsoap qvuserlist service method-protocol: get_USCOREuser_USCOREinformation_USCORElist SOAP1.2
+//gsoap qvuserlist service method-style: get_USCOREuser_USCOREinformation_USCORElist document
+//gsoap qvuserlist service method-encoding: get_USCOREuser_USCOREinformation_USCORElist literal
+//gsoap qvuserlist service method-action: get_USCOREuser_USCOREinformation_USCORElist http://www.corvane.example/ws/qv-wsdl/setting/user_list/get_user_information_list
+//gsoap qvuserlist service method-protocol: destroy_USCOREuser_USCOREinformation_USCOREenumeration SOAP1.2
+//gsoap qvuserlist service method-style: destroy_USCOREuser_USCOREinformation_USCOREenumeration document
+//gsoap qvuserlist service method-encoding: destroy_USCOREuser_USCOREinformation_USCOREenumeration literal
+//gsoap qvuserlist service method-action: destroy_USCOREuser_USCOREinformation_USCOREenumeration http://www.corvane.example/ws/qv-wsdl/setting/user_list/destroy_user_information_enumeration
+//gsoap qvuserlist service method-protocol: add_USCOREuser_USCOREinformation SOAP1.2
+//gsoap qvuserlist service method-style: add_USCOREuser_USCOREinformation document
+//gsoap qvuserlist service method-encoding: add_USCOREuser_USCOREinformation literal
+//gsoap qvuserlist service method-action: add_USCOREuser_USCOREinformation http://www.corvane.example/ws/qv-wsdl/setting/user_list/add_user_information
 
 // The result travels as a token read by the wire rule, as in the other services.
 //gsoap qvuserlist schema type-documentation: RESULT_USCORECODE_USCORETYPE A result text, or its decimal code.

@@ -1,0 +1,575 @@
+// Thumbnails, previews and stored-data downloads against the simulator: the series of results,
+// the files in the download directory (byte for byte what the device sent, in every transfer
+// form), what goes on the wire, and how failures, cancels and stops end a request.
+#include <gtest/gtest.h>
+
+#include <corvane/corvane.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <streambuf>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/pictures.h"
+#include "support/sent_requests.h"
+#include "support/sim_fixture.h"
+#include "support/temp_dir.h"
+
+using namespace corvane;
+using corvane_test::eventually;
+using corvane_test::LogCapture;
+using corvane_test::Outcome;
+using corvane_test::read_file;
+using corvane_test::sent_requests;
+using corvane_test::SimClient;
+using corvane_test::TempDir;
+using sim::BinaryMode;
+using sim::Document;
+using sim::Fault;
+
+namespace {
+
+constexpr int kWireUser = 0;
+constexpr int kPictureBox = 12;
+const char kBoxPass[] = "Pw-picture-box-7319";
+
+// 会議資料 in UTF-8 and Shift_JIS.
+const char kMeetingUtf8[] = "\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99";
+const char kMeetingSjis[] = "\x89\xef\x8b\x63\x8e\x91\x97\xbf";
+
+// What the callback had of a picture result.
+class PictureCopy : public ResultInfo {
+public:
+    explicit PictureCopy(ImageResult& r)
+        : ResultInfo(r), name(r.get_doc_info().get_name()), data_size(r.get_doc_info().get_data_size()),
+          image(r.get_image() ? std::string(r.get_image(), r.get_image_size()) : std::string()),
+          type(r.get_image_type()), path(r.get_local_file_path()), box_type(r.get_box_type()),
+          box_no(r.get_box_no()), thumbnail(dynamic_cast<ResultInfo_Thumbnail*>(&r) != nullptr),
+          user_doc(dynamic_cast<const UserDocInfo*>(&r.get_doc_info()) != nullptr) {}
+    std::string name;
+    unsigned data_size;
+    std::string image;
+    IMAGE_TYPE type;
+    std::string path;
+    BOX_TYPE box_type;
+    std::string box_no;
+    bool thumbnail;
+    bool user_doc;
+};
+
+std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
+    if (auto* p = dynamic_cast<ImageResult*>(&r)) return std::make_shared<PictureCopy>(*p);
+    if (auto* p = dynamic_cast<ResultInfo_DownloadPrepare*>(&r))
+        return std::make_shared<ResultInfo_DownloadPrepare>(*p);
+    return nullptr;
+}
+
+const PictureCopy* picture(const Outcome& o) { return dynamic_cast<const PictureCopy*>(o.copy.get()); }
+
+Document document(const std::string& name, int pages, int size = 1000) {
+    Document d;
+    d.name = name;
+    d.page_count = pages;
+    d.data_size = size;
+    return d;
+}
+
+Fault device_result(const char* text, int after = 0) {
+    Fault f;
+    f.device_result = text;
+    f.after = after;
+    return f;
+}
+
+class Pictures : public ::testing::Test {
+protected:
+    Pictures() : t(false, copy_result) {}
+
+    void SetUp() override {
+        add_box(kPictureBox, kBoxPass);
+        t.client.set_download_dir(dir.path().c_str());
+        t.client.set_download_check_interval_msec(10);
+    }
+    void TearDown() override {
+        EXPECT_FALSE(log.message_contains(kBoxPass)) << "the box password reached the log";
+    }
+
+    sim::DeviceState& device() { return t.sim.state(); }
+    void add_box(int number, const char* password);
+    void add(const Document& d, int number = kPictureBox) {
+        ASSERT_TRUE(device().add_document(kWireUser, number, d));
+    }
+    BoxHandle box(int number = kPictureBox) {
+        return BoxHandle(BOX_TYPE_USER, std::to_string(number).c_str(),
+                         number == kPictureBox ? kBoxPass : "");
+    }
+
+    // Every result of request `id`, once a later request has ended: the worker runs one at a
+    // time, so nothing of `id` can follow.
+    std::vector<Outcome> series(int id) {
+        EXPECT_GT(id, 0) << "the call was refused";
+        const int marker = t.client.service_get_pollingbox_information();
+        EXPECT_TRUE(eventually([&] {
+            for (const Outcome& o : t.results.outcomes())
+                if (o.req_id == marker) return true;
+            return false;
+        }));
+        std::vector<Outcome> mine;
+        for (const Outcome& o : t.results.outcomes())
+            if (o.req_id == id) mine.push_back(o);
+        return mine;
+    }
+    Outcome one(int id) {
+        std::vector<Outcome> all = series(id);
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? Outcome() : all.back();
+    }
+    // Prepares a job and gives its operation id.
+    unsigned prepare(const char* name, IMAGE_TYPE type, FILE_SEPARATION_TYPE separation,
+                     COLOR_SELECTION_TYPE color = COLOR_SELECTION_FULL_COLOR) {
+        const Outcome o = one(t.client.service_prepare_download(box(), type, name, BOX_TYPE_USER,
+                                                                separation, color));
+        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        auto* p = dynamic_cast<const ResultInfo_DownloadPrepare*>(o.copy.get());
+        return p ? p->get_operation_id() : 0;
+    }
+
+    LogCapture log;
+    TempDir dir;
+    SimClient t;
+};
+
+void Pictures::add_box(int number, const char* password) {
+    std::lock_guard<std::mutex> lock(device().mutex);
+    sim::Box b;
+    b.type = kWireUser;
+    b.number = number;
+    b.name = "Pictures";
+    b.password = password;
+    device().boxes.push_back(b);
+}
+
+class PicturesInEveryForm : public Pictures, public ::testing::WithParamInterface<BinaryMode> {};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Forms, PicturesInEveryForm,
+                         ::testing::Values(BinaryMode::INLINE, BinaryMode::MTOM, BinaryMode::MIME),
+                         [](const ::testing::TestParamInfo<BinaryMode>& i) {
+                             return std::string(i.param == BinaryMode::INLINE ? "Inline"
+                                                : i.param == BinaryMode::MTOM ? "Mtom"
+                                                                              : "Mime");
+                         });
+
+TEST_P(PicturesInEveryForm, ThumbnailsOfABoxComeOnePerDocumentInTheDevicesOrder) {
+    const std::vector<Document> docs = {document("scan01", 1, 111), document("scan02", 2, 222),
+                                        document(kMeetingUtf8, 3, 333)};
+    for (const Document& d : docs) add(d);
+    device().binary_mode = GetParam();
+
+    const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+
+    ASSERT_EQ(got.size(), docs.size());
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PictureCopy* p = picture(got[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(got[i].code, RESULT_SUCCESS) << got[i].error_msg;
+        EXPECT_TRUE(p->thumbnail);
+        EXPECT_EQ(p->name, docs[i].name);
+        EXPECT_EQ(p->data_size, static_cast<unsigned>(docs[i].data_size));
+        EXPECT_EQ(p->type, IMAGE_TYPE_JPEG);
+        EXPECT_EQ(p->box_type, BOX_TYPE_USER);
+        EXPECT_EQ(p->box_no, "12");
+        const std::string expected = sim::thumbnail_of(docs[i]);
+        EXPECT_EQ(p->image, expected);
+        EXPECT_EQ(p->path, dir.file("USER_12_" + docs[i].name + ".JPEG"));
+        EXPECT_EQ(read_file(p->path), expected);
+    }
+    EXPECT_EQ(dir.entries().size(), docs.size());
+    EXPECT_EQ(log.count_message("SoapThread::get_thumbnail() OK"), 1);
+}
+
+TEST_P(PicturesInEveryForm, APreviewIsOnePageNamedWithTheFirstSuffix) {
+    const Document scan = document("scan01", 4);
+    add(scan);
+    device().binary_mode = GetParam();
+
+    const Outcome o = one(t.client.service_doc_get_preview(box(), "scan01", 3));
+
+    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const PictureCopy* p = picture(o);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name, "scan01_1");
+    EXPECT_EQ(p->path, dir.file("USER_12_scan01_1.JPEG"));
+    EXPECT_EQ(read_file(p->path), sim::preview_of(scan, 3));
+    EXPECT_EQ(p->image, sim::preview_of(scan, 3));
+    const auto sent = sent_requests(t.sim, "get_document_previewRequest");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text("page_number"), "3");
+    EXPECT_EQ(sent[0].text("document_name"), "scan01");
+    EXPECT_EQ(log.count_message("SoapThread::download_document() OK"), 1);
+}
+
+TEST_P(PicturesInEveryForm, DownloadFilesAreWhatTheDeviceSent) {
+    const Document scan = document("scan", 3);
+    add(scan);
+    device().binary_mode = GetParam();
+    const unsigned id = prepare("scan", IMAGE_TYPE_TIFF, FILE_SEPARATION_EACH_PAGE,
+                                COLOR_SELECTION_GRAYSCALE);
+
+    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+
+    ASSERT_EQ(got.size(), 3u);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const Outcome& o = got[static_cast<size_t>(page - 1)];
+        const PictureCopy* p = picture(o);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        EXPECT_EQ(p->name, "scan_" + std::to_string(page));
+        EXPECT_TRUE(p->user_doc);
+        EXPECT_EQ(p->box_type, BOX_TYPE_USER);
+        EXPECT_EQ(p->box_no, "");
+        EXPECT_EQ(p->type, IMAGE_TYPE_TIFF);
+        EXPECT_EQ(p->path, dir.file("scan_" + std::to_string(page) + ".TIFF"));
+        EXPECT_EQ(read_file(p->path), sim::job_file(scan, 1, COLOR_SELECTION_GRAYSCALE, page));
+    }
+}
+
+TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFile) {
+    struct Case {
+        const char* what;
+        int documents;
+        bool one_without_picture;
+    } cases[] = {{"an empty box", 0, false},
+                 {"more than 1024 documents", 1025, false},
+                 {"an entry without its picture", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(device().mutex);
+            device().documents_of(kWireUser, kPictureBox)->clear();
+        }
+        for (int i = 0; i < c.documents; ++i) add(document("d" + std::to_string(i), 1));
+        if (c.one_without_picture) device().pictures_missing = {"d1"};
+        const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+        device().pictures_missing.clear();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].code, RESULT_SOAP_ERROR);
+        EXPECT_EQ(got[0].error_value, 0);
+        EXPECT_EQ(got[0].error_msg, "no data");
+        EXPECT_TRUE(dir.entries().empty());
+    }
+}
+
+// A cancel meets a request in the queue (which drops it), at the start of its route (a result
+// with code 1 comes first, then the pictures all the same) or while it runs (which does not stop
+// it). Which one it meets is a race: every outcome must be one of these, whole.
+TEST_F(Pictures, ACancelNeverCutsASeriesShort) {
+    add(document("a", 1));
+    add(document("b", 1));
+    int dropped = 0, announced = 0, ran = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int id = t.client.service_doc_get_thumbnail(box());
+        // Later and later, so that the cancel meets the request at each of its stages.
+        std::this_thread::sleep_for(std::chrono::microseconds(5 * i));
+        t.client.cancel_request(id);
+        const std::vector<Outcome> got = series(id);
+        if (got.empty()) {
+            ++dropped;
+            continue;
+        }
+        size_t first = 0;
+        if (got[0].code == RESULT_CANCEL) {
+            ++announced;
+            EXPECT_EQ(picture(got[0]), nullptr);
+            first = 1;
+        } else {
+            ++ran;
+        }
+        ASSERT_EQ(got.size() - first, 2u);
+        EXPECT_EQ(picture(got[first])->name, "a");
+        EXPECT_EQ(picture(got[first + 1])->name, "b");
+        for (size_t k = first; k < got.size(); ++k) EXPECT_EQ(got[k].code, RESULT_SUCCESS);
+    }
+    std::printf("cancel met the request: in the queue %d, at its start %d, while it ran %d\n",
+                dropped, announced, ran);
+}
+
+namespace {
+// A log output that runs `action` on the thread that writes the first line holding `text`.
+class ActOnLine : public std::streambuf {
+public:
+    ActOnLine(std::string text, std::function<void()> action)
+        : text_(std::move(text)), action_(std::move(action)) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return c;
+        line_.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            if (!done_ && line_.find(text_) != std::string::npos) {
+                done_ = true;
+                action_();
+            }
+            line_.clear();
+        }
+        return c;
+    }
+
+private:
+    std::string text_;
+    std::function<void()> action_;
+    std::string line_;
+    bool done_ = false;
+};
+}  // namespace
+
+// The route's first line is written after the worker took the request and before it looks at
+// the cancel flag: a cancel from that line meets the request just before its route starts.
+TEST_F(Pictures, ARequestCancelledAsItsRouteStartsReportsTheCancelThenItsPictures) {
+    add(document("a", 1));
+    add(document("b", 1));
+    // Request ids count up: the thumbnail request will be the one after these two (the second
+    // is the one `one` issues to know the first has ended).
+    const int before = t.client.service_get_pollingbox_information();
+    one(before);
+    const int expected = before + 2;
+    ActOnLine cancel_at_start("SoapThread::get_thumbnail()",
+                              [&] { t.client.cancel_request(expected); });
+    std::ostream out(&cancel_at_start);
+    t.client.append_log_output(&out);
+    const int id = t.client.service_doc_get_thumbnail(box());
+    ASSERT_EQ(id, expected);
+    const std::vector<Outcome> got = series(id);
+    t.client.remove_log_output(&out);
+
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].code, RESULT_CANCEL);
+    EXPECT_EQ(picture(got[0]), nullptr);
+    EXPECT_EQ(picture(got[1])->name, "a");
+    EXPECT_EQ(picture(got[2])->name, "b");
+    EXPECT_EQ(got[1].code, RESULT_SUCCESS);
+    EXPECT_EQ(log.count_message("SoapThread::get_thumbnail() Cancel"), 1);
+}
+
+TEST_F(Pictures, AnEmptyDownloadDirectoryWritesIntoTheCurrentOne) {
+    add(document("here", 1));
+    t.client.set_download_dir("");
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const Outcome o = one(t.client.service_doc_get_preview(box(), "here", 1));
+    ASSERT_EQ(::chdir(before), 0);
+    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    EXPECT_EQ(picture(o)->path, "./USER_12_here_1.JPEG");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"USER_12_here_1.JPEG"});
+}
+
+TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
+    TempDir parent;
+    const std::string out = parent.file("out");
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    t.client.set_download_dir(out.c_str());
+    for (const char* name : {"../../x", "/etc/x", "a/b\\c"}) add(document(name, 1));
+
+    const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+    ASSERT_EQ(got.size(), 3u);
+    for (const Outcome& o : got) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
+    EXPECT_EQ(parent.entries(out), (std::set<std::string>{"USER_12_.._.._x.JPEG",
+                                                          "USER_12__etc_x.JPEG",
+                                                          "USER_12_a_b_c.JPEG"}));
+
+    const unsigned id = prepare("../../x", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
+    const std::vector<Outcome> files = series(t.client.service_start_download(id));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(picture(files[0])->path, out + "/.._.._x_1.PDF");
+    EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
+}
+
+TEST_F(Pictures, PollingPreviewNamesGoOutAsUtf8AndComeBackInTheHostsCodePage) {
+    platform::set_host_code_page("CP932");
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().polling_documents.push_back(document(kMeetingUtf8, 2));
+    }
+    const Outcome o = one(t.client.service_get_pollingbox_document_preview(kMeetingSjis, 2));
+    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const auto sent = sent_requests(t.sim, "get_pollingbox_document_previewRequest");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text("document_name"), std::string(kMeetingUtf8));
+    const PictureCopy* p = picture(o);
+    EXPECT_EQ(p->name, std::string(kMeetingSjis) + "_1");
+    EXPECT_EQ(p->box_type, BOX_TYPE_FAX_POLLING);
+    // The file is named after the name as received, converted once.
+    EXPECT_EQ(p->path, dir.file(std::string("FAX_POLLING__") + kMeetingUtf8 + "_1.JPEG"));
+}
+
+TEST_F(Pictures, PreparingNowIsAskedAgainUntilTheJobIsReady) {
+    const Document scan = document("scan", 1);
+    add(scan);
+    device().download_preparing_answers = 2;
+    const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
+    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, RESULT_SUCCESS) << got[0].error_msg;
+    EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 3u);
+    EXPECT_EQ(sent_requests(t.sim, "prepare_downloading_dataRequest").size(), 1u);
+    EXPECT_EQ(read_file(dir.file("scan_1.JPEG")), sim::job_file(scan, 0, 0, 0));
+}
+
+TEST_F(Pictures, AJobThatEndsWithoutAFileGivesOneEmptyResult) {
+    t.sim.script_fault("start_downloading_data", device_result("ALL_GET_COMPLETE"));
+    const std::vector<Outcome> got = series(t.client.service_start_download(5));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, RESULT_SUCCESS);
+    EXPECT_TRUE(picture(got[0])->image.empty());
+    EXPECT_EQ(picture(got[0])->path, "");
+    EXPECT_TRUE(dir.entries().empty());
+    EXPECT_EQ(log.count_message("ResultInfo_DownloadStatus::save_image_data() ... no data"), 1);
+}
+
+TEST_F(Pictures, ACancelledJobFailsWithTheStoredDataServicesMessage) {
+    add(document("scan", 2));
+    const unsigned id = prepare("scan", IMAGE_TYPE_PDF, FILE_SEPARATION_EACH_PAGE);
+    const Outcome cancelled = one(t.client.service_cancel_download(id));
+    EXPECT_EQ(cancelled.code, RESULT_SUCCESS) << cancelled.error_msg;
+
+    const Outcome o = one(t.client.service_start_download(id));
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(o.error_value, 7);
+    EXPECT_EQ(o.error_msg, "JOB_CANCELED_ERROR");
+    EXPECT_EQ(o.fault_code, "soapenv:Client");
+    EXPECT_EQ(o.fault_string, "start_downloading_dataRequest");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(Pictures, FilesThatCameBeforeALaterFailureAreKeptAndDelivered) {
+    add(document("scan", 3));
+    const unsigned id = prepare("scan", IMAGE_TYPE_TIFF, FILE_SEPARATION_EACH_PAGE);
+    t.sim.script_fault("start_downloading_data", device_result("INTERNAL_ERROR", 1));
+
+    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].code, RESULT_SUCCESS);
+    EXPECT_EQ(picture(got[0])->path, dir.file("scan_1.TIFF"));
+    EXPECT_EQ(got[1].code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(got[1].error_value, 1);
+    EXPECT_EQ(got[1].error_msg, "INTERNAL_ERROR");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"scan_1.TIFF"});
+}
+
+TEST_F(Pictures, PrepareSendsTheJobAsTheDeviceExpectsIt) {
+    platform::set_host_code_page("CP932");
+    add(document(kMeetingUtf8, 2));
+    prepare(kMeetingSjis, IMAGE_TYPE_PDF, FILE_SEPARATION_EACH_PAGE,
+            COLOR_SELECTION_AUTO_GRAYSCALE);
+    const auto sent = sent_requests(t.sim, "prepare_downloading_dataRequest");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].children(), (std::vector<std::string>{"identification_information",
+                                                            "file_name", "type",
+                                                            "color_selection",
+                                                            "file_separation"}));
+    EXPECT_EQ(sent[0].text("identification_information/type"), "USER");
+    EXPECT_EQ(sent[0].text("identification_information/indicator/box_number"), "12");
+    EXPECT_EQ(sent[0].text("identification_information/password"), std::string(kBoxPass));
+    EXPECT_EQ(sent[0].text("file_name"), std::string(kMeetingUtf8));
+    EXPECT_EQ(sent[0].text("type"), "PDF");
+    EXPECT_EQ(sent[0].text("color_selection"), "AUTO_GRAYSCALE");
+    EXPECT_EQ(sent[0].text("file_separation"), "EACH_PAGE");
+}
+
+TEST_F(Pictures, CallsOutsideTheirRangesAreRefusedWithTheirReason) {
+    const BoxHandle polling(BOX_TYPE_FAX_POLLING, "", "");
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        const char* line;
+    } cases[] = {
+        {"thumbnail of the polling box", [&] { return t.client.service_doc_get_thumbnail(polling); },
+         "Invalid parameter [[BoxType] -  value is invalid]"},
+        {"preview without name", [&] { return t.client.service_doc_get_preview(box(), "", 1); },
+         "Invalid parameter [[] - Is Null.]"},
+        {"PNG download",
+         [&] {
+             return t.client.service_prepare_download(box(), IMAGE_TYPE_PNG, "a", BOX_TYPE_USER,
+                                                      FILE_SEPARATION_OFF,
+                                                      COLOR_SELECTION_AUTO);
+         },
+         "Invalid parameter [[ImageType] -  value is invalid]"},
+        {"separation out of range",
+         [&] {
+             return t.client.service_prepare_download(box(), IMAGE_TYPE_PDF, "a", BOX_TYPE_USER,
+                                                      static_cast<FILE_SEPARATION_TYPE>(2),
+                                                      COLOR_SELECTION_AUTO);
+         },
+         "Invalid parameter [[FileSeparation] -  value is invalid]"},
+        {"colour out of range",
+         [&] {
+             return t.client.service_prepare_download(box(), IMAGE_TYPE_PDF, "a", BOX_TYPE_USER,
+                                                      FILE_SEPARATION_OFF,
+                                                      static_cast<COLOR_SELECTION_TYPE>(6));
+         },
+         "Invalid parameter [[ColorSelection] -  value is invalid]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(log.count_message(c.line), 1) << log.text();
+    }
+}
+
+TEST_F(Pictures, AStopEndsADownloadTheDeviceKeepsPreparing) {
+    add(document("scan", 1));
+    device().download_preparing_answers = 1000000;
+    const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
+    t.client.set_download_check_interval_msec(200);
+    t.client.service_start_download(id);
+    ASSERT_TRUE(eventually([&] {
+        return sent_requests(t.sim, "start_downloading_dataRequest").size() >= 2;
+    }));
+    const auto begun = std::chrono::steady_clock::now();
+    t.client.stop_service();
+    // A generous bound, for a hang only: the worker's own stop waits five seconds at most.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
+    EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
+}
+
+TEST_F(Pictures, TheTransferLimitBoundsPictureAnswers) {
+    add(document("big", 1));
+    t.client.set_transfer_limit(200);
+    const Outcome o = one(t.client.service_doc_get_preview(box(), "big", 1));
+    EXPECT_NE(o.code, RESULT_SUCCESS);
+    EXPECT_TRUE(dir.entries().empty());
+    // Other answers keep their own limit.
+    const Outcome info = one(t.client.service_box_get_info(box()));
+    EXPECT_EQ(info.code, RESULT_SUCCESS) << info.error_msg;
+}
+
+TEST_F(Pictures, APictureThatCannotBeWrittenFailsItsResult) {
+    add(document("a", 1));
+    add(document("b", 1));
+    t.client.set_download_dir(dir.file("no/such/dir").c_str());
+    const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+    ASSERT_EQ(got.size(), 2u);
+    for (const Outcome& o : got) {
+        EXPECT_EQ(o.code, RESULT_EXCEPTION);
+        EXPECT_NE(o.error_msg.find("file not written: "), std::string::npos) << o.error_msg;
+        EXPECT_EQ(picture(o)->path, "");
+    }
+    const Outcome preview = one(t.client.service_doc_get_preview(box(), "a", 1));
+    EXPECT_EQ(preview.code, RESULT_EXCEPTION);
+    EXPECT_EQ(log.count_message("SoapThread::download_document() NG"), 1);
+}
