@@ -379,7 +379,10 @@ int thumbs(Session& session, const CommandLine& line) {
     Collector collector;
     collector.dir = dir;
     const corvane::BoxHandle handle = box.handle();
-    const CallStatus status = session.call_series(
+    // The library gives an answer without thumbnails as a failure ("no data"): a box the
+    // listing shows empty is not asked for them.
+    const bool empty = list_why.empty() && rows.empty();
+    const CallStatus status = empty ? CallStatus() : session.call_series(
         [&](corvane::MfpSoapClient& c) {
             return box.polling() ? c.service_get_pollingbox_document_thumbnail()
                                  : c.service_doc_get_thumbnail(handle);

@@ -270,6 +270,15 @@ TEST_F(PictureCli, ThumbsJsonListsTheFilesItWrote) {
     EXPECT_NE(r.out.find("\"index\":null"), std::string::npos) << r.out;
 }
 
+// An empty box is no failure: the table has its heading only, the sheet no picture.
+TEST_F(PictureCli, ThumbsOfAnEmptyBoxListNothing) {
+    const Outcome r = run({"thumbs", std::to_string(kBox), "--out", dir_.path(), "--html"});
+    ASSERT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(r.out, "NAME  PAGES  DATE  FILE\n");
+    EXPECT_EQ(dir_.entries(), std::set<std::string>{"index.html"});
+    EXPECT_NE(read_file(dir_.file("index.html")).find("<span id=\"total\">0</span>"), std::string::npos);
+}
+
 TEST_F(PictureCli, FailuresGiveTheDevicesReasonAndNoResults) {
     struct FailCase {
         const char* label;
