@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -498,22 +500,28 @@ TEST_F(PictureCli, InterruptCancelsTheDownloadAndLeavesNoFile) {
     slow.delay = std::chrono::milliseconds(15000);
     sim_.script_fault("start_downloading_data", slow);
     const std::string out = dir_.file("out");
-    Child child(CORVANE_CLI_PATH,
-                at_sim({"download", std::to_string(kBox), "Big", "--each-page", "--out", out}));
-    // Wait until the device holds the transfer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const std::string log = dir_.file("corvane.log");
+    Child child(CORVANE_CLI_PATH, at_sim({"--log", log, "download", std::to_string(kBox), "Big",
+                                          "--each-page", "--out", out}));
     auto seen = [&](const char* operation) {
         for (const auto& q : sim_.requests())
-            if (q.operation == operation) return true;
+            if (q.operation.compare(0, std::strlen(operation), operation) == 0) return true;
         return false;
     };
-    while (!seen("start_downloading_dataRequest") && !seen("start_downloading_data") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto within = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    // The device holds the transfer; the program waits for it.
+    ASSERT_TRUE(within([&] { return seen("start_downloading_data"); }));
     child.signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The answer arrives whole after the interrupt: the program must still keep none of it.
+    // The program has cancelled the running request (the library logs it) ...
+    ASSERT_TRUE(within([&] { return read_file(log).find("cancel_request(") != std::string::npos; }));
+    // ... and then the answer arrives whole: the program must still keep none of it.
     sim_.clear_faults();
     sim_.release_delays();
     const Outcome r = child.wait();
@@ -523,7 +531,7 @@ TEST_F(PictureCli, InterruptCancelsTheDownloadAndLeavesNoFile) {
                                                     "cancelled\n$")))
         << describe(r);
     EXPECT_TRUE(files_under(out).empty()) << describe(r);
-    EXPECT_TRUE(seen("cancel_downloading_dataRequest") || seen("cancel_downloading_data"))
+    EXPECT_TRUE(seen("cancel_downloading_data"))
         << "the device was not told to drop the job";
 }
 
