@@ -391,7 +391,13 @@ int thumbs(Session& session, const CommandLine& line) {
     if (status.kind == CallStatus::INTERRUPTED)
         return interrupted(session, dir, parts_before, status.reason);
     if (status.kind != CallStatus::ANSWERED) return fail(status.reason);
-    if (!collector.failure.empty()) return fail(collector.failure);
+    if (!collector.failure.empty()) {
+        // The library refuses an answer of more thumbnails than its store holds, whole.
+        if (rows.size() > 1024)
+            return fail(collector.failure + " (the box holds " + std::to_string(rows.size()) +
+                        " documents; the library takes at most 1024 thumbnails in one answer)");
+        return fail(collector.failure);
+    }
     if (!list_why.empty())
         std::fprintf(stderr, "corvane: warning: no page counts or dates, the listing failed: %s\n",
                      printable(list_why).c_str());
