@@ -72,6 +72,7 @@ struct Setup {
     std::string ca_file;       // the CA the simulator's certificate is signed by
     int requests = kInfoRequests;
     int boxes = kBoxCount;     // the user boxes on the device: the rows a listing gives
+    bool library_envelope = false;  // the raw proxy declares the library's namespaces
     bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
 
@@ -80,6 +81,13 @@ Setup over_tls(const Setup& setup) {
     Setup with = setup;
     with.endpoint = setup.tls_endpoint;
     with.requests = kTlsRequests;
+    return with;
+}
+
+/// The same set-up, the raw proxy sending the library's envelope.
+Setup library_envelope(const Setup& setup) {
+    Setup with = setup;
+    with.library_envelope = true;
     return with;
 }
 
@@ -359,6 +367,39 @@ struct soap* new_context(const Setup& setup) {
     return ctx;
 }
 
+/// The namespace table the library declares on every envelope, in its order: the envelope,
+/// encoding and schema namespaces, WS-Security, signature, discovery, eventing, addressing,
+/// XOP, then the five device services under the vendor base.
+const struct Namespace* library_namespaces(const std::string& vendor_base) {
+    static std::vector<std::string> uris;
+    static std::vector<struct Namespace> table;
+    if (!table.empty()) return table.data();
+    const char* const services[] = {"qvboxinfo", "/ws/qv-wsdl/setting/box_information",
+                                    "qvsavedata", "/ws/qv-wsdl/job/stored_data_operation",
+                                    "qvauth", "/ws/qv-wsdl/security/authentication_authorization",
+                                    "qvuserlist", "/ws/qv-wsdl/setting/user_list",
+                                    "qvaddrbook", "/ws/qv-wsdl/setting/address_book"};
+    for (int i = 0; i < 5; ++i) uris.push_back(vendor_base + services[2 * i + 1]);
+    table = {
+        {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/", nullptr},
+        {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/", nullptr},
+        {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
+        {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
+        {"c14n", "http://www.w3.org/2001/10/xml-exc-c14n#", nullptr, nullptr},
+        {"wsu", "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd", nullptr, nullptr},
+        {"wsse", "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd", nullptr, nullptr},
+        {"ds", "http://www.w3.org/2000/09/xmldsig#", nullptr, nullptr},
+        {"discovery", "http://schemas.xmlsoap.org/ws/2005/04/discovery", nullptr, nullptr},
+        {"eventing", "http://schemas.xmlsoap.org/ws/2004/08/eventing", nullptr, nullptr},
+        {"addressing", "http://schemas.xmlsoap.org/ws/2004/08/addressing", nullptr, nullptr},
+        {"wsa", "http://schemas.xmlsoap.org/ws/2004/08/addressing", nullptr, nullptr},
+        {"xop", "http://www.w3.org/2004/08/xop/include", nullptr, nullptr},
+    };
+    for (int i = 0; i < 5; ++i) table.push_back({services[2 * i], uris[static_cast<size_t>(i)].c_str(), nullptr, nullptr});
+    table.push_back({nullptr, nullptr, nullptr, nullptr});
+    return table.data();
+}
+
 void free_context(struct soap* ctx) {
     soap_destroy(ctx);
     soap_end(ctx);
@@ -469,6 +510,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         }
     } else {
         BoxInformationProxy proxy(ctx);
+        if (setup.library_envelope) soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
         for (int k = 0; k < setup.requests && report.ok; ++k)
             raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
     }
@@ -626,6 +668,10 @@ const PhaseKind kPhases[] = {
      [](const Setup& s, PhaseReport& r) { raw_get_info(kept(over_tls(s)), false, r); }},
     {"facade-listing-kept", "facade listing, kept", [](const Setup& s, PhaseReport& r) { facade_listing(kept(s), r); }},
     {"raw-listing-kept", "raw listing, kept", [](const Setup& s, PhaseReport& r) { raw_listing(kept(s), r); }},
+    {"raw-envelope", "raw proxy, the library's envelope",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(library_envelope(s), false, r); }},
+    {"raw-envelope-kept", "raw proxy, the library's envelope, kept",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(library_envelope(s)), false, r); }},
 };
 constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
@@ -1190,6 +1236,16 @@ int main(int argc, char** argv) {
                 raw_body.size(),
                 facade_body == raw_body ? " (identical)"
                                         : " (the facade declares every service's namespace)");
+    // The same bytes on the wire: what the library itself costs beside the proxy.
+    const PhaseReport& raw_envelope = runs[15].report;
+    const PhaseReport& raw_envelope_kept = runs[16].report;
+    for (size_t i : {15, 16}) print_rate_line(i);
+    std::printf("   the raw proxy sending the library's envelope (%s the facade's body)\n",
+                runs[15].first_detail_body == facade_body ? "byte for byte" : "NOT");
+    std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
+                rate(queued) / rate(raw_envelope));
+    std::printf("     facade/raw, all queued, kept                                     %.2f\n",
+                rate(queued_kept) / rate(raw_envelope_kept));
 
     std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
                 kTlsRequests, kWarmupRequests);

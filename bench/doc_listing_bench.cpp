@@ -62,7 +62,7 @@ void seed(corvane::sim::DeviceState& state) {
         box.name = "Box " + std::to_string(b + 1);
         box.document_count = kBoxSizes[b];
         state.boxes.push_back(box);
-        std::vector<corvane::sim::Document>& docs = state.documents[{0, b + 1}];
+        corvane::sim::DocumentList& docs = state.documents[{0, b + 1}];
         docs.reserve(static_cast<size_t>(kBoxSizes[b]));
         for (int i = 1; i <= kBoxSizes[b]; ++i) {
             corvane::sim::Document d;

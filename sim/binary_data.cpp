@@ -54,6 +54,19 @@ size_t stream_read(struct soap*, void* handle, char* buffer, size_t length) {
 
 void stream_close(struct soap*, void*) {}
 
+// The body grew or shrank by as much as the whole answer since it was `length_before` long.
+void fix_content_length(std::string& answer, size_t head_end, size_t length_before) {
+    const long long delta =
+        static_cast<long long>(answer.size()) - static_cast<long long>(length_before);
+    const std::string length_name = "\r\nContent-Length: ";
+    const size_t length_at = answer.find(length_name);
+    if (length_at == std::string::npos || length_at >= head_end) return;
+    const size_t value_start = length_at + length_name.size();
+    const size_t value_end = answer.find("\r\n", value_start);
+    const long long said = std::strtoll(answer.c_str() + value_start, nullptr, 10);
+    answer.replace(value_start, value_end - value_start, std::to_string(said + delta));
+}
+
 }  // namespace
 
 bool put_binary(struct soap* soap, BinaryMode mode, const std::string& bytes,
@@ -102,9 +115,25 @@ bool finish_attachment_answer(std::string& answer, bool swa) {
     size_t head_end = answer.find("\r\n\r\n");
     if (head_end == std::string::npos) return false;
     head_end += 4;
-    const std::string xop_type = "type=\"application/xop+xml\"";
-    if (answer.substr(0, head_end).find(xop_type) == std::string::npos) return false;
     const size_t length_before = answer.size();
+    // A missing picture: gSOAP writes the required element empty; the device leaves it out.
+    const size_t body_end = answer.find("</SOAP-ENV:Body>", head_end);
+    bool changed = false;
+    for (const char* empty : {"<qvboxinfo:binary_data/>", "<qvsavedata:binary_data/>"}) {
+        const std::string tag = empty;
+        for (size_t at = answer.find(tag, head_end); at != std::string::npos && at < body_end;
+             at = answer.find(tag, at)) {
+            answer.erase(at, tag.size());
+            changed = true;
+        }
+    }
+    const std::string xop_type = "type=\"application/xop+xml\"";
+    const bool mtom = answer.substr(0, head_end).find(xop_type) != std::string::npos;
+    if (!mtom && !changed) return false;
+    if (!mtom) {
+        fix_content_length(answer, head_end, length_before);
+        return true;
+    }
     if (swa) {
         replace_once(answer, 0, head_end, xop_type, "type=\"application/soap+xml\"");
         replace_once(answer, 0, head_end, "; start-info=\"application/soap+xml\"", "");
@@ -152,16 +181,7 @@ bool finish_attachment_answer(std::string& answer, bool swa) {
         answer.insert(id_end, ">");
         answer.insert(id_start, "<");
     }
-    // The body grew or shrank by as much as the whole.
-    const long long delta = static_cast<long long>(answer.size()) - static_cast<long long>(length_before);
-    const std::string length_name = "\r\nContent-Length: ";
-    const size_t length_at = answer.find(length_name);
-    if (length_at != std::string::npos && length_at < head_end) {
-        const size_t value_start = length_at + length_name.size();
-        const size_t value_end = answer.find("\r\n", value_start);
-        const long long said = std::strtoll(answer.c_str() + value_start, nullptr, 10);
-        answer.replace(value_start, value_end - value_start, std::to_string(said + delta));
-    }
+    fix_content_length(answer, head_end, length_before);
     return true;
 }
 

@@ -44,12 +44,13 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
 };
 
-/// Puts the finishing touches on an MTOM answer as gSOAP writes it, given its start (the HTTP
-/// head, the envelope part and the header of every attachment part that follows): the parts'
-/// Content-IDs in angle brackets and the xop:Include references as "cid:" URLs. With `swa` the
-/// answer becomes SOAP with attachments instead: a plain SOAP envelope as the first part, each
-/// binary element empty with href="cid:..." naming its part. Content-Length follows the change.
-/// False when `answer` is no MTOM answer.
+/// Puts the finishing touches on an answer as gSOAP writes it, given its start (the HTTP head,
+/// the envelope and the header of every attachment part that follows). A binary_data element
+/// that gSOAP wrote empty for a missing picture is left out. In an MTOM answer the parts'
+/// Content-IDs go in angle brackets and the xop:Include references become "cid:" URLs; with
+/// `swa` the answer becomes SOAP with attachments instead: a plain SOAP envelope as the first
+/// part, each binary element empty with href="cid:..." naming its part. Content-Length follows
+/// the change. False when nothing needed changing.
 bool finish_attachment_answer(std::string& answer, bool swa);
 
 /// The MIME type of a box service FILE_TYPE code, and of a stored-data one.

@@ -68,20 +68,20 @@ private:
 
     /// The documents of the box an identification opens, or null with the answer's result
     /// saying why; the caller holds the state's lock.
-    std::vector<Document>* open_box(
+    DocumentList* open_box(
         const qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& id,
         Result& result);
     /// Renames documents of `documents` and answers per document.
-    void rename(std::vector<Document>& documents, const Updates& updates, Result& result,
+    void rename(DocumentList& documents, const Updates& updates, Result& result,
                 Errors& errors);
     /// Removes the named documents of `documents` and answers per document.
-    void remove(std::vector<Document>& documents, const std::vector<std::string>& names,
+    void remove(DocumentList& documents, const std::vector<std::string>& names,
                 Result& result, Errors& errors);
     /// An error row for one document.
     void refuse(const std::string& name, const char* why, Errors& errors);
     /// The document list of a move's source or target, opened with its password; null with
     /// the answer's result when it does not open. `number` gets the box number.
-    std::vector<Document>* open_side(
+    DocumentList* open_side(
         const qvboxinfo__DOCUMENT_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& side,
         Result& result, int& type, int& number);
     /// Counts a box's documents again after a change.

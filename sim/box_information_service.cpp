@@ -383,11 +383,7 @@ public:
                        response.error_USCOREinformation);
                 continue;
             }
-            state.boxes.erase(
-                std::remove_if(
-                    state.boxes.begin(), state.boxes.end(),
-                    [&](const Box& b) { return b.type == types[i] && b.number == asked.number; }),
-                state.boxes.end());
+            state.boxes.erase_box(types[i], asked.number);
         }
         // Box by box: the rows tell which ones stayed.
         if (!response.error_USCOREinformation.empty()) result = result_code("INDIVIDUAL_ERROR");
@@ -419,11 +415,8 @@ public:
             response.error_USCOREinformation.push_back(row);
             result = result_code("REMAINING_DOCUMENT_ERROR");
         }
-        state.boxes.erase(std::remove_if(state.boxes.begin(), state.boxes.end(),
-                                         [&](const Box& b) {
-                                             return b.type == type && b.document_count == 0;
-                                         }),
-                          state.boxes.end());
+        state.boxes.remove_if(
+            [&](const Box& b) { return b.type == type && b.document_count == 0; });
         response.result = result_text(soap, result);
         return SOAP_OK;
     }

@@ -18,22 +18,132 @@ User* DeviceState::find_user(const std::string& login_name) {
     return nullptr;
 }
 
-Box* DeviceState::find_box(int type, int number) {
-    for (Box& box : boxes)
-        if (box.type == type && box.number == number) return &box;
-    return nullptr;
+void BoxTable::push_back(Box&& box) {
+    Base::push_back(std::move(box));
+    index_.emplace(key(back().type, back().number), size() - 1);  // keeps the first of a key
 }
+
+void BoxTable::clear() {
+    Base::clear();
+    index_.clear();
+}
+
+Box* BoxTable::find(int type, int number) {
+    auto found = index_.find(key(type, number));
+    return found == index_.end() ? nullptr : &(*this)[found->second];
+}
+
+const Box* BoxTable::find(int type, int number) const {
+    auto found = index_.find(key(type, number));
+    return found == index_.end() ? nullptr : &(*this)[found->second];
+}
+
+bool BoxTable::erase_box(int type, int number) {
+    return remove_if([&](const Box& b) { return b.type == type && b.number == number; }) > 0;
+}
+
+void BoxTable::reindex(size_t from) {
+    if (from == 0) index_.clear();
+    for (size_t i = from; i < size(); ++i) index_.emplace(key((*this)[i].type, (*this)[i].number), i);
+}
+
+bool BoxTable::consistent() const {
+    size_t first_of_key = 0;
+    for (size_t i = 0; i < size(); ++i) {
+        auto found = index_.find(key((*this)[i].type, (*this)[i].number));
+        if (found == index_.end() || found->second > i) return false;
+        if (found->second == i) ++first_of_key;
+    }
+    return first_of_key == index_.size();
+}
+
+void DocumentList::push_back(Document&& document) {
+    Base::push_back(std::move(document));
+    index_.emplace(back().name, size() - 1);
+}
+
+void DocumentList::clear() {
+    Base::clear();
+    index_.clear();
+}
+
+size_t DocumentList::position(const std::string& name) const {
+    auto found = index_.find(name);
+    return found == index_.end() ? npos : found->second;
+}
+
+Document* DocumentList::find(const std::string& name) {
+    const size_t at = position(name);
+    return at == npos ? nullptr : &(*this)[at];
+}
+
+const Document* DocumentList::find(const std::string& name) const {
+    const size_t at = position(name);
+    return at == npos ? nullptr : &(*this)[at];
+}
+
+void DocumentList::rename(size_t at, const std::string& name) {
+    Document& d = (*this)[at];
+    if (d.name == name) return;
+    const std::string old = d.name;
+    d.name = name;
+    auto entry = index_.find(old);
+    if (entry != index_.end() && entry->second == at) {
+        index_.erase(entry);
+        // Another document of the old name, if a test stored one, is found now.
+        for (size_t i = 0; i < size(); ++i)
+            if ((*this)[i].name == old) {
+                index_.emplace(old, i);
+                break;
+            }
+    }
+    auto taken = index_.find(name);
+    if (taken == index_.end()) index_.emplace(name, at);
+    else if (taken->second > at) taken->second = at;
+}
+
+void DocumentList::replace(size_t at, Document document) {
+    const std::string name = document.name;
+    const std::string kept = (*this)[at].name;
+    (*this)[at] = std::move(document);
+    (*this)[at].name = kept;
+    rename(at, name);
+}
+
+void DocumentList::erase_at(size_t at) {
+    Base::erase(Base::begin() + static_cast<std::ptrdiff_t>(at));
+    reindex();
+}
+
+void DocumentList::reindex() {
+    index_.clear();
+    index_.reserve(size());
+    for (size_t i = 0; i < size(); ++i) index_.emplace((*this)[i].name, i);
+}
+
+bool DocumentList::consistent() const {
+    size_t first_of_name = 0;
+    for (size_t i = 0; i < size(); ++i) {
+        auto found = index_.find((*this)[i].name);
+        if (found == index_.end() || found->second > i || (*this)[found->second].name != (*this)[i].name)
+            return false;
+        if (found->second == i) ++first_of_name;
+    }
+    return first_of_name == index_.size();
+}
+
+Box* DeviceState::find_box(int type, int number) { return boxes.find(type, number); }
 
 bool DeviceState::add_document(int type, int number, Document document) {
     Box* box = find_box(type, number);
     if (!box) return false;
-    std::vector<Document>& list = documents[{type, number}];
+    DocumentList& list = documents[{type, number}];
     list.push_back(std::move(document));
     box->document_count = static_cast<int>(list.size());
     return true;
 }
 
-std::vector<Document>* DeviceState::documents_of(int type, int number) {
+DocumentList* DeviceState::documents_of(int type, int number) {
     if (!find_box(type, number)) return nullptr;
     return &documents[{type, number}];
 }
@@ -105,7 +215,7 @@ void seed_generated(DeviceState& state, int boxes, int documents_per_box) {
     state.document_enumerations.clear();
     state.polling = PollingBox();
     state.max_boxes = std::max(state.max_boxes, boxes);
-    std::vector<Document> documents;
+    DocumentList documents;
     documents.reserve(static_cast<size_t>(documents_per_box));
     for (int d = 1; d <= documents_per_box; ++d) {
         // Fields that vary, so that a reader that mixes them up shows it.

@@ -23,15 +23,9 @@ namespace {
 using detail::BOX_TYPE_TEXTS;
 using detail::ON_OFF_TEXTS;
 
-std::vector<Document>::iterator find_document(std::vector<Document>& documents,
-                                              const std::string& name) {
-    return std::find_if(documents.begin(), documents.end(),
-                        [&](const Document& d) { return d.name == name; });
-}
-
 }  // namespace
 
-std::vector<Document>* DocumentDesk::open_box(
+DocumentList* DocumentDesk::open_box(
     const qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& id, Result& result) {
     RequestCodes codes;
     const int type = codes(BOX_TYPE_TEXTS, id.type);
@@ -63,29 +57,29 @@ void DocumentDesk::refuse(const std::string& name, const char* why, Errors& erro
 
 // Each rename on its own: a name not in the box, an empty new name and a new name another
 // document has are refused, the others done.
-void DocumentDesk::rename(std::vector<Document>& documents, const Updates& updates,
-                          Result& result, Errors& errors) {
+void DocumentDesk::rename(DocumentList& documents, const Updates& updates, Result& result,
+                          Errors& errors) {
     for (const auto& u : updates) {
-        auto found = find_document(documents, u.now);
-        if (found == documents.end()) {
+        const size_t found = documents.position(u.now);
+        if (found == DocumentList::npos) {
             refuse(u.now, "DOCUMENT_NOT_FOUND_ERROR", errors);
         } else if (u.new_.empty()) {
             refuse(u.now, "INVALID_VALUE_ERROR", errors);
-        } else if (u.new_ != u.now && find_document(documents, u.new_) != documents.end()) {
+        } else if (u.new_ != u.now && documents.find(u.new_)) {
             refuse(u.now, "OVERLAPED_ID_ERROR", errors);
         } else {
-            found->name = u.new_;
+            documents.rename(found, u.new_);
         }
     }
     result = said(errors.empty() ? "SUCCESS" : "INDIVIDUAL_ERROR");
 }
 
-void DocumentDesk::remove(std::vector<Document>& documents, const std::vector<std::string>& names,
+void DocumentDesk::remove(DocumentList& documents, const std::vector<std::string>& names,
                           Result& result, Errors& errors) {
     for (const std::string& name : names) {
-        auto found = find_document(documents, name);
-        if (found == documents.end()) refuse(name, "DOCUMENT_NOT_FOUND_ERROR", errors);
-        else documents.erase(found);
+        const size_t found = documents.position(name);
+        if (found == DocumentList::npos) refuse(name, "DOCUMENT_NOT_FOUND_ERROR", errors);
+        else documents.erase_at(found);
     }
     result = said(errors.empty() ? "SUCCESS" : "INDIVIDUAL_ERROR");
 }
@@ -93,11 +87,11 @@ void DocumentDesk::remove(std::vector<Document>& documents, const std::vector<st
 void DocumentDesk::recount(int type, int number) {
     DeviceState& state = exchange_.state;
     Box* box = state.find_box(type, number);
-    std::vector<Document>* documents = state.documents_of(type, number);
+    const DocumentList* documents = state.documents_of(type, number);
     if (box && documents) box->document_count = static_cast<int>(documents->size());
 }
 
-std::vector<Document>* DocumentDesk::open_side(
+DocumentList* DocumentDesk::open_side(
     const qvboxinfo__DOCUMENT_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& side,
     Result& result, int& type, int& number) {
     // The simulator keeps no box paths: a box is named by its number.
@@ -111,7 +105,7 @@ std::vector<Document>* DocumentDesk::open_side(
     id.type = side.box_USCOREtype;
     id.number = *side.box_USCOREindicator->box_USCOREnumber;
     id.password = side.box_USCOREpassword;
-    std::vector<Document>* documents = open_box(id, result);
+    DocumentList* documents = open_box(id, result);
     RequestCodes codes;
     type = codes(BOX_TYPE_TEXTS, side.box_USCOREtype);
     number = id.number;
@@ -127,7 +121,7 @@ int DocumentDesk::answer(_qvboxinfo__update_USCOREdocument_USCOREinformationRequ
         return SOAP_OK;
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    std::vector<Document>* documents =
+    DocumentList* documents =
         open_box(request->identification_USCOREinformation, response.result);
     if (documents)
         rename(*documents, request->document_USCOREupdate_USCOREinformation, response.result,
@@ -164,32 +158,30 @@ int DocumentDesk::answer(_qvboxinfo__move_USCOREdocumentRequest* request,
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);
     int source_type = 0, source_number = 0, target_type = 0, target_number = 0;
-    std::vector<Document>* from =
-        open_side(request->source, response.result, source_type, source_number);
+    DocumentList* from = open_side(request->source, response.result, source_type, source_number);
     if (!from) return SOAP_OK;
-    std::vector<Document>* to =
-        open_side(request->target, response.result, target_type, target_number);
+    DocumentList* to = open_side(request->target, response.result, target_type, target_number);
     if (!to) return SOAP_OK;
-    auto moved = find_document(*from, request->source.document_USCOREname);
-    if (moved == from->end()) {
+    const size_t moved = from->position(request->source.document_USCOREname);
+    if (moved == DocumentList::npos) {
         response.result = said("DOCUMENT_NOT_FOUND_ERROR");
         return SOAP_OK;
     }
     const std::string& target_name = request->target.document_USCOREname;
-    auto existing = find_document(*to, target_name);
+    size_t existing = to->position(target_name);
     const bool same = from == to && existing == moved;
-    if (existing != to->end() && !same && !over_write) {
+    if (existing != DocumentList::npos && !same && !over_write) {
         response.result = said("OVER_WRITE_ERROR");
         return SOAP_OK;
     }
-    Document document = *moved;
+    Document document = (*from)[moved];
     document.name = target_name;
     if (same) {
-        *moved = std::move(document);
+        from->replace(moved, std::move(document));
     } else {
-        from->erase(moved);  // may move the target's entries when both are one box
-        existing = find_document(*to, target_name);
-        if (existing != to->end()) *existing = std::move(document);
+        from->erase_at(moved);  // may move the target's entries when both are one box
+        existing = to->position(target_name);
+        if (existing != DocumentList::npos) to->replace(existing, std::move(document));
         else to->push_back(std::move(document));
     }
     recount(source_type, source_number);
@@ -208,7 +200,7 @@ int DocumentDesk::answer(_qvboxinfo__delete_USCOREdocumentRequest* request,
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);
     const auto& id = request->identification_USCOREinformation;
-    std::vector<Document>* documents = open_box(id, response.result);
+    DocumentList* documents = open_box(id, response.result);
     if (!documents) return SOAP_OK;
     remove(*documents, request->name, response.result, response.error_USCOREinformation);
     RequestCodes codes;
@@ -226,7 +218,7 @@ int DocumentDesk::answer(_qvboxinfo__delete_USCOREall_USCOREdocumentRequest* req
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);
     const auto& id = request->identification_USCOREinformation;
-    std::vector<Document>* documents = open_box(id, response.result);
+    DocumentList* documents = open_box(id, response.result);
     if (!documents) return SOAP_OK;
     documents->clear();
     RequestCodes codes;

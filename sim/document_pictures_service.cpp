@@ -39,7 +39,7 @@ bool picture_entry(struct soap* soap, const DeviceState& state, const Document& 
                       *entry.binary_USCOREdata);
 }
 
-void thumbnails(struct soap* soap, const DeviceState& state, const std::vector<Document>& documents,
+void thumbnails(struct soap* soap, const DeviceState& state, const DocumentList& documents,
                 std::vector<Entry>& entries) {
     entries.reserve(documents.size());
     for (size_t i = 0; i < documents.size(); ++i) {
@@ -52,11 +52,10 @@ void thumbnails(struct soap* soap, const DeviceState& state, const std::vector<D
 
 // The preview of a page of a named document, or the result that refuses it.
 const char* preview(struct soap* soap, const DeviceState& state,
-                    const std::vector<Document>& documents, const std::string& name, int page,
+                    const DocumentList& documents, const std::string& name, int page,
                     Entry*& out) {
-    auto found = std::find_if(documents.begin(), documents.end(),
-                              [&](const Document& d) { return d.name == name; });
-    if (found == documents.end()) return "DOCUMENT_NOT_FOUND_ERROR";
+    const Document* found = documents.find(name);
+    if (!found) return "DOCUMENT_NOT_FOUND_ERROR";
     if (page < 1 || page > found->page_count) return "INVALID_VALUE_ERROR";
     out = soap_new_qvboxinfo__BINARY_USCOREDOCUMENT_USCOREENTRY(soap);
     if (!out || !picture_entry(soap, state, *found, preview_of(*found, page), found->picture_type,
@@ -76,7 +75,7 @@ int DocumentDesk::answer(_qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest* 
         return SOAP_OK;
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    const std::vector<Document>* documents =
+    const DocumentList* documents =
         open_box(request->identification_USCOREinformation, response.result);
     if (!documents) return SOAP_OK;
     thumbnails(soap_, exchange_.state, *documents, response.thumbnail_USCOREdata);
@@ -105,7 +104,7 @@ int DocumentDesk::answer(_qvboxinfo__get_USCOREdocument_USCOREpreviewRequest* re
         return SOAP_OK;
     }
     std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    const std::vector<Document>* documents =
+    const DocumentList* documents =
         open_box(request->identification_USCOREinformation, response.result);
     if (!documents) return SOAP_OK;
     response.result = said(preview(soap_, exchange_.state, *documents,

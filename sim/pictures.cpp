@@ -21,6 +21,9 @@ enum class Tone { COLOR, GRAY, MONO };
 
 constexpr int kThumbWidth = 64, kThumbHeight = 88;
 constexpr int kPageWidth = 200, kPageHeight = 280;
+// A whole-document file holds at most this many pages: a JPEG stays under its 65535 rows, and a
+// document that claims a million pages does not make a file of gigabytes.
+constexpr int kMaxPagesInOneFile = 100;
 
 uint64_t mix64(uint64_t x) {  // splitmix64's finaliser
     x += 0x9e3779b97f4a7c15ULL;
@@ -62,7 +65,7 @@ Look look_of(const std::string& name, int page) {
 const unsigned char* color_at(const Look& look, int x, int y, int width, int height,
                               unsigned char* mixed) {
     if (y < height / 8) return look.accent;
-    const int cell = std::max(2, width / 8);
+    const int cell = std::max(2, width / 10);
     const int pitch = cell + cell / 3;
     const int top = height / 8 + cell / 2;
     if (x >= cell / 2 && y >= top) {
@@ -341,7 +344,7 @@ std::string pdf_page_content(const std::string& name, int page, Tone tone) {
     s += "0 " + pdf_number(height * 7 / 8) + " " + pdf_number(width) + " " +
          pdf_number(height / 8) + " re f\n";
     s += pdf_color(look.ink, tone, true);
-    const double cell = width / 8, pitch = cell + cell / 3;
+    const double cell = width / 10, pitch = cell + cell / 3;
     for (int i = 0; i < std::min(page, 24); ++i) {
         const double x = cell / 2 + (i % 6) * pitch;
         const double top = height * 7 / 8 - cell / 2 - (i / 6) * pitch;
@@ -604,7 +607,7 @@ std::string job_file(const Document& d, int file_type, int color, int page) {
     if (page < 0 || page > d.page_count || d.page_count < 1) return std::string();
     const Tone tone = tone_of_selection(color, d.form);
     const int first = page == 0 ? 1 : page;
-    const int last = page == 0 ? d.page_count : page;
+    const int last = page == 0 ? std::min(d.page_count, kMaxPagesInOneFile) : page;
     switch (file_type) {
         case 0: return picture(draw(d.name, first, last, tone, kPageWidth, kPageHeight), 0);
         case 1: {

@@ -22,8 +22,9 @@ std::string preview_of(const Document& d, int page);
 
 /// A file of a stored-data job: `file_type` is a stored-data FILE_TYPE code (0 JPEG, 1 TIFF,
 /// 2 PDF), `color` a COLOR_SELECTION_TYPE code, `page` 1-based, or 0 for the whole document in
-/// one file (a multi-page TIFF or PDF; for JPEG the pages one under another). Empty for a type
-/// the device does not convert to, or a page outside the document.
+/// one file (a multi-page TIFF or PDF; for JPEG the pages one under another), of at most its
+/// first 100 pages. Empty for a type the device does not convert to, or a page outside the
+/// document.
 std::string job_file(const Document& d, int file_type, int color, int page);
 
 /// The generated content of a job file when DeviceState::job_file_size is set: `length` bytes

@@ -1,14 +1,17 @@
 #pragma once
 // The device simulator: the device's SOAP services on 127.0.0.1, over HTTP and HTTPS, with
 // real state, a record of every request and faults that tests script per operation.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,6 +153,116 @@ struct Document {
     int picture_type = 0;
 };
 
+/// The boxes of the device in the order they were added, with an index by type and number so
+/// that a lookup does not read every box. It reads as the vector it is; the members that add or
+/// remove boxes are its own and keep the index (the vector's other ones are not available).
+/// A box's type and number are its key: they stay as they are while the box is in the table.
+/// When two boxes share a key, lookups find the first, as a search in order would.
+class BoxTable : public std::vector<Box> {
+public:
+    using Base = std::vector<Box>;
+    BoxTable() = default;
+    BoxTable(std::initializer_list<Box> boxes) { assign(boxes.begin(), boxes.end()); }
+    BoxTable& operator=(std::initializer_list<Box> boxes) {
+        assign(boxes.begin(), boxes.end());
+        return *this;
+    }
+    template <class It>
+    void assign(It first, It last) {
+        Base::assign(first, last);
+        reindex(0);
+    }
+    void push_back(const Box& box) { push_back(Box(box)); }
+    void push_back(Box&& box);
+    void clear();
+    /// The box of a type and number, or null.
+    Box* find(int type, int number);
+    const Box* find(int type, int number) const;
+    /// Removes every box `remove` selects, keeping the order of the others; how many went.
+    template <class Pred>
+    size_t remove_if(Pred remove) {
+        const size_t before = size();
+        Base::erase(std::remove_if(Base::begin(), Base::end(), remove), Base::end());
+        if (size() != before) reindex(0);
+        return before - size();
+    }
+    /// Removes the box of a type and number; false when there is none.
+    bool erase_box(int type, int number);
+    /// Whether the index names exactly the boxes of the vector (for tests).
+    bool consistent() const;
+
+    template <class... A> void emplace_back(A&&...) = delete;
+    template <class... A> void emplace(A&&...) = delete;
+    template <class... A> void insert(A&&...) = delete;
+    template <class... A> void erase(A&&...) = delete;
+    template <class... A> void resize(A&&...) = delete;
+    void pop_back() = delete;
+    void swap(Base&) = delete;
+
+private:
+    static uint64_t key(int type, int number) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) |
+               static_cast<uint32_t>(number);
+    }
+    /// Indexes the boxes from position `from` on, dropping stale entries when from is 0.
+    void reindex(size_t from);
+    std::unordered_map<uint64_t, size_t> index_;
+};
+
+/// The documents of one box in their listing order, with an index by name. As with BoxTable,
+/// the members that add, remove or rename documents are its own and keep the index; a
+/// document's name changes only through rename() or replace(). Names are unique in a box the
+/// simulator keeps; when a test stores two of one name, lookups find the first.
+class DocumentList : public std::vector<Document> {
+public:
+    using Base = std::vector<Document>;
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    DocumentList() = default;
+    DocumentList(std::initializer_list<Document> documents) { assign(documents.begin(), documents.end()); }
+    DocumentList(const Base& documents) : Base(documents) { reindex(); }  // NOLINT: a copy in
+    DocumentList& operator=(std::initializer_list<Document> documents) {
+        assign(documents.begin(), documents.end());
+        return *this;
+    }
+    DocumentList& operator=(const Base& documents) {
+        Base::operator=(documents);
+        reindex();
+        return *this;
+    }
+    template <class It>
+    void assign(It first, It last) {
+        Base::assign(first, last);
+        reindex();
+    }
+    void push_back(const Document& document) { push_back(Document(document)); }
+    void push_back(Document&& document);
+    void clear();
+    /// The position of the first document of a name, or npos.
+    size_t position(const std::string& name) const;
+    Document* find(const std::string& name);
+    const Document* find(const std::string& name) const;
+    /// Gives the document at `at` another name.
+    void rename(size_t at, const std::string& name);
+    /// Puts `document` (with any name) in the place of the one at `at`.
+    void replace(size_t at, Document document);
+    /// Removes the document at `at`; the ones after it move up.
+    void erase_at(size_t at);
+    /// Whether the index names exactly the documents of the vector (for tests).
+    bool consistent() const;
+
+    template <class... A> void emplace_back(A&&...) = delete;
+    template <class... A> void emplace(A&&...) = delete;
+    template <class... A> void insert(A&&...) = delete;
+    template <class... A> void erase(A&&...) = delete;
+    template <class... A> void resize(A&&...) = delete;
+    void pop_back() = delete;
+    void swap(Base&) = delete;
+
+private:
+    void reindex();
+    std::unordered_map<std::string, size_t> index_;
+};
+
 /// A document enumeration: the documents of one box (or of the polling box) at the time of
 /// creation, read in pages of `range`.
 struct DocumentEnumeration {
@@ -184,7 +297,7 @@ struct DownloadJob {
 /// The device's state; lock `mutex` to read or change it while the simulator runs.
 struct DeviceState {
     std::mutex mutex;
-    std::vector<Box> boxes;
+    BoxTable boxes;
     PollingBox polling;
     int max_boxes = 1000;
     int max_quota = 2048;
@@ -220,8 +333,8 @@ struct DeviceState {
     User* find_user(const std::string& login_name);
 
     /// The documents of each box, by its wire type and number, in the order the box lists them.
-    std::map<std::pair<int, int>, std::vector<Document>> documents;
-    std::vector<Document> polling_documents;
+    std::map<std::pair<int, int>, DocumentList> documents;
+    DocumentList polling_documents;
     std::map<int, DocumentEnumeration> document_enumerations;
     /// How many times a new document enumeration answers "PREPARING_NOW" before its first page.
     int document_preparing_answers = 0;
@@ -244,7 +357,7 @@ struct DeviceState {
     /// is no such box.
     bool add_document(int type, int number, Document document);
     /// The documents of a box, or null when there is no such box.
-    std::vector<Document>* documents_of(int type, int number);
+    DocumentList* documents_of(int type, int number);
 };
 
 class Simulator {

@@ -64,7 +64,7 @@ public:
             return answer(response.result, "INVALID_VALUE_ERROR");
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
-        const std::vector<Document>* documents = nullptr;
+        const DocumentList* documents = nullptr;
         if (box_type == STORED_FAX_POLLING) {
             documents = &state.polling_documents;
         } else {
@@ -80,10 +80,8 @@ public:
                 return answer(response.result, "INVALID_PASSWORD_ERROR");
             documents = state.documents_of(type, number);
         }
-        auto found = std::find_if(documents->begin(), documents->end(), [&](const Document& d) {
-            return d.name == request->file_USCOREname;
-        });
-        if (found == documents->end()) return answer(response.result, "FILE_NOT_FOUND_ERROR");
+        const Document* found = documents->find(request->file_USCOREname);
+        if (!found) return answer(response.result, "FILE_NOT_FOUND_ERROR");
         DownloadJob job;
         job.document = *found;
         job.file_name = request->file_USCOREname;

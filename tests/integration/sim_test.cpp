@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -819,6 +821,150 @@ TEST_F(SimTest, EnumerationAnswersInChunks) {
     EXPECT_EQ(0, code(RESULT_TEXTS, destroyed.result));
     ASSERT_EQ(SOAP_OK, proxy.destroy_USCOREbox_USCOREenumeration(url.c_str(), nullptr, &destroy, destroyed));
     EXPECT_EQ(4, code(RESULT_TEXTS, destroyed.result));  // INVALID_VALUE_ERROR
+}
+
+// ---- keyed lookups of boxes and documents
+
+// The box table and a document list against a plain search in order, through a long run of
+// additions, removals, renames and replacements: every lookup answers what the search answers,
+// and the order stays the order of the changes.
+TEST(SimKeyedStateTest, BoxLookupsMatchASearchInOrderThroughEveryChange) {
+    corvane::sim::BoxTable table;
+    std::vector<Box> reference;
+    std::mt19937 random(11);
+    const auto search = [&](int type, int number) -> const Box* {
+        for (const Box& b : reference)
+            if (b.type == type && b.number == number) return &b;
+        return nullptr;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int type = static_cast<int>(random() % 2);
+        const int number = 1 + static_cast<int>(random() % 300);
+        const unsigned what = random() % 10;
+        if (what < 6) {  // duplicates of a key come in now and then, as a test may push them
+            Box box;
+            box.type = type;
+            box.number = number;
+            box.name = "step " + std::to_string(step);
+            table.push_back(box);
+            reference.push_back(box);
+        } else if (what < 8) {
+            const bool had = search(type, number) != nullptr;
+            EXPECT_EQ(had, table.erase_box(type, number));
+            reference.erase(std::remove_if(reference.begin(), reference.end(),
+                                           [&](const Box& b) { return b.type == type && b.number == number; }),
+                            reference.end());
+        } else if (what < 9) {
+            const auto odd = [&](const Box& b) { return b.number % 7 == step % 7 && b.type == type; };
+            const size_t gone = table.remove_if(odd);
+            const size_t before = reference.size();
+            reference.erase(std::remove_if(reference.begin(), reference.end(), odd), reference.end());
+            EXPECT_EQ(before - reference.size(), gone);
+        } else if (step % 500 == 9) {
+            table.clear();
+            reference.clear();
+        }
+        if (step % 50 != 0) continue;
+        ASSERT_TRUE(table.consistent()) << "step " << step;
+        ASSERT_EQ(reference.size(), table.size());
+        for (size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(reference[i].name, table[i].name);
+        for (int t = 0; t < 2; ++t)
+            for (int n = 1; n <= 300; ++n) {
+                const Box* expected = search(t, n);
+                const Box* got = table.find(t, n);
+                ASSERT_EQ(expected == nullptr, got == nullptr) << t << "/" << n << " step " << step;
+                if (expected) {
+                    ASSERT_EQ(expected->name, got->name) << t << "/" << n;
+                }
+            }
+    }
+    table = {Box{1, 5, "a", "", 0, 0, 0, false, 0, false, 0, 0, ""}};
+    ASSERT_NE(nullptr, table.find(1, 5));
+    EXPECT_EQ(nullptr, table.find(0, 5));
+}
+
+TEST(SimKeyedStateTest, DocumentLookupsMatchASearchInOrderThroughEveryChange) {
+    using corvane::sim::Document;
+    using corvane::sim::DocumentList;
+    DocumentList list;
+    std::vector<Document> reference;
+    std::mt19937 random(5);
+    const auto named = [](const std::string& name, int pages) {
+        Document d;
+        d.name = name;
+        d.page_count = pages;
+        return d;
+    };
+    const auto search = [&](const std::string& name) {
+        for (size_t i = 0; i < reference.size(); ++i)
+            if (reference[i].name == name) return i;
+        return DocumentList::npos;
+    };
+    const auto any_name = [&] { return "doc " + std::to_string(random() % 200); };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned what = random() % 12;
+        if (what < 5) {
+            const Document d = named(any_name(), step);
+            list.push_back(d);
+            reference.push_back(d);
+        } else if (what < 7 && !reference.empty()) {  // a rename, to a free name or (rarely) a taken one
+            const size_t at = random() % reference.size();
+            const std::string to = any_name();
+            list.rename(at, to);
+            reference[at].name = to;
+        } else if (what < 9 && !reference.empty()) {
+            const size_t at = random() % reference.size();
+            list.erase_at(at);
+            reference.erase(reference.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (what < 10 && !reference.empty()) {  // a move onto a document: its place, new content
+            const size_t at = random() % reference.size();
+            const Document d = named(any_name(), -step);
+            list.replace(at, d);
+            reference[at] = d;
+        } else if (what < 11 && step % 300 == 0) {
+            std::vector<Document> fresh = {named("doc 1", 1), named("doc 2", 2), named("doc 1", 3)};
+            list = fresh;
+            reference = fresh;
+        } else if (step % 700 == 0) {
+            list.clear();
+            reference.clear();
+        }
+        if (step % 25 != 0) continue;
+        ASSERT_TRUE(list.consistent()) << "step " << step;
+        ASSERT_EQ(reference.size(), list.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            ASSERT_EQ(reference[i].name, list[i].name) << i;
+            ASSERT_EQ(reference[i].page_count, list[i].page_count) << i;
+        }
+        for (int n = 0; n < 200; ++n) {
+            const std::string name = "doc " + std::to_string(n);
+            ASSERT_EQ(search(name), list.position(name)) << name << " step " << step;
+        }
+    }
+}
+
+TEST(SimKeyedStateTest, StateOperationsKeepTheIndexes) {
+    Simulator sim;
+    Simulator::Options options;
+    options.http_port = -1;
+    options.https_port = -1;
+    ASSERT_TRUE(sim.start(options));
+    corvane::sim::DeviceState& state = sim.state();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    EXPECT_TRUE(state.boxes.consistent());
+    ASSERT_NE(nullptr, state.find_box(0, 10));
+    EXPECT_EQ(kJapaneseName, state.find_box(0, 10)->name);
+    EXPECT_EQ(nullptr, state.find_box(1, 10));
+    corvane::sim::DocumentList* sales = state.documents_of(0, 1);
+    ASSERT_NE(nullptr, sales);
+    EXPECT_TRUE(sales->consistent());
+    EXPECT_EQ(2u, sales->position("Site plan"));
+    corvane::sim::Document d;
+    d.name = "Added";
+    ASSERT_TRUE(state.add_document(0, 1, d));
+    EXPECT_EQ(3u, state.documents_of(0, 1)->position("Added"));
+    EXPECT_EQ(4, state.find_box(0, 1)->document_count);
+    EXPECT_EQ(1u, state.polling_documents.position("Price list"));
 }
 
 }  // namespace
