@@ -7,6 +7,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates
   python3-zeep
+  # For tests only: curl for the download benchmark's baseline, chromium to open the contact
+  # sheet of `corvane thumbs --html` headless (file:// only, no network).
+  curl chromium
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

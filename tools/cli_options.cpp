@@ -35,9 +35,12 @@ const OptionSpec kOptions[] = {
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},
     {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
     {"fax", nullptr,
-     "box.show box.create box.modify box.remove box.fill doc.list doc.rename doc.move doc.remove",
+     "box.show box.create box.modify box.remove box.fill doc.list doc.rename doc.move doc.remove "
+     "thumbs.thumbs preview.preview download.download",
      "a fax confidential-reception box (default: a user box)"},
-    {"box-password", nullptr, "box.show box.modify box.remove doc.list doc.rename doc.move doc.remove",
+    {"box-password", nullptr,
+     "box.show box.modify box.remove doc.list doc.rename doc.move doc.remove thumbs.thumbs "
+     "preview.preview download.download",
      "read the box's password from CORVANE_BOX_PASSWORD, else ask for it"},
     {"box-password", nullptr, "box.create",
      "give the new box a password: CORVANE_BOX_PASSWORD, else ask for it"},
@@ -67,6 +70,16 @@ const OptionSpec kOptions[] = {
     {"chunk", "N", "users.list", "users per answer of the device (default 100)"},
     {"encoding", "NAME", "users.add address.add",
      "utf-8, shift_jis or auto (default: UTF-8 when the file is valid UTF-8)"},
+    {"out", "DIR", "thumbs.thumbs preview.preview download.download",
+     "the folder the files go to (created when missing)"},
+    {"polling", nullptr, "thumbs.thumbs preview.preview download.download",
+     "the fax polling box, which has no number: give no BOX"},
+    {"html", nullptr, "thumbs.thumbs",
+     "also write index.html, a contact sheet of the thumbnails, into the folder"},
+    {"each-page", nullptr, "download.download", "one file per page (default: one per document)"},
+    {"color", "MODE", "download.download",
+     "full, gray, bw, auto, auto-bw or auto-gray (default auto)"},
+    {"type", "TYPE", "download.download", "tiff, pdf or jpeg (default pdf)"},
 };
 
 struct CommandSpec {
@@ -98,6 +111,12 @@ const CommandSpec kCommands[] = {
     {"doc", "rename", "BOX NAME NEW-NAME", 2, 3, "rename a document"},
     {"doc", "move", "BOX NAME... --to BOX", 2, 65, "move documents to another box"},
     {"doc", "remove", "BOX NAME...|--all", 1, 65, "remove documents, or all of a box with --all"},
+    {"thumbs", "thumbs", "BOX --out DIR", 0, 1,
+     "write the thumbnails of a box's documents into DIR and list them"},
+    {"preview", "preview", "BOX NAME PAGE --out DIR", 2, 3,
+     "write the preview of one page of a document into DIR"},
+    {"download", "download", "BOX NAME... --out DIR", 1, 65,
+     "download documents into DIR, a file per document or per page"},
 };
 
 // A command of its own ("login") is its own group and takes no command word.
@@ -163,18 +182,25 @@ bool parse_unsigned(const std::string& text, unsigned long low, unsigned long hi
 }
 
 // Which values an option accepts, when it is not free text; the check that goes with it.
-bool check_value(const std::string& name, const std::string& value, std::string& error) {
+bool check_value(const std::string& name, const std::string& value, const std::string& command,
+                 std::string& error) {
     struct Choice {
         const char* option;
         const char* allowed;
+        const char* command;  // the command whose option it is; null for any
     };
     static const Choice kChoices[] = {
-        {"type", "user fax all"},       {"owner-type", "local network"},
-        {"permission", "private shared"}, {"overwrite", "on off"},
-        {"method", "local network"},      {"encoding", "utf-8 shift_jis auto"},
+        {"type", "tiff pdf jpeg", "download.download"},
+        {"type", "user fax all", nullptr},
+        {"owner-type", "local network", nullptr},
+        {"permission", "private shared", nullptr},
+        {"overwrite", "on off", nullptr},
+        {"method", "local network", nullptr},
+        {"encoding", "utf-8 shift_jis auto", nullptr},
+        {"color", "full gray bw auto auto-bw auto-gray", nullptr},
     };
     for (const Choice& c : kChoices) {
-        if (name != c.option) continue;
+        if (name != c.option || (c.command && command != c.command)) continue;
         std::istringstream list(c.allowed);
         std::string word;
         while (list >> word)
@@ -255,6 +281,52 @@ bool check_doc_words(const CommandLine& out, const CommandSpec& command, std::st
             error = "a document name cannot be empty";
             return false;
         }
+    return true;
+}
+
+// The words of a picture command: the box (none with --polling), then the document names and,
+// for a preview, the page.
+bool check_picture_words(const CommandLine& out, std::string& error) {
+    const bool polling = out.has("polling");
+    if (polling && out.has("fax")) {
+        error = "--polling and --fax name different boxes";
+        return false;
+    }
+    const size_t box_words = polling ? 0 : 1;
+    size_t least = box_words, most = box_words;
+    if (out.command == "preview") least = most = box_words + 2;
+    else if (out.command == "download") least = box_words + 1, most = box_words + 64;
+    if (out.words.size() < least) {
+        error = out.command == "thumbs"     ? "missing BOX (or --polling)"
+                : out.command == "preview" ? "missing " + std::string(polling ? "" : "BOX ") + "NAME PAGE"
+                                           : "missing " + std::string(polling ? "" : "BOX ") + "NAME...";
+        return false;
+    }
+    if (out.words.size() > most) {
+        error = polling && out.command == "thumbs" ? "the polling box has no number"
+                                                   : "unexpected argument";
+        return false;
+    }
+    unsigned long number = 0;
+    if (!polling && !parse_unsigned(out.words[0], 0, 2147483647, number)) {
+        error = "a box number is a decimal number";
+        return false;
+    }
+    for (size_t i = box_words; i < out.words.size(); ++i) {
+        if (out.command == "preview" && i + 1 == out.words.size()) {
+            if (!parse_unsigned(out.words[i], 1, 2147483647, number)) {
+                error = "PAGE is a page number from 1";
+                return false;
+            }
+        } else if (out.words[i].empty()) {
+            error = "a document name cannot be empty";
+            return false;
+        }
+    }
+    if (!out.has("out")) {
+        error = out.command + " needs --out DIR";
+        return false;
+    }
     return true;
 }
 
@@ -364,7 +436,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                 }
                 value = argv[++i];
             }
-            if (!check_value(name, value, error)) return false;
+            if (!check_value(name, value, qualified(out), error)) return false;
         } else if (has_inline_value) {
             // Secrets never travel on the command line, where other users can read them.
             error = (name == "password" || name == "box-password" || name == "new-password")
@@ -388,6 +460,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
     const CommandSpec* command = find_command(out.group, out.command);
     if (out.group == "doc") {
         if (!check_doc_words(out, *command, error)) return false;
+    } else if (out.group == "thumbs" || out.group == "preview" || out.group == "download") {
+        if (!check_picture_words(out, error)) return false;
     } else {
         if (out.words.size() < command->min_words) {
             error = std::string("missing ") + command->words;

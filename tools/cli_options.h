@@ -12,6 +12,7 @@ enum Exit : int {
     EXIT_FAILED = 1,  // a request failed: the device refused it, or no answer came
     EXIT_USAGE = 2,   // the command line is wrong
     EXIT_SETUP = 3,   // the program could not set itself up (log file, simulator, service)
+    EXIT_INTERRUPTED = 130,  // stopped by Ctrl-C (SIGINT), as a shell reports it
 };
 
 struct CommandLine {

@@ -26,16 +26,6 @@ const char* color_word(corvane::COLOR_MODE mode) {
     }
 }
 
-// "2009/03/07 14:05:09" as ISO 8601, "2009-03-07T14:05:09" (the device gives no time zone);
-// any other text as it came.
-std::string iso_date(const std::string& stamp) {
-    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != ' ') return stamp;
-    std::string iso = stamp;
-    iso[4] = iso[7] = '-';
-    iso[10] = 'T';
-    return iso;
-}
-
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -70,29 +60,27 @@ std::string enumeration_call(Session& session, const Session::Issue& issue, unsi
     return failure(status, base, typed);
 }
 
-int doc_list(Session& session, const CommandLine& line) {
-    const bool polling = line.has("polling");
-    std::string password, error;
-    if (line.has("box-password") &&
-        !read_secret("CORVANE_BOX_PASSWORD", "Box password: ", password, error))
-        return fail(error, EXIT_USAGE);
-    const corvane::BOX_TYPE type = polling          ? corvane::BOX_TYPE_FAX_POLLING
-                                   : line.has("fax") ? corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX
-                                                     : corvane::BOX_TYPE_USER;
-    const std::string number = polling ? "" : line.words[0];
-    const unsigned chunk =
-        static_cast<unsigned>(std::strtoul(line.value("chunk", "100").c_str(), nullptr, 10));
-    const corvane::BoxHandle handle(type, number.c_str(), password.c_str());
+}  // namespace
 
+// The device gives no time zone.
+std::string iso_date(const std::string& stamp) {
+    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != ' ') return stamp;
+    std::string iso = stamp;
+    iso[4] = iso[7] = '-';
+    iso[10] = 'T';
+    return iso;
+}
+
+std::string list_documents(Session& session, const corvane::BoxHandle& handle, bool polling,
+                           unsigned chunk, corvane::ResultInfo_DocList::Rows& rows) {
     unsigned enumeration = 0;
     std::string why = enumeration_call(session, [&](corvane::MfpSoapClient& c) {
         return polling ? c.service_create_pollingbox_doc_enum(chunk)
                        : c.service_create_doc_enum(handle, chunk);
     }, enumeration);
-    if (!why.empty()) return fail(why);
+    if (!why.empty()) return why;
 
     // The rows are moved out of the result while it lives, not copied.
-    corvane::ResultInfo_DocList::Rows rows;
     std::unique_ptr<ResultInfo> base;
     bool typed = false;
     const CallStatus status = session.call(
@@ -118,6 +106,27 @@ int doc_list(Session& session, const CommandLine& line) {
     if (!destroy_why.empty())
         std::fprintf(stderr, "corvane: warning: the device kept enumeration %u: %s\n", enumeration,
                      printable(destroy_why).c_str());
+    return why;
+}
+
+namespace {
+
+int doc_list(Session& session, const CommandLine& line) {
+    const bool polling = line.has("polling");
+    std::string password, error;
+    if (line.has("box-password") &&
+        !read_secret("CORVANE_BOX_PASSWORD", "Box password: ", password, error))
+        return fail(error, EXIT_USAGE);
+    const corvane::BOX_TYPE type = polling          ? corvane::BOX_TYPE_FAX_POLLING
+                                   : line.has("fax") ? corvane::BOX_TYPE_FAX_CONFIDENTIAL_RX
+                                                     : corvane::BOX_TYPE_USER;
+    const std::string number = polling ? "" : line.words[0];
+    const unsigned chunk =
+        static_cast<unsigned>(std::strtoul(line.value("chunk", "100").c_str(), nullptr, 10));
+    const corvane::BoxHandle handle(type, number.c_str(), password.c_str());
+
+    corvane::ResultInfo_DocList::Rows rows;
+    const std::string why = list_documents(session, handle, polling, chunk, rows);
     if (!why.empty()) return fail(why);
 
     if (line.json) {

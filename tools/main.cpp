@@ -1,5 +1,6 @@
 // corvane: manages the document boxes of a device, or of an embedded simulator, from the
 // command line. A thin program over the library's public API.
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "box_commands.h"
 #include "cli_options.h"
 #include "doc_commands.h"
+#include "picture_commands.h"
 #include "session.h"
 #include "user_commands.h"
 
@@ -30,13 +32,22 @@ int main(int argc, char** argv) {
     }
 
     Session session;
+    // The library's and the simulator's threads start with SIGINT blocked, so that Ctrl-C
+    // reaches this thread, where a transfer turns it into a cancel.
+    sigset_t interrupt_set, saved_set;
+    sigemptyset(&interrupt_set);
+    sigaddset(&interrupt_set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt_set, &saved_set);
     const int opened = session.open(line, error);
+    pthread_sigmask(SIG_SETMASK, &saved_set, nullptr);
     if (opened != EXIT_OK) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
     if (line.group == "doc") return run_doc_command(session, line);
     if (line.group == "box") return run_box_command(session, line);
+    if (line.group == "thumbs" || line.group == "preview" || line.group == "download")
+        return run_picture_command(session, line);
     if (line.group == "users") return run_user_command(session, line);
     if (line.group == "address") return run_address_command(session, line);
     return run_auth_command(session, line);

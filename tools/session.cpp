@@ -119,9 +119,8 @@ Session::Session()
 }
 
 Session::~Session() {
-    if (started_) logout();
     // The worker must be gone before the callback, the log streams and the simulator go.
-    if (started_) client_.stop_service();
+    close();
     client_.remove_log_output(&catcher_stream_);
     if (log_file_attached_) client_.remove_log_output(&log_file_);
     if (sim_) sim_->stop();
@@ -227,8 +226,20 @@ bool refused_for_want_of_session(const corvane::ResultInfo& result) {
 }
 }  // namespace
 
+void Session::close() {
+    if (!started_) return;
+    logout();
+    client_.stop_service();
+    started_ = false;
+}
+
 void Session::deliver(corvane::ResultInfo& result) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (sentinel_id_ >= 0 && result.get_req_id() == sentinel_id_) {
+        sentinel_done_ = true;
+        answered_.notify_all();
+        return;
+    }
     if (!on_result_ || result.get_req_id() != pending_id_ || received_ >= wanted_) return;
     if (gate_ && refused_for_want_of_session(result)) {
         // Held back: the request is issued again after a login.
@@ -239,7 +250,101 @@ void Session::deliver(corvane::ResultInfo& result) {
     }
     on_result_(result);
     ++received_;
+    last_result_ = std::chrono::steady_clock::now();
     answered_.notify_all();
+}
+
+CallStatus Session::call_series(const Issue& issue, const OnResult& on_result,
+                                const std::function<bool()>& interrupt,
+                                const std::function<void()>& tick) {
+    bool needs_login = false;
+    CallStatus status = series_once(issue, on_result, interrupt, tick, needs_login);
+    if (!needs_login || status.kind == CallStatus::INTERRUPTED) return status;
+    const std::string why = login();
+    if (!why.empty()) {
+        status.kind = CallStatus::REFUSED;
+        status.reason = "login failed: " + why;
+        return status;
+    }
+    return series_once(issue, on_result, interrupt, tick, needs_login);
+}
+
+CallStatus Session::series_once(const Issue& issue, const OnResult& on_result,
+                                const std::function<bool()>& interrupt,
+                                const std::function<void()>& tick, bool& needs_login) {
+    using Clock = std::chrono::steady_clock;
+    CallStatus status;
+    needs_login = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    catcher_.clear();
+    on_result_ = on_result;
+    wanted_ = static_cast<size_t>(-1);
+    received_ = 0;
+    gate_ = !user_.empty() && !login_tried_;
+    refused_for_session_ = false;
+    sentinel_done_ = false;
+    sentinel_id_ = -1;
+    pending_id_ = issue(client_);
+    if (pending_id_ < 0) {
+        on_result_ = nullptr;
+        status.kind = CallStatus::REFUSED;
+        status.reason = catcher_.last_error();
+        if (status.reason.empty()) status.reason = "the library refused the request";
+        return status;
+    }
+    // The status query needs no session and changes nothing on the device; whatever its
+    // answer says, its arrival ends the series.
+    sentinel_id_ = client_.service_get_authentication_status();
+    if (sentinel_id_ < 0) {
+        const int id = pending_id_;
+        on_result_ = nullptr;
+        pending_id_ = -1;
+        gate_ = false;
+        lock.unlock();
+        client_.cancel_request(id);
+        status.kind = CallStatus::REFUSED;
+        status.reason = "cannot queue the request that ends the series: " + catcher_.last_error();
+        return status;
+    }
+    last_result_ = Clock::now();
+    bool interrupted = false;
+    while (!sentinel_done_) {
+        answered_.wait_for(lock, std::chrono::milliseconds(100));
+        if (sentinel_done_) break;
+        if (!interrupted && interrupt && interrupt()) {
+            interrupted = true;
+            const int id = pending_id_;
+            lock.unlock();
+            client_.cancel_request(id);
+            lock.lock();
+            last_result_ = Clock::now();  // the time-out now bounds the wait for the end
+        }
+        if (Clock::now() - last_result_ > timeout_) break;
+        if (tick) {
+            lock.unlock();
+            tick();
+            lock.lock();
+        }
+    }
+    const bool done = sentinel_done_;
+    const int id = pending_id_;
+    on_result_ = nullptr;
+    pending_id_ = -1;
+    sentinel_id_ = -1;
+    needs_login = refused_for_session_;
+    gate_ = false;
+    lock.unlock();
+    if (!done) client_.cancel_request(id);
+    if (interrupted) {
+        status.kind = CallStatus::INTERRUPTED;
+        status.reason = done ? "interrupted"
+                             : "interrupted; the transfer did not end within " +
+                                   std::to_string(timeout_.count()) + " s";
+    } else if (!done) {
+        status.kind = CallStatus::NO_ANSWER;
+        status.reason = "no answer within " + std::to_string(timeout_.count()) + " s";
+    }
+    return status;
 }
 
 CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t count) {

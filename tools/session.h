@@ -42,8 +42,8 @@ private:
 
 /// How a synchronous call ended.
 struct CallStatus {
-    enum Kind { ANSWERED, REFUSED, NO_ANSWER } kind = ANSWERED;
-    std::string reason;  // REFUSED: the library's reason; NO_ANSWER: what happened
+    enum Kind { ANSWERED, REFUSED, NO_ANSWER, INTERRUPTED } kind = ANSWERED;
+    std::string reason;  // REFUSED: the library's reason; NO_ANSWER, INTERRUPTED: what happened
 };
 
 class Session {
@@ -66,8 +66,28 @@ public:
     /// user, the session logs in (once) and issues the request again; it logs out when it ends.
     CallStatus call(const Issue& issue, const OnResult& on_result, size_t count = 1);
 
+    /// Issues a request that answers with a series of results of unknown length (thumbnails,
+    /// the files of a download) and hands each to `on_result`, until the series has ended.
+    /// The end is told by a second, cheap request queued right behind it: the session runs one
+    /// worker, which takes requests in order and delivers every result of a series before it
+    /// takes the next request, so the second request's answer comes after the series' last
+    /// result. `tick` runs on the calling thread about every 100 ms while the series lasts.
+    /// When `interrupt` becomes true the request is cancelled, the wait goes on (bounded by the
+    /// time-out) until the series is over, so that no result comes after this returns, and the
+    /// status is INTERRUPTED. The time-out counts from the last result.
+    CallStatus call_series(const Issue& issue, const OnResult& on_result,
+                           const std::function<bool()>& interrupt = nullptr,
+                           const std::function<void()>& tick = nullptr);
+
+    /// Where the library writes the pictures and files of later requests.
+    void set_download_dir(const std::string& dir) { client_.set_download_dir(dir.c_str()); }
+
     /// Ends the session's login, if it made one; a failure is a warning on standard error.
     void logout();
+
+    /// Logs out and stops the service now, before the session goes: afterwards no result
+    /// arrives and the library writes no file.
+    void close();
 
     /// The account's user and password (empty when none was given), for a login.
     const std::string& user() const { return user_; }
@@ -85,6 +105,10 @@ private:
     /// One attempt of call(); `needs_login` tells that the device wants a session first.
     CallStatus call_once(const Issue& issue, const OnResult& on_result, size_t count,
                          bool& needs_login);
+    /// One attempt of call_series().
+    CallStatus series_once(const Issue& issue, const OnResult& on_result,
+                           const std::function<bool()>& interrupt,
+                           const std::function<void()>& tick, bool& needs_login);
     /// Logs in as the command line's user; empty on success, else why not.
     std::string login();
 
@@ -111,6 +135,9 @@ private:
     size_t wanted_ = 0;
     size_t received_ = 0;
     OnResult on_result_;
+    int sentinel_id_ = -1;     // call_series(): the request whose answer ends the series
+    bool sentinel_done_ = false;
+    std::chrono::steady_clock::time_point last_result_;
 };
 
 /// A secret from the environment variable `env`, else read from the terminal without echo

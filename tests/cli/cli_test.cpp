@@ -295,6 +295,9 @@ TEST(CliUsage, HelpAtEveryLevel) {
         {{"box", "remove", "--help"}, "usage: corvane box remove NUMBER..."},
         {{"box", "quota", "--help"}, "usage: corvane box quota"},
         {{"box", "fill", "--help"}, "usage: corvane box fill [options]"},
+        {{"thumbs", "--help"}, "usage: corvane thumbs BOX --out DIR [options]\nwrite the thumbnails"},
+        {{"preview", "--help"}, "usage: corvane preview BOX NAME PAGE --out DIR [options]"},
+        {{"download", "--help"}, "usage: corvane download BOX NAME... --out DIR [options]"},
     };
     for (const auto& c : cases) {
         const Outcome r = cli(c.first);
@@ -324,6 +327,16 @@ TEST(CliUsage, WrongUsageExitsTwoWithAPointerToHelp) {
         {{"doc", "list", "--polling", "--fax"}, "corvane doc list --help"},
         {{"doc", "list", "1", "--type", "user"}, "corvane doc list --help"},
         {{"login"}, "corvane login --help"},
+        {{"thumbs", "1"}, "corvane thumbs --help"},  // no --out
+        {{"thumbs", "--out", "d"}, "corvane thumbs --help"},
+        {{"thumbs", "1", "--polling", "--out", "d"}, "corvane thumbs --help"},
+        {{"thumbs", "--polling", "--fax", "--out", "d"}, "corvane thumbs --help"},
+        {{"preview", "1", "Plan", "0", "--out", "d"}, "corvane preview --help"},
+        {{"preview", "1", "Plan", "--out", "d"}, "corvane preview --help"},
+        {{"preview", "1", "Plan", "1", "--html", "--out", "d"}, "corvane preview --help"},
+        {{"download", "1", "--out", "d"}, "corvane download --help"},
+        {{"download", "1", "Plan", "--out", "d", "--type", "png"}, "corvane download --help"},
+        {{"download", "1", "Plan", "--out", "d", "--color", "sepia"}, "corvane download --help"},
         {{"--user", "admin", "login", "--method", "kerberos"}, "corvane login --help"},
         {{"auth-status", "extra"}, "corvane auth-status --help"},
         {{"users"}, "corvane users --help"},
