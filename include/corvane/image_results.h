@@ -67,8 +67,8 @@ public:
     const char* get_local_file_path() const { return local_file_path_.c_str(); }
     /// Writes the picture into `dir` ("." when null or empty), replacing a file of the same
     /// name, with mode 0644. A name the device sent cannot take the file out of `dir`: path
-    /// separators, parent-directory components and control characters in it are replaced by
-    /// "_". False, with the reason logged and no path kept, when there is no picture or the
+    /// separators, "%" and control characters in it are percent-encoded ("/" becomes "%2F"),
+    /// so that distinct names keep distinct files. False, with the reason logged and no path kept, when there is no picture or the
     /// file cannot be written whole; a file written in part is removed.
     bool save_image_data(const char* dir);
 

@@ -24,9 +24,10 @@ struct ImageResultAccess {
     }
 };
 
-/// A name the device sent, made safe as one component of a file name: path separators and
-/// control characters become "_", so that no such name can leave the download directory or
-/// name a directory of its own ("." and ".." too), and an empty name becomes "_".
+/// A name the device sent, made safe as one component of a file name: path separators, "%"
+/// and control characters are percent-encoded ("/" becomes "%2F"), so that no such name can
+/// leave the download directory or name a directory of its own ("." and ".." too), and two
+/// different names never meet in one file name.
 std::string safe_file_component(const std::string& name);
 
 }  // namespace detail

@@ -47,12 +47,22 @@ bool write_all(int fd, const char* data, size_t size) {
 }  // namespace
 
 std::string detail::safe_file_component(const std::string& name) {
-    std::string out = name;
-    for (char& c : out) {
+    // Percent-encoding keeps distinct names distinct ("a/b" and "a_b" stay two files).
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+        if (c == '/' || c == '\\' || c == '%' || u < 0x20 || u == 0x7F) {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0x0F];
+        } else {
+            out += c;
+        }
     }
-    if (out.empty() || out == "." || out == "..") out = std::string(out.size() ? out.size() : 1, '_');
+    if (out.empty()) return "%";
+    if (out == "." || out == "..") return out == "." ? "%2E" : "%2E%2E";
     return out;
 }
 

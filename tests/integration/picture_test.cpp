@@ -380,20 +380,22 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
     const std::string out = parent.file("out");
     ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
     t.client.set_download_dir(out.c_str());
-    for (const char* name : {"../../x", "/etc/x", "a/b\\c"}) add(document(name, 1));
+    for (const char* name : {"../../x", "/etc/x", "a/b\\c", "a_b\\c"}) add(document(name, 1));
 
     const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), 4u);
     for (const Outcome& o : got) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
-    EXPECT_EQ(parent.entries(out), (std::set<std::string>{"USER_12_.._.._x.JPEG",
-                                                          "USER_12__etc_x.JPEG",
-                                                          "USER_12_a_b_c.JPEG"}));
+    // Each name keeps a file of its own.
+    EXPECT_EQ(parent.entries(out), (std::set<std::string>{"USER_12_..%2F..%2Fx.JPEG",
+                                                          "USER_12_%2Fetc%2Fx.JPEG",
+                                                          "USER_12_a%2Fb%5Cc.JPEG",
+                                                          "USER_12_a_b%5Cc.JPEG"}));
 
     const unsigned id = prepare("../../x", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
     const std::vector<Outcome> files = series(t.client.service_start_download(id));
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(picture(files[0])->path, out + "/.._.._x_1.PDF");
+    EXPECT_EQ(picture(files[0])->path, out + "/..%2F..%2Fx_1.PDF");
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
 }
 

@@ -122,11 +122,12 @@ TEST(PictureFile, NoNameTheDeviceSendsLeavesTheDownloadDirectory) {
         const char* stem;
         const char* file;
     } cases[] = {
-        {"../../x", ".._.._x.JPEG"},
-        {"/etc/x", "_etc_x.JPEG"},
-        {"a/b\\c", "a_b_c.JPEG"},
-        {"line\nbreak\x7f", "line_break_.JPEG"},
+        {"../../x", "..%2F..%2Fx.JPEG"},
+        {"/etc/x", "%2Fetc%2Fx.JPEG"},
+        {"a/b\\c", "a%2Fb%5Cc.JPEG"},
+        {"line\nbreak\x7f", "line%0Abreak%7F.JPEG"},
         {"..", "...JPEG"},
+        {"50%_a", "50%25_a.JPEG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
@@ -173,7 +174,7 @@ TEST(DownloadDescription, PathFollowsTheRequestAndItsImageType) {
     // The extension is the image type the description reports.
     EXPECT_EQ(ResultInfo_Download::get_download_path("out", jpeg), "out/USER_3_a_2.JPEG");
     EXPECT_EQ(ResultInfo_Download::get_download_path("out/", hostile),
-              "out/USER_3_.._.._etc_passwd_2.PDF");
+              "out/USER_3_..%2F..%2Fetc%2Fpasswd_2.PDF");
 
     ResultInfo_Download d(jpeg, RESULT_SUCCESS);
     d.set_request_info(jpeg);
