@@ -1,6 +1,12 @@
 #include "services/image/image_wire.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 namespace wire {
@@ -10,7 +16,96 @@ void accept_attachments(struct soap* soap) {
     soap_set_imode(soap, SOAP_ENC_MIME | SOAP_ENC_MTOM);
 }
 
+// --- attachments streamed into buffers of their own -----------------------------------------
+
+struct AttachmentSinks::Sink {
+    char* bytes = nullptr;  // std::malloc'd
+    size_t size = 0;
+    size_t capacity = 0;
+    bool claimed = false;
+};
+
+namespace {
+// The sinks of the exchange running on this thread (an exchange runs on one thread).
+thread_local AttachmentSinks* current_sinks = nullptr;
+}  // namespace
+
+void* open_sink_of(AttachmentSinks* owner) {
+    if (!owner) return nullptr;
+    owner->sinks_.push_back(std::make_unique<AttachmentSinks::Sink>());
+    return owner->sinks_.back().get();
+}
+
+namespace {
+
+void* open_sink(struct soap*, void*, const char*, const char*, const char*,
+                enum soap_mime_encoding) {
+    return open_sink_of(current_sinks);
+}
+
+int write_sink(struct soap*, void* handle, const char* buf, size_t len) {
+    auto* sink = static_cast<AttachmentSinks::Sink*>(handle);
+    if (!sink) return SOAP_EOM;
+    if (len > sink->capacity - sink->size) {
+        // Geometric growth; the allocator moves large blocks by remapping, not copying.
+        size_t capacity = sink->capacity ? sink->capacity : 4096;
+        while (capacity - sink->size < len) {
+            if (capacity > (SIZE_MAX >> 1)) return SOAP_EOM;
+            capacity <<= 1;
+        }
+        char* grown = static_cast<char*>(std::realloc(sink->bytes, capacity));
+        if (!grown) return SOAP_EOM;
+        sink->bytes = grown;
+        sink->capacity = capacity;
+    }
+    std::memcpy(sink->bytes + sink->size, buf, len);
+    sink->size += len;
+    return SOAP_OK;
+}
+
+void close_sink(struct soap*, void*) {}
+
+}  // namespace
+
+AttachmentSinks::AttachmentSinks(struct soap* soap) : soap_(soap), outer_(current_sinks) {
+    current_sinks = this;
+    soap_->fmimewriteopen = open_sink;
+    soap_->fmimewrite = write_sink;
+    soap_->fmimewriteclose = close_sink;
+}
+
+AttachmentSinks::~AttachmentSinks() {
+    soap_->fmimewriteopen = nullptr;
+    soap_->fmimewrite = nullptr;
+    soap_->fmimewriteclose = nullptr;
+    for (auto& sink : sinks_)
+        if (!sink->claimed) std::free(sink->bytes);
+    current_sinks = outer_;
+}
+
+AttachmentSinks::Sink* AttachmentSinks::claim(void* handle) {
+    if (!current_sinks || !handle) return nullptr;
+    for (auto& sink : current_sinks->sinks_) {
+        if (sink.get() == handle && !sink->claimed) {
+            sink->claimed = true;
+            return sink.get();
+        }
+    }
+    return nullptr;
+}
+
 ImageData take_bytes(struct soap* soap, xsd__base64Binary* data) {
+    if (data && data->__ptr && data->__size == 0) {
+        // A streamed attachment: the element holds the handle of its buffer.
+        if (AttachmentSinks::Sink* sink = AttachmentSinks::claim(data->__ptr)) {
+            data->__ptr = nullptr;
+            if (sink->size == 0 || sink->size > UINT_MAX) {
+                std::free(sink->bytes);
+                return ImageData();
+            }
+            return ImageData(sink->bytes, static_cast<unsigned>(sink->size));
+        }
+    }
     if (!data || !data->__ptr || data->__size <= 0) return ImageData();
     const unsigned size = static_cast<unsigned>(data->__size);
     // A buffer the context allocated is released from it and freed by the result; one it

@@ -4,6 +4,9 @@
 // picture out of the SOAP context.
 #include <corvane/image_results.h>
 
+#include <memory>
+#include <vector>
+
 #include "core/item_store.h"
 #include "core/wire_texts.h"
 #include "engine/answer_reader.h"
@@ -20,6 +23,29 @@ using StoredExchange = Exchange<StoredDataOperationProxy>;
 /// The answer may carry its pictures inline, as MTOM or as MIME attachments. The modes belong
 /// to this request: the worker's context returns to its own modes for the next one.
 void accept_attachments(struct soap* soap);
+
+/// For the life of one exchange: attachments stream into buffers of their own as they arrive,
+/// instead of being gathered by the stack and copied whole once they are complete, so that a
+/// large file is held once. take_bytes hands such a buffer over; the ones no element took are
+/// freed here, and the context forgets the streaming when this ends.
+class AttachmentSinks {
+public:
+    explicit AttachmentSinks(struct soap* soap);
+    ~AttachmentSinks();
+    AttachmentSinks(const AttachmentSinks&) = delete;
+    AttachmentSinks& operator=(const AttachmentSinks&) = delete;
+
+    struct Sink;
+    /// The buffer of `handle` when it is one of this exchange's, which then belongs to the
+    /// caller; null otherwise.
+    static Sink* claim(void* handle);
+
+private:
+    friend void* open_sink_of(AttachmentSinks* owner);
+    struct soap* soap_;
+    AttachmentSinks* outer_;
+    std::vector<std::unique_ptr<Sink>> sinks_;
+};
 
 /// Takes the bytes of `data` out of the context that received them, without copying them
 /// when the context lets them go; empty for an element without bytes.

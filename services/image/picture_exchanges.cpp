@@ -144,6 +144,7 @@ int image::ReqRes_get_document_thumbnail(ResultInfo& base, RequestInfo& request,
     if (store.item_index == 0) {
         wire::PictureExchange x(request, call);
         wire::accept_attachments(x.soap());
+        wire::AttachmentSinks sinks(x.soap());
         _qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest in;
         _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse out;
         identify(x, request, in.identification_USCOREinformation);
@@ -166,6 +167,7 @@ int image::ReqRes_get_pollingbox_document_thumbnail(ResultInfo& base, RequestInf
     if (store.item_index == 0) {
         wire::PictureExchange x(request, call);
         wire::accept_attachments(x.soap());
+        wire::AttachmentSinks sinks(x.soap());
         _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailRequest in;
         _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailResponse out;
         const int sent = x.call(
@@ -185,6 +187,7 @@ int image::ReqRes_get_document_preview(ResultInfo& base, RequestInfo& request,
     prepare_record(result, request, false);
     wire::PictureExchange x(request, call);
     wire::accept_attachments(x.soap());
+    wire::AttachmentSinks sinks(x.soap());
     _qvboxinfo__get_USCOREdocument_USCOREpreviewRequest in;
     _qvboxinfo__get_USCOREdocument_USCOREpreviewResponse out;
     identify(x, request, in.identification_USCOREinformation);
@@ -204,6 +207,7 @@ int image::ReqRes_get_pollingbox_document_preview(ResultInfo& base, RequestInfo&
     prepare_record(result, request, true);
     wire::PictureExchange x(request, call);
     wire::accept_attachments(x.soap());
+    wire::AttachmentSinks sinks(x.soap());
     _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest in;
     _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse out;
     const SoapParam* name = request.get_param("document_name");

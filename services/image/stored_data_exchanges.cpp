@@ -48,6 +48,7 @@ int accept_stored(wire::StoredExchange& x, ResultInfo& result, int sent, const c
 int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, ItemStore& store) {
     wire::StoredExchange x(request, call);
     wire::accept_attachments(x.soap());
+    wire::AttachmentSinks sinks(x.soap());
     _qvsavedata__start_USCOREdownloading_USCOREdataRequest in;
     in.soap_default(x.soap());
     const SoapParam* id = request.get_param("operation_id");

@@ -253,8 +253,11 @@ TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFi
     } cases[] = {{"an empty box", 0, false},
                  {"more than 1024 documents", 1025, false},
                  {"an entry without its picture", 3, true}};
+    for (BinaryMode mode : {BinaryMode::INLINE, BinaryMode::MTOM, BinaryMode::MIME})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(static_cast<int>(mode));
+        device().binary_mode = mode;
         {
             std::lock_guard<std::mutex> lock(device().mutex);
             device().documents_of(kWireUser, kPictureBox)->clear();
