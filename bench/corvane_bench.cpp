@@ -73,6 +73,7 @@ struct Setup {
     int requests = kInfoRequests;
     int boxes = kBoxCount;     // the user boxes on the device: the rows a listing gives
     bool library_envelope = false;  // the raw proxy declares the library's namespaces
+    bool library_timeouts = false;  // and bounds its waits as the library does by default
     bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
 
@@ -88,6 +89,13 @@ Setup over_tls(const Setup& setup) {
 Setup library_envelope(const Setup& setup) {
     Setup with = setup;
     with.library_envelope = true;
+    return with;
+}
+
+/// The raw proxy set up as the library sets up its own calls: its envelope and its time-outs.
+Setup like_library(const Setup& setup) {
+    Setup with = library_envelope(setup);
+    with.library_timeouts = true;
     return with;
 }
 
@@ -368,6 +376,13 @@ struct soap* new_context(const Setup& setup) {
                                                setup.ca_file.c_str(), nullptr, nullptr) != SOAP_OK)
         std::fprintf(stderr, "corvane_bench: the raw context refused the CA file\n");
     ctx->socket_flags = MSG_NOSIGNAL;
+    if (setup.library_timeouts) {
+        // The library's defaults (set_timeouts(30, 120)): every wait on the device is bounded.
+        ctx->connect_timeout = 30;
+        ctx->recv_timeout = 120;
+        ctx->send_timeout = 120;
+        ctx->transfer_timeout = 120;
+    }
     return ctx;
 }
 
@@ -677,6 +692,10 @@ const PhaseKind kPhases[] = {
      [](const Setup& s, PhaseReport& r) { raw_get_info(library_envelope(s), false, r); }},
     {"raw-envelope-kept", "raw proxy, the library's envelope, kept",
      [](const Setup& s, PhaseReport& r) { raw_get_info(kept(library_envelope(s)), false, r); }},
+    {"raw-like-library-kept", "raw proxy as the library calls, kept",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(like_library(s)), false, r); }},
+    {"raw-like-library-tls-kept", "raw proxy as the library calls, TLS, kept",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(like_library(over_tls(s))), false, r); }},
 };
 constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
@@ -1251,6 +1270,12 @@ int main(int argc, char** argv) {
                 rate(queued) / rate(raw_envelope));
     std::printf("     facade/raw, all queued, kept                                     %.2f\n",
                 rate(queued_kept) / rate(raw_envelope_kept));
+    // And with the library's time-outs as well, which make the stack wait for every read and
+    // write with a bound (a select before each): the same calls in every respect.
+    print_rate_line(17);
+    std::printf("   the raw proxy as the library calls (its envelope and time-outs), kept\n");
+    std::printf("     facade/raw, all queued, kept                                     %.2f\n",
+                rate(queued_kept) / rate(runs[17].report));
 
     std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
                 kTlsRequests, kWarmupRequests);
@@ -1259,6 +1284,9 @@ int main(int argc, char** argv) {
                 rate(tls_facade) / rate(tls_raw), rate(tls_facade_kept) / rate(tls_raw_kept));
     std::printf("   kept / a connection per exchange: facade %.2f, raw %.2f\n",
                 rate(tls_facade_kept) / rate(tls_facade), rate(tls_raw_kept) / rate(tls_raw));
+    print_rate_line(18);
+    std::printf("   ratio facade/raw as the library calls (envelope and time-outs), kept %.2f\n",
+                rate(tls_facade_kept) / rate(runs[18].report));
 
     std::printf("\n3. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
