@@ -177,6 +177,8 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     orig_send_ = ctx_->fsend;
     ctx_->frecv = &CallFrame::capture_recv;
     ctx_->fsend = &CallFrame::capture_send;
+    orig_parse_header_ = ctx_->fparsehdr;
+    ctx_->fparsehdr = &CallFrame::check_header;
     apply_proxy();
     // Bounds on what a device can make the client wait for or hold: time-outs, the size of one
     // answer, and a nesting depth far beyond the schema's (the stack's own default would let a
@@ -250,6 +252,25 @@ int CallFrame::capture_header(struct soap* ctx, const char* key, const char* val
     // reads them: they go to the proxy alone, on the CONNECT (sent before TLS starts).
     if (ctx->ssl && key && strcasecmp(key, "Proxy-Authorization") == 0) return SOAP_OK;
     return self->orig_header_(ctx, key, value);
+}
+
+int CallFrame::check_header(struct soap* ctx, const char* key, const char* value) {
+    auto* self = static_cast<CallFrame*>(ctx->user);
+    // The stack allocates the length an answer announces before the answer limit has a say
+    // (for the statuses whose body it reads as a plain HTTP body): an announced length past the
+    // limit ends the exchange here, before anything is allocated for it.
+    if (key && value && strcasecmp(key, "Content-Length") == 0) {
+        errno = 0;
+        char* end = nullptr;
+        const unsigned long long length = std::strtoull(value, &end, 10);
+        if (errno == ERANGE || (ctx->recv_maxlength && length > ctx->recv_maxlength)) {
+            LogManager::log().puts(Log::ERR, "%s: the answer announces %s bytes, more than the "
+                                   "limit of %llu", self->request_.get_soap_method().c_str(),
+                                   value, static_cast<unsigned long long>(ctx->recv_maxlength));
+            return ctx->error = SOAP_EOM;
+        }
+    }
+    return self->orig_parse_header_(ctx, key, value);
 }
 
 bool CallFrame::reuses_connection() {

@@ -57,6 +57,7 @@ private:
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
     static int capture_send(struct soap* ctx, const char* buf, size_t len);
     static int capture_header(struct soap* ctx, const char* key, const char* value);
+    static int check_header(struct soap* ctx, const char* key, const char* value);
 
     /// Sends through the proxy when the request's settings say so, with its credentials.
     void apply_proxy();
@@ -77,6 +78,7 @@ private:
     size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
     int (*orig_header_)(struct soap*, const char*, const char*) = nullptr;
+    int (*orig_parse_header_)(struct soap*, const char*, const char*) = nullptr;
 };
 
 /// After an exchange: status 401 gives result code 7, 307 gives 9 (unless `map_redirect` is

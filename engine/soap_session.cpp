@@ -36,6 +36,7 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
         stack_recv_ = ctx_->frecv;
         stack_send_ = ctx_->fsend;
         stack_header_ = ctx_->fposthdr;
+        stack_parse_header_ = ctx_->fparsehdr;
         tls_ = tls;
         ca_file_ = settings.ca_file;
         ca_dir_ = settings.ca_dir;
@@ -69,6 +70,7 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
     ctx_->fposthdr = stack_header_;
+    ctx_->fparsehdr = stack_parse_header_;
     ctx_->user = nullptr;
     return ctx_;
 }
@@ -83,6 +85,7 @@ void SoapSession::end(bool keep) {
     ctx_->proxy_userid = nullptr;
     ctx_->proxy_passwd = nullptr;
     ctx_->fposthdr = stack_header_;
+    ctx_->fparsehdr = stack_parse_header_;
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
     ctx_->user = nullptr;

@@ -49,6 +49,7 @@ private:
     size_t (*stack_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*stack_send_)(struct soap*, const char*, size_t) = nullptr;
     int (*stack_header_)(struct soap*, const char*, const char*) = nullptr;
+    int (*stack_parse_header_)(struct soap*, const char*, const char*) = nullptr;
     std::chrono::steady_clock::time_point last_used_{};
     bool in_use_ = false;  // begin() without its end(): what the exchange allocated is still there
 };

@@ -290,3 +290,28 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
     EXPECT_EQ(static_cast<const ResultInfo_BoxList&>(*o.copy).get_list().size(), 100000u);
     c.client.stop_service();
 }
+
+// For some statuses the SOAP stack reads the answer as a plain body and allocates the length it
+// announces before the answer limit has a say: such a length is refused as it is read, for any
+// status, and the request ends in one failed result.
+TEST(HostileAnswer, AnAnnouncedLengthPastTheLimitIsRefusedAsItIsRead) {
+    for (const char* status : {"300 Multiple Choices", "401 Unauthorized", "503 Service Unavailable",
+                               "200 OK"}) {
+        SCOPED_TRACE(status);
+        LogCapture log;
+        HostilePeer peer(
+            [status](const std::string&, const HostilePeer::Send& send) {
+                send(std::string("HTTP/1.1 ") + status +
+                     "\r\nContent-Type: application/soap+xml\r\nContent-Length: 3000000000\r\n\r\n"
+                     "<?xml version=\"1.0\"?>");
+            },
+            2);
+        Client c(peer.endpoint());
+        ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
+        ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
+        EXPECT_NE(c.results.last().code, RESULT_SUCCESS);
+        EXPECT_TRUE(log.message_contains("the answer announces 3000000000 bytes, more than the limit"))
+            << log.text();
+        c.client.stop_service();
+    }
+}
