@@ -37,6 +37,7 @@ using corvane_test::SimClient;
 namespace {
 
 const char kPassword[] = "Pw-soak-4417";  // admin's password on the soaked device
+std::string latest_token;                  // of the last successful login: what logout ends
 
 std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
     if (auto* p = dynamic_cast<ResultInfo_LoginSystem*>(&r))
@@ -93,7 +94,7 @@ const std::vector<Operation>& operations() {
          }},
         {"logout_system", 1, false,
          [](MfpSoapClient& c, int) {
-             return c.service_logout_system(ENCODE_TYPE_HEX, "00112233445566778899aabbccddeeff");
+             return c.service_logout_system(ENCODE_TYPE_HEX, latest_token.c_str());
          }},
         // An answer without the method leaves it unspecified.
         {"get_authentication_status", 1, false,
@@ -238,7 +239,10 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
             "login after " + after);
         EXPECT_EQ(o.code, RESULT_SUCCESS) << "login after " << after << ": " << o.error_msg;
         const auto* r = dynamic_cast<const ResultInfo_LoginSystem*>(o.copy.get());
-        if (r && *r->get_token()) secrets.push_back(r->get_token());
+        if (r && *r->get_token()) {
+            secrets.push_back(r->get_token());
+            latest_token = r->get_token();
+        }
     };
     healthy_login("start");
 
