@@ -108,6 +108,11 @@ public:
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard_body);
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        // An https proxy is spoken to with TLS 1.2 at the least and a verified certificate,
+        // as every other TLS connection of the library.
+        curl_easy_setopt(c, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
         // The probe runs on the host's thread inside a configuration call: bound it.
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
         curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
