@@ -155,7 +155,7 @@ ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& 
         return both_box_kinds_flow(request, call);
     switch (op.route) {
     case detail::Route::THUMBNAIL: return multi_image_flow(request, call);
-    case detail::Route::DOWNLOAD: call.client.items.item_index = 0; break;
+    case detail::Route::DOWNLOAD: call.client.items.reset(0); break;
     case detail::Route::SIMPLE: break;
     }
     return known_result(request, call);
@@ -166,7 +166,8 @@ ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& 
 // worker, which does not deliver it again. A failed exchange gives one result.
 ResultInfo* SoapWrapper_MsSoap2::multi_image_flow(RequestInfo& request, detail::Call& call) {
     detail::ItemStore& store = call.client.items;
-    store.item_index = 0;
+    // Whatever ran before (the worker's route resets the store too, a direct caller may not).
+    store.reset(0);
     store.delivered = true;
     std::unique_ptr<ResultInfo> result(known_result(request, call));
     if (!result) return nullptr;

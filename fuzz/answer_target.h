@@ -5,6 +5,7 @@
 #include <corvane/box_results.h>
 #include <corvane/client.h>
 #include <corvane/doc_results.h>
+#include <corvane/image_results.h>
 #include <corvane/result.h>
 
 #include <cstddef>
@@ -17,6 +18,21 @@
 
 namespace corvane_fuzz {
 
+/// The client the exchanges run for. One connection per answer, as the input is cut into them:
+/// no connection is kept. Pictures go to a directory that does not exist, so that an input
+/// never writes a file (the save fails, and says so in the result); a device still preparing
+/// a job is asked again at once.
+inline corvane::MfpSoapClient& fuzz_client() {
+    static corvane::MfpSoapClient* client = [] {
+        auto* c = new corvane::MfpSoapClient;
+        c->set_keep_alive(false);
+        c->set_download_dir("/nonexistent/corvane-fuzz");
+        c->set_download_check_interval_msec(0);
+        return c;
+    }();
+    return *client;
+}
+
 template <size_t N>
 std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&ids)[N],
                                                   const uint8_t* data, size_t size) {
@@ -26,14 +42,8 @@ std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&id
     serve_answers(data + 1, size - 1);
     // A loopback address, though no connection is ever made: the transport is the input.
     RequestInfo request(id, 1, "127.0.0.1", false);
-    // One connection per answer, as the input is cut into them: no connection is kept.
-    static MfpSoapClient* client = [] {
-        auto* c = new MfpSoapClient;
-        c->set_keep_alive(false);
-        return c;
-    }();
     SoapWrapper_MsSoap2 engine;
-    engine.set_mfp_soap_client(client);
+    engine.set_mfp_soap_client(&fuzz_client());
     return std::unique_ptr<ResultInfo>(engine.exec(request));
 }
 
@@ -64,6 +74,18 @@ inline std::string summary(corvane::ResultInfo& result) {
         s += " max " + std::to_string(max->get_maxsize());
     } else if (auto* e = dynamic_cast<ResultInfo_Enum*>(&result)) {
         s += " enumeration " + std::to_string(e->get_enumeration());
+    } else if (auto* picture = dynamic_cast<ImageResult*>(&result)) {
+        s += std::string(" picture ") + picture->get_doc_info().get_name() + " " +
+             std::to_string(picture->get_doc_info().get_data_size()) + " " +
+             std::to_string(picture->get_image_type()) + " " +
+             std::to_string(picture->get_image_size()) + " bytes";
+        // Every byte is read, so that the sanitizers see a picture that is not all there.
+        unsigned sum = 0;
+        for (unsigned i = 0; i < picture->get_image_size(); ++i)
+            sum = sum * 31 + static_cast<unsigned char>(picture->get_image()[i]);
+        s += " sum " + std::to_string(sum);
+    } else if (auto* prepared = dynamic_cast<ResultInfo_DownloadPrepare*>(&result)) {
+        s += " operation " + std::to_string(prepared->get_operation_id());
     } else if (auto* docs = dynamic_cast<ResultInfo_DocList*>(&result)) {
         s += " documents " + std::to_string(docs->get_doc_count());
         for (int i = 0; i < static_cast<int>(docs->get_list().size()); ++i)

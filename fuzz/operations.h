@@ -26,6 +26,13 @@ const corvane::SERVICE_ID DOCUMENT_OPERATIONS[] = {
     corvane::SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION,
 };
 
+const corvane::SERVICE_ID PICTURE_OPERATIONS[] = {
+    corvane::SID_GET_DOCUMENT_THUMBNAIL,         corvane::SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL,
+    corvane::SID_GET_DOCUMENT_PREVIEW,           corvane::SID_GET_POLLINGBOX_DOCUMENT_PREVIEW,
+    corvane::SID_PREPARE_DOWNLOADING_DATA,       corvane::SID_START_DOWNLOADING_DATA,
+    corvane::SID_CANCEL_DOWNLOADING_DATA,
+};
+
 /// The legacy readers' operations: those with a result class, in the order of the table.
 inline const std::vector<corvane::SERVICE_ID>& operations_with_results() {
     static const std::vector<corvane::SERVICE_ID> ids = [] {

@@ -25,6 +25,7 @@
 #include "legacy/soap_toolkit.h"
 #include "sim/legacy_answer.h"
 #include "sim/simulator.h"
+#include <corvane/image_results.h>
 
 namespace {
 using namespace corvane;
@@ -119,8 +120,16 @@ int main(int argc, char** argv) {
         if (!device.start(options)) _exit(3);
         const int port = device.http_port();
         if (::write(to_parent[1], &port, sizeof port) != sizeof port) _exit(3);
+        // Each byte the recorder sends names the form the next pictures go out in.
         char c;
         while (::read(to_child[0], &c, 1) > 0) {
+            std::lock_guard<std::mutex> lock(device.state().mutex);
+            device.state().binary_mode = c == 'M'   ? sim::BinaryMode::MTOM
+                                         : c == 'S' ? sim::BinaryMode::MIME
+                                                    : sim::BinaryMode::INLINE;
+            // A job answers "PREPARING_NOW" once before its file, so that its seed shows it.
+            device.state().download_preparing_answers = 1;
+            if (::write(to_parent[1], &c, 1) != 1) _exit(3);
         }
         device.stop();
         _exit(0);
@@ -141,6 +150,8 @@ int main(int argc, char** argv) {
     FunctionCallback on_result([&](ResultInfo& r) {
         std::lock_guard<std::mutex> lock(w.mutex);
         if (auto* e = dynamic_cast<ResultInfo_Enum*>(&r)) w.enumeration = e->get_enumeration();
+        if (auto* p = dynamic_cast<ResultInfo_DownloadPrepare*>(&r))
+            w.enumeration = p->get_operation_id();
         w.summary = corvane_fuzz::summary(r);
         ++w.done;
         w.cv.notify_all();
@@ -170,8 +181,10 @@ int main(int argc, char** argv) {
             detail = answers[0];
             detail_summary = w.summary;
         }
-        const SERVICE_ID id = std::string(target) == "box_answers" ? corvane_fuzz::BOX_OPERATIONS[index]
-                                                                   : corvane_fuzz::DOCUMENT_OPERATIONS[index];
+        const std::string t = target;
+        const SERVICE_ID id = t == "box_answers"   ? corvane_fuzz::BOX_OPERATIONS[index]
+                              : t == "doc_answers" ? corvane_fuzz::DOCUMENT_OPERATIONS[index]
+                                                   : corvane_fuzz::PICTURE_OPERATIONS[index];
         seeds.push_back({target, name, join(index, answers), w.summary, id});
     };
     using corvane_fuzz::BOX_OPERATIONS;
@@ -226,6 +239,39 @@ int main(int argc, char** argv) {
            [&] { return client.service_get_pollingbox_doc_info(polling_enum); });
     record("doc_answers", doc(SID_DESTROY_POLLINGBOX_DOCUMENT_ENUMERATION), "polling_enum_destroy",
            [&] { return client.service_destroy_pollingbox_doc_enum(polling_enum); });
+
+    // The pictures, in each form a device may send them. Calls that give one result each: the
+    // fax box holds one document, the job converts one page into one file.
+    using corvane_fuzz::PICTURE_OPERATIONS;
+    auto pic = [&](SERVICE_ID id) { return index_of(PICTURE_OPERATIONS, id); };
+    const BoxHandle fax1(BOX_TYPE_FAX_CONFIDENTIAL_RX, "1", "2222");
+    // Into a directory that does not exist, as the fuzz targets do: no seed writes a file, and
+    // each result says its save failed, live as replayed.
+    client.set_download_dir("/nonexistent/corvane-fuzz");
+    client.set_download_check_interval_msec(0);
+    for (const char* form : {"inline", "mtom", "mime"}) {
+        const char code = form[0] == 'i' ? 'I' : form[1] == 't' ? 'M' : 'S';
+        char echoed = 0;
+        if (::write(to_child[1], &code, 1) != 1 || ::read(to_parent[0], &echoed, 1) != 1) return 3;
+        const std::string f = form;
+        record("picture_answers", pic(SID_GET_DOCUMENT_THUMBNAIL), (f + "_thumbnail").c_str(),
+               [&] { return client.service_doc_get_thumbnail(fax1); });
+        record("picture_answers", pic(SID_GET_DOCUMENT_PREVIEW), (f + "_preview").c_str(),
+               [&] { return client.service_doc_get_preview(user1, "Site plan", 1); });
+        record("picture_answers", pic(SID_GET_POLLINGBOX_DOCUMENT_PREVIEW),
+               (f + "_polling_preview").c_str(),
+               [&] { return client.service_get_pollingbox_document_preview("Price list", 1); });
+        record("picture_answers", pic(SID_PREPARE_DOWNLOADING_DATA), (f + "_prepare").c_str(), [&] {
+            return client.service_prepare_download(user1, IMAGE_TYPE_JPEG, "Site plan",
+                                                   BOX_TYPE_USER, FILE_SEPARATION_OFF,
+                                                   COLOR_SELECTION_GRAYSCALE);
+        });
+        const unsigned job = w.enumeration;
+        record("picture_answers", pic(SID_START_DOWNLOADING_DATA), (f + "_start").c_str(),
+               [&] { return client.service_start_download(job); });
+    }
+    record("picture_answers", pic(SID_CANCEL_DOWNLOADING_DATA), "cancel",
+           [&] { return client.service_cancel_download(w.enumeration); });
     client.stop_service();
     close(to_child[1]);
     int status = 0;
@@ -258,11 +304,22 @@ int main(int argc, char** argv) {
     int mismatched = 0;
     for (const Seed& seed : seeds) {
         const auto* data = reinterpret_cast<const uint8_t*>(seed.bytes.data());
-        auto replayed = seed.target == "box_answers"
-                            ? corvane_fuzz::run_exchange(BOX_OPERATIONS, data, seed.bytes.size())
-                            : corvane_fuzz::run_exchange(DOCUMENT_OPERATIONS, data, seed.bytes.size());
+        auto replayed =
+            seed.target == "box_answers"
+                ? corvane_fuzz::run_exchange(BOX_OPERATIONS, data, seed.bytes.size())
+            : seed.target == "doc_answers"
+                ? corvane_fuzz::run_exchange(DOCUMENT_OPERATIONS, data, seed.bytes.size())
+                : corvane_fuzz::run_exchange(PICTURE_OPERATIONS, data, seed.bytes.size());
         const std::string again = replayed ? corvane_fuzz::summary(*replayed) : "no result";
-        if (again != seed.live) {
+        // A picture's result names its request (box, document), which a replay leaves empty,
+        // and a preview is written by the worker's route, which a replay does not run: what the
+        // answers gave is the picture itself.
+        auto answered = [&](const std::string& summary) {
+            if (seed.target != "picture_answers") return summary;
+            const size_t at = summary.find(" picture ");
+            return at == std::string::npos ? summary : summary.substr(at);
+        };
+        if (answered(again) != answered(seed.live)) {
             ++mismatched;
             std::fprintf(stderr, "%s/%s: live [%s], replayed [%s]\n", seed.target.c_str(),
                          seed.name.c_str(), seed.live.c_str(), again.c_str());
