@@ -46,6 +46,7 @@ void* open_sink(struct soap*, void*, const char*, const char*, const char*,
 int write_sink(struct soap*, void* handle, const char* buf, size_t len) {
     auto* sink = static_cast<AttachmentSinks::Sink*>(handle);
     if (!sink) return SOAP_EOM;
+    if (len == 0) return SOAP_OK;  // an empty piece, before anything was allocated
     if (len > sink->capacity - sink->size) {
         // Geometric growth; the allocator moves large blocks by remapping, not copying.
         size_t capacity = sink->capacity ? sink->capacity : 4096;
