@@ -53,7 +53,8 @@ public:
           image(r.get_image() ? std::string(r.get_image(), r.get_image_size()) : std::string()),
           type(r.get_image_type()), path(r.get_local_file_path()), box_type(r.get_box_type()),
           box_no(r.get_box_no()), thumbnail(dynamic_cast<ResultInfo_Thumbnail*>(&r) != nullptr),
-          user_doc(dynamic_cast<const UserDocInfo*>(&r.get_doc_info()) != nullptr) {}
+          user_doc(dynamic_cast<const UserDocInfo*>(&r.get_doc_info()) != nullptr),
+          fax_doc(dynamic_cast<const FaxDocInfo*>(&r.get_doc_info()) != nullptr) {}
     std::string name;
     unsigned data_size;
     std::string image;
@@ -63,6 +64,7 @@ public:
     std::string box_no;
     bool thumbnail;
     bool user_doc;
+    bool fax_doc;
 };
 
 std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
@@ -527,6 +529,13 @@ TEST_F(Pictures, CallsOutsideTheirRangesAreRefusedWithTheirReason) {
                                                       static_cast<COLOR_SELECTION_TYPE>(6));
          },
          "Invalid parameter [[ColorSelection] -  value is invalid]"},
+        {"download without file name",
+         [&] {
+             return t.client.service_prepare_download(box(), IMAGE_TYPE_PDF, nullptr,
+                                                      BOX_TYPE_USER, FILE_SEPARATION_OFF,
+                                                      COLOR_SELECTION_AUTO);
+         },
+         "Invalid parameter [[(null)] - Is Null.]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -667,4 +676,54 @@ TEST(PicturesWithoutEngine, EachRequestGetsItsOneResult) {
         EXPECT_EQ(got[i].req_id, ids[i]);
         EXPECT_EQ(got[i].code, RESULT_NO_ENGINE);
     }
+}
+
+// A fax confidential-reception box: its thumbnails and previews carry its type and number and
+// the record of a fax document.
+TEST_F(Pictures, FaxBoxPicturesCarryTheFaxBoxAndAFaxRecord) {
+    constexpr int kWireFax = 1;
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        sim::Box b;
+        b.type = kWireFax;
+        b.number = 3;
+        b.name = "Faxes";
+        device().boxes.push_back(b);
+    }
+    const Document fax = document("fax01", 2);
+    ASSERT_TRUE(device().add_document(kWireFax, 3, fax));
+    const BoxHandle handle(BOX_TYPE_FAX_CONFIDENTIAL_RX, "3", "");
+
+    const std::vector<Outcome> thumbs = series(t.client.service_doc_get_thumbnail(handle));
+    const Outcome preview = one(t.client.service_doc_get_preview(handle, "fax01", 2));
+
+    ASSERT_EQ(thumbs.size(), 1u);
+    for (const Outcome* o : {&thumbs[0], &preview}) {
+        ASSERT_EQ(o->code, RESULT_SUCCESS) << o->error_msg;
+        const PictureCopy* p = picture(*o);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->box_type, BOX_TYPE_FAX_CONFIDENTIAL_RX);
+        EXPECT_EQ(p->box_no, "3");
+        EXPECT_TRUE(p->fax_doc);
+    }
+    EXPECT_EQ(picture(thumbs[0])->path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01.JPEG"));
+    EXPECT_EQ(read_file(picture(thumbs[0])->path), sim::thumbnail_of(fax));
+    EXPECT_EQ(picture(preview)->path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01_1.JPEG"));
+    EXPECT_EQ(read_file(picture(preview)->path), sim::preview_of(fax, 2));
+}
+
+// A user box preview asked for by a name in the host's code page goes out in UTF-8, as the
+// listing names the document; a UTF-8 name goes out as it is.
+TEST_F(Pictures, UserBoxPreviewNamesGoOutAsUtf8) {
+    platform::set_host_code_page("CP932");
+    add(document(kMeetingUtf8, 1));
+    for (const char* asked : {kMeetingSjis, kMeetingUtf8}) {
+        SCOPED_TRACE(asked == kMeetingSjis ? "host code page" : "UTF-8");
+        const Outcome o = one(t.client.service_doc_get_preview(box(), asked, 1));
+        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        EXPECT_EQ(picture(o)->name, std::string(kMeetingUtf8) + "_1");
+    }
+    const auto sent = sent_requests(t.sim, "get_document_previewRequest");
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& s : sent) EXPECT_EQ(s.text("document_name"), std::string(kMeetingUtf8));
 }
