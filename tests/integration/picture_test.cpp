@@ -53,7 +53,8 @@ public:
           image(r.get_image() ? std::string(r.get_image(), r.get_image_size()) : std::string()),
           type(r.get_image_type()), path(r.get_local_file_path()), box_type(r.get_box_type()),
           box_no(r.get_box_no()), thumbnail(dynamic_cast<ResultInfo_Thumbnail*>(&r) != nullptr),
-          user_doc(dynamic_cast<const UserDocInfo*>(&r.get_doc_info()) != nullptr) {}
+          user_doc(dynamic_cast<const UserDocInfo*>(&r.get_doc_info()) != nullptr),
+          fax_doc(dynamic_cast<const FaxDocInfo*>(&r.get_doc_info()) != nullptr) {}
     std::string name;
     unsigned data_size;
     std::string image;
@@ -63,6 +64,7 @@ public:
     std::string box_no;
     bool thumbnail;
     bool user_doc;
+    bool fax_doc;
 };
 
 std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
@@ -527,6 +529,13 @@ TEST_F(Pictures, CallsOutsideTheirRangesAreRefusedWithTheirReason) {
                                                       static_cast<COLOR_SELECTION_TYPE>(6));
          },
          "Invalid parameter [[ColorSelection] -  value is invalid]"},
+        {"download without file name",
+         [&] {
+             return t.client.service_prepare_download(box(), IMAGE_TYPE_PDF, nullptr,
+                                                      BOX_TYPE_USER, FILE_SEPARATION_OFF,
+                                                      COLOR_SELECTION_AUTO);
+         },
+         "Invalid parameter [[(null)] - Is Null.]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -577,4 +586,144 @@ TEST_F(Pictures, APictureThatCannotBeWrittenFailsItsResult) {
     const Outcome preview = one(t.client.service_doc_get_preview(box(), "a", 1));
     EXPECT_EQ(preview.code, RESULT_EXCEPTION);
     EXPECT_EQ(log.count_message("SoapThread::download_document() NG"), 1);
+}
+
+// The device names the picture type of each preview; the result and its file keep it.
+TEST_F(Pictures, APreviewKeepsThePictureTypeTheDeviceNames) {
+    const struct {
+        int code;  // the box service's FILE_TYPE
+        IMAGE_TYPE type;
+        const char* extension;
+    } cases[] = {{0, IMAGE_TYPE_JPEG, "JPEG"}, {1, IMAGE_TYPE_TIFF, "TIFF"},
+                 {2, IMAGE_TYPE_PDF, "PDF"},   {3, IMAGE_TYPE_XPS, "XPS"},
+                 {4, IMAGE_TYPE_CODED_PDF, "CODED_PDF"}, {5, IMAGE_TYPE_PNG, "PNG"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        Document d = document(std::string("page") + c.extension, 2);
+        d.picture_type = c.code;
+        add(d);
+        const Outcome o = one(t.client.service_doc_get_preview(box(), d.name.c_str(), 2));
+        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        const PictureCopy* p = picture(o);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->type, c.type);
+        EXPECT_EQ(p->path, dir.file("USER_12_" + d.name + "_1." + c.extension));
+        EXPECT_EQ(read_file(p->path), sim::preview_of(d, 2));
+    }
+}
+
+// A device that never ends "PREPARING_NOW" is asked again a bounded number of times; then the
+// download fails with that answer and writes nothing.
+TEST_F(Pictures, ADeviceThatKeepsPreparingIsGivenUpOn) {
+    add(document("scan", 1));
+    device().download_preparing_answers = 1000000;
+    t.client.set_download_check_interval_msec(1);
+    const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
+    const Outcome o = one(t.client.service_start_download(id));
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(o.error_value, 8);
+    EXPECT_EQ(o.error_msg, "PREPARING_NOW");
+    // The first answer and 200 more.
+    EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 201u);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// A job brings at most 1024 files: those are delivered and written, then the job fails.
+TEST_F(Pictures, AJobOfMoreThan1024FilesDeliversTheFirst1024ThenFails) {
+    add(document("many", 1025));
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().job_file_size = 16;
+    }
+    const unsigned id = prepare("many", IMAGE_TYPE_JPEG, FILE_SEPARATION_EACH_PAGE);
+    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+    ASSERT_EQ(got.size(), 1025u);
+    for (size_t i = 0; i < 1024; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got[i].code, RESULT_SUCCESS) << got[i].error_msg;
+        ASSERT_EQ(picture(got[i])->name, "many_" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(got[1024].code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(picture(got[1024])->path, "");
+    EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 1025u);
+    EXPECT_EQ(dir.entries().size(), 1024u);
+    EXPECT_EQ(read_file(dir.file("many_1024.JPEG")), sim::large_job_file(16, 1024));
+}
+
+// Without an engine nothing runs the picture flows: every picture request still gets exactly
+// one result, in order, before the request after it.
+TEST(PicturesWithoutEngine, EachRequestGetsItsOneResult) {
+    corvane_test::OutcomeCollector results;
+    MfpSoapClient client;
+    ASSERT_TRUE(client.set_server("127.0.0.1", false));
+    client.set_callback(results.callback());
+    client.set_soap_toolkit("none");
+    ASSERT_TRUE(client.start_service(1));
+    const BoxHandle user(BOX_TYPE_USER, "12", kBoxPass);
+    const std::vector<int> ids = {client.service_doc_get_thumbnail(user),
+                                  client.service_get_pollingbox_document_thumbnail(),
+                                  client.service_start_download(5),
+                                  client.service_doc_get_preview(user, "a", 1),
+                                  client.service_get_pollingbox_information()};
+    const bool all = results.wait_for(ids.size(), std::chrono::seconds(10));
+    // Anything delivered twice would have come by the time the last request is answered.
+    client.stop_service();
+    ASSERT_TRUE(all);
+    const std::vector<Outcome> got = results.outcomes();
+    ASSERT_EQ(got.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].req_id, ids[i]);
+        EXPECT_EQ(got[i].code, RESULT_NO_ENGINE);
+    }
+}
+
+// A fax confidential-reception box: its thumbnails and previews carry its type and number and
+// the record of a fax document.
+TEST_F(Pictures, FaxBoxPicturesCarryTheFaxBoxAndAFaxRecord) {
+    constexpr int kWireFax = 1;
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        sim::Box b;
+        b.type = kWireFax;
+        b.number = 3;
+        b.name = "Faxes";
+        device().boxes.push_back(b);
+    }
+    const Document fax = document("fax01", 2);
+    ASSERT_TRUE(device().add_document(kWireFax, 3, fax));
+    const BoxHandle handle(BOX_TYPE_FAX_CONFIDENTIAL_RX, "3", "");
+
+    const std::vector<Outcome> thumbs = series(t.client.service_doc_get_thumbnail(handle));
+    const Outcome preview = one(t.client.service_doc_get_preview(handle, "fax01", 2));
+
+    ASSERT_EQ(thumbs.size(), 1u);
+    for (const Outcome* o : {&thumbs[0], &preview}) {
+        ASSERT_EQ(o->code, RESULT_SUCCESS) << o->error_msg;
+        const PictureCopy* p = picture(*o);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->box_type, BOX_TYPE_FAX_CONFIDENTIAL_RX);
+        EXPECT_EQ(p->box_no, "3");
+        EXPECT_TRUE(p->fax_doc);
+    }
+    EXPECT_EQ(picture(thumbs[0])->path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01.JPEG"));
+    EXPECT_EQ(read_file(picture(thumbs[0])->path), sim::thumbnail_of(fax));
+    EXPECT_EQ(picture(preview)->path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01_1.JPEG"));
+    EXPECT_EQ(read_file(picture(preview)->path), sim::preview_of(fax, 2));
+}
+
+// A user box preview asked for by a name in the host's code page goes out in UTF-8, as the
+// listing names the document; a UTF-8 name goes out as it is.
+TEST_F(Pictures, UserBoxPreviewNamesGoOutAsUtf8) {
+    platform::set_host_code_page("CP932");
+    add(document(kMeetingUtf8, 1));
+    for (const char* asked : {kMeetingSjis, kMeetingUtf8}) {
+        SCOPED_TRACE(asked == kMeetingSjis ? "host code page" : "UTF-8");
+        const Outcome o = one(t.client.service_doc_get_preview(box(), asked, 1));
+        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        EXPECT_EQ(picture(o)->name, std::string(kMeetingUtf8) + "_1");
+    }
+    const auto sent = sent_requests(t.sim, "get_document_previewRequest");
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& s : sent) EXPECT_EQ(s.text("document_name"), std::string(kMeetingUtf8));
 }
