@@ -88,9 +88,12 @@ int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, I
             if (device_result == STORED_ALL_GET_COMPLETE) return status;
             failed = true;
         }
-        if (!failed && store.item_count >= ItemStore::CAPACITY) failed = true;
+        // More files than the store holds: as for thumbnails, the failure names no result of
+        // the device (it read "no data"), not the answer that brought one file too many.
+        const bool overflow = !failed && store.item_count >= ItemStore::CAPACITY;
+        if (overflow) failed = true;
         if (failed) {
-            x.fail(result, status, status == SOAP_OK ? device_result : 0);
+            x.fail(result, status, status == SOAP_OK && !overflow ? device_result : 0);
             if (store.item_count > 0) {
                 // The files that came are the host's: they go out first.
                 result.set_result_code(RESULT_SUCCESS, 0, nullptr);

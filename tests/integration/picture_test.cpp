@@ -459,6 +459,19 @@ TEST_F(Pictures, ACancelledJobFailsWithTheStoredDataServicesMessage) {
     EXPECT_EQ(o.fault_code, "soapenv:Client");
     EXPECT_EQ(o.fault_string, "start_downloading_dataRequest");
     EXPECT_TRUE(dir.entries().empty());
+
+    // The preparation and the cancel read their results in the same table: in the box
+    // service's, 3 and 6 would read INTERNAL_ERROR and BOX_NOT_FOUND_ERROR.
+    const Outcome unknown_job = one(t.client.service_cancel_download(id + 1000));
+    EXPECT_EQ(unknown_job.code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(unknown_job.error_value, 3);
+    EXPECT_EQ(unknown_job.error_msg, "INVALID_OPERATION_ID_ERROR");
+    const Outcome no_file = one(t.client.service_prepare_download(
+        box(), IMAGE_TYPE_PDF, "no such document", BOX_TYPE_USER, FILE_SEPARATION_OFF,
+        COLOR_SELECTION_AUTO));
+    EXPECT_EQ(no_file.code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(no_file.error_value, 6);
+    EXPECT_EQ(no_file.error_msg, "FILE_NOT_FOUND_ERROR");
 }
 
 TEST_F(Pictures, FilesThatCameBeforeALaterFailureAreKeptAndDelivered) {
@@ -644,6 +657,9 @@ TEST_F(Pictures, AJobOfMoreThan1024FilesDeliversTheFirst1024ThenFails) {
         ASSERT_EQ(picture(got[i])->name, "many_" + std::to_string(i + 1));
     }
     EXPECT_EQ(got[1024].code, RESULT_SOAP_ERROR);
+    // The failure is the library's bound, not the device's last answer (ALL_GET_COMPLETE).
+    EXPECT_EQ(got[1024].error_value, 0);
+    EXPECT_EQ(got[1024].error_msg, "no data");
     EXPECT_EQ(picture(got[1024])->path, "");
     EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 1025u);
     EXPECT_EQ(dir.entries().size(), 1024u);
