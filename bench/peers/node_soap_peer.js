@@ -126,9 +126,9 @@ function checkResult(op, answer, allowed = ['SUCCESS']) {
   return result;
 }
 
-function identification(text) {
-  const parts = text.split(':');
-  if (parts.length < 2) throw new Failure(`a box is TYPE:NUMBER[:PASSWORD], not ${text}`);
+function identification(arg) {
+  const parts = arg.split(':');
+  if (parts.length < 2) throw new Failure(`a box is TYPE:NUMBER[:PASSWORD], not ${arg}`);
   return { type: parts[0], number: Number(parts[1]), password: parts.slice(2).join(':') };
 }
 
@@ -261,14 +261,14 @@ async function runInterop(args) {
     describeWsdl(client, path);
     if (path === BOX_SERVICE) box = client;
   }
-  for (const text of args.box) emit(await detail(box, identification(text)));
-  for (const text of args.list) {
-    const [type, chunk] = text.split(':');
+  for (const arg of args.box) emit(await detail(box, identification(arg)));
+  for (const arg of args.list) {
+    const [type, chunk] = arg.split(':');
     await boxListing(box, type, Number(chunk || '100'));
   }
-  for (const text of args.documents) {
-    const cut = text.lastIndexOf(':');
-    await documentListing(box, identification(text.slice(0, cut)), Number(text.slice(cut + 1)));
+  for (const arg of args.documents) {
+    const cut = arg.lastIndexOf(':');
+    await documentListing(box, identification(arg.slice(0, cut)), Number(arg.slice(cut + 1)));
   }
 }
 
