@@ -259,7 +259,9 @@ int CallFrame::check_header(struct soap* ctx, const char* key, const char* value
     // The stack allocates the length an answer announces before the answer limit has a say
     // (for the statuses whose body it reads as a plain HTTP body): an announced length past the
     // limit ends the exchange here, before anything is allocated for it.
-    if (key && value && strcasecmp(key, "Content-Length") == 0) {
+    // The key is matched as the stack matches it, which takes any character where the name
+    // has its "-".
+    if (key && value && soap_tag_cmp(key, "Content-Length") == 0) {
         errno = 0;
         char* end = nullptr;
         const unsigned long long length = std::strtoull(value, &end, 10);

@@ -295,14 +295,24 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
 // announces before the answer limit has a say: such a length is refused as it is read, for any
 // status, and the request ends in one failed result.
 TEST(HostileAnswer, AnAnnouncedLengthPastTheLimitIsRefusedAsItIsRead) {
-    for (const char* status : {"300 Multiple Choices", "401 Unauthorized", "503 Service Unavailable",
-                               "200 OK"}) {
+    // The stack takes any character in place of the name's "-", and reads the digits of a
+    // value that goes on with other characters.
+    const struct {
+        const char* status;
+        const char* header;
+    } cases[] = {{"300 Multiple Choices", "Content-Length: 3000000000"},
+                 {"401 Unauthorized", "content-length: 3000000000"},
+                 {"503 Service Unavailable", "Content\xadLength: 3000000000Ii"},
+                 {"200 OK", "Content-Length: 3000000000"}};
+    for (const auto& announced : cases) {
+        const char* status = announced.status;
+        const std::string header = announced.header;
         SCOPED_TRACE(status);
         LogCapture log;
         HostilePeer peer(
-            [status](const std::string&, const HostilePeer::Send& send) {
+            [status, header](const std::string&, const HostilePeer::Send& send) {
                 send(std::string("HTTP/1.1 ") + status +
-                     "\r\nContent-Type: application/soap+xml\r\nContent-Length: 3000000000\r\n\r\n"
+                     "\r\nContent-Type: application/soap+xml\r\n" + header + "\r\n\r\n"
                      "<?xml version=\"1.0\"?>");
             },
             2);
@@ -310,7 +320,7 @@ TEST(HostileAnswer, AnAnnouncedLengthPastTheLimitIsRefusedAsItIsRead) {
         ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
         ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
         EXPECT_NE(c.results.last().code, RESULT_SUCCESS);
-        EXPECT_TRUE(log.message_contains("the answer announces 3000000000 bytes, more than the limit"))
+        EXPECT_TRUE(log.message_contains("the answer announces 3000000000"))
             << log.text();
         c.client.stop_service();
     }
