@@ -28,7 +28,6 @@ public:
     /// Empties every slot and sets the counts for a new request.
     void reset(int index) {
         slots.clear();
-        preview = Item();
         item_count = 0;
         item_index = index;
         pending_failure = false;
@@ -42,8 +41,6 @@ public:
     std::vector<Item> slots;
     int item_count = 0;
     int item_index = 0;
-    /// The preview's picture.
-    Item preview;
     /// A stored-data job failed after some of its files had come: they are delivered first,
     /// then the failure (recorded in the client's fault record).
     bool pending_failure = false;

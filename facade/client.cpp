@@ -8,6 +8,7 @@
 #include "core/param_checker.h"
 #include "core/wire_texts.h"
 #include "engine/call_frame.h"
+#include "facade/facade_params.h"
 #include "services/user/login_cipher.h"
 
 namespace corvane {
@@ -266,13 +267,6 @@ int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::funct
 
 namespace {
 
-// The box calls act on user and fax confidential-reception boxes only.
-bool check_box_kind(std::string& msg, BOX_TYPE type) {
-    if (type == BOX_TYPE_USER || type == BOX_TYPE_FAX_CONFIDENTIAL_RX) return true;
-    msg = "[BoxType] -  value is invalid";
-    return false;
-}
-
 const char* on_off(bool on) {
     return detail::ON_OFF_TEXTS[on ? detail::WIRE_ON : detail::WIRE_OFF];
 }
@@ -303,22 +297,13 @@ SoapParam box_information_param(const BoxInfo& info, bool type_text) {
     return information;
 }
 
-// A box identification with plain children, as the detail and the removal send it.
-SoapParam identification_param(const BoxHandle& handle) {
-    SoapParam id("identification_information");
-    id.add_child("type", handle.get_type_str(), VT_EMPTY);
-    id.add_child("number", handle.get_no(), VT_EMPTY);
-    id.add_child("password", handle.get_pass(), VT_EMPTY);
-    return id;
-}
-
 }  // namespace
 
 int MfpSoapClient::service_box_create(const BoxInfo& info) {
     auto check = [&] {
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_info(msg, info); },
-            [&](std::string& msg) { return check_box_kind(msg, info.get_type()); });
+            [&](std::string& msg) { return facade::check_box_kind(msg, info.get_type()); });
     };
     return run_service("service_box_create", SID_ADD_BOX, check, [&](RequestInfo& r) {
         r.add_param("type", info.get_type_str(), VT_EMPTY);
@@ -331,17 +316,14 @@ int MfpSoapClient::service_box_modify(const BoxHandle& handle, const BoxInfo& in
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
             [&](std::string& msg) { return SoapParamChecker::check_box_info(msg, info); },
-            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); },
-            [&](std::string& msg) { return check_box_kind(msg, info.get_type()); });
+            [&](std::string& msg) { return facade::check_box_kind(msg, handle.get_type()); },
+            [&](std::string& msg) { return facade::check_box_kind(msg, info.get_type()); });
     };
     return run_service("service_box_modify", SID_UPDATE_BOX_INFORMATION, check,
                        [&](RequestInfo& r) {
-                           SoapParam identification("identification");
-                           identification.add_child("type", handle.get_type_str(), VT_BSTR);
-                           identification.add_child("number", handle.get_no(), VT_BSTR);
-                           identification.add_child("password", handle.get_pass(), VT_BSTR);
                            SoapParam update("information");
-                           update.add_child(identification);
+                           update.add_child(
+                               facade::box_identification(handle, VT_BSTR, "identification"));
                            update.add_child(box_information_param(info, true));
                            r.add_param(update);
                        });
@@ -351,10 +333,10 @@ int MfpSoapClient::service_box_get_info(const BoxHandle& handle) {
     auto check = [&] {
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
-            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
+            [&](std::string& msg) { return facade::check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_box_get_info", SID_GET_DETAIL_BOX_INFORMATION, check,
-                       [&](RequestInfo& r) { r.add_param(identification_param(handle)); });
+                       [&](RequestInfo& r) { r.add_param(facade::box_identification(handle, VT_EMPTY)); });
 }
 
 int MfpSoapClient::service_fax_send_box_modify(bool auto_delete, bool overwrite) {
@@ -372,7 +354,7 @@ int MfpSoapClient::service_create_box_enum(BOX_TYPE type, unsigned range) {
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_type(msg, type); },
             [&](std::string& msg) {
-                return type == BOX_TYPE_RESERVED || check_box_kind(msg, type);
+                return type == BOX_TYPE_RESERVED || facade::check_box_kind(msg, type);
             });
     };
     return run_service("service_create_box_enum", SID_CREATE_BOX_ENUMERATION, check,
@@ -406,11 +388,11 @@ int MfpSoapClient::service_box_remove(const std::vector<BoxHandle>& handles) {
         if (handles.empty()) return refuse_parameter("[boxHandleList] -  no boxHandleList");
         // The polling box has no identification: it cannot be named in a removal.
         for (const BoxHandle& h : handles)
-            if (!check_box_kind(msg, h.get_type())) return refuse_parameter(msg);
+            if (!facade::check_box_kind(msg, h.get_type())) return refuse_parameter(msg);
         return true;
     };
     return run_service("service_box_remove", SID_DELETE_BOX, check, [&](RequestInfo& r) {
-        for (const BoxHandle& h : handles) r.add_param(identification_param(h));
+        for (const BoxHandle& h : handles) r.add_param(facade::box_identification(h, VT_EMPTY));
     });
 }
 
@@ -478,7 +460,7 @@ int MfpSoapClient::service_release_user_info_enum(unsigned enumeration) {
 int MfpSoapClient::service_add_box_maxtest(BOX_TYPE type, unsigned first, unsigned count) {
     auto check = [&] {
         std::string msg;
-        if (!check_box_kind(msg, type)) return refuse_parameter(msg);
+        if (!facade::check_box_kind(msg, type)) return refuse_parameter(msg);
         if (count == 0) return refuse_parameter("[Count] -  value is invalid");
         // Box numbers are positive ints on the wire.
         if (first == 0 || first > static_cast<unsigned>(INT_MAX) ||
@@ -495,7 +477,7 @@ int MfpSoapClient::service_add_box_maxtest(BOX_TYPE type, unsigned first, unsign
 
 int MfpSoapClient::service_delete_all_box(BOX_TYPE type) {
     auto check = [&] {
-        return run_param_checks([&](std::string& msg) { return check_box_kind(msg, type); });
+        return run_param_checks([&](std::string& msg) { return facade::check_box_kind(msg, type); });
     };
     return run_service("service_delete_all_box", SID_DELETE_ALL_BOX, check, [&](RequestInfo& r) {
         r.add_param("type", SoapConst::get_box_type_str(type), VT_BSTR);

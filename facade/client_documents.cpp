@@ -4,40 +4,19 @@
 
 #include "core/param_checker.h"
 #include "core/wire_texts.h"
+#include "facade/facade_params.h"
 
 namespace corvane {
 
 namespace {
 
-// The document calls other than the listing act on user and fax confidential-reception boxes.
-bool check_box_kind(std::string& msg, BOX_TYPE type) {
-    if (type == BOX_TYPE_USER || type == BOX_TYPE_FAX_CONFIDENTIAL_RX) return true;
-    msg = "[BoxType] -  value is invalid";
-    return false;
-}
-
-// A document name must be given and must not be empty; an empty one is refused with the null
-// check's message of the text it got.
-bool check_doc_name(std::string& msg, const char* name) {
-    if (!SoapParamChecker::check_str_is_null(msg, name)) return false;
-    if (*name) return true;
-    msg = "[] - Is Null.";
-    return false;
-}
+using facade::check_box_kind;
+using facade::check_doc_name;
 
 bool check_doc_names(std::string& msg, const std::vector<std::string>& names) {
     for (const std::string& name : names)
         if (!check_doc_name(msg, name.c_str())) return false;
     return true;
-}
-
-// A box identification with plain children, as the removals send it.
-SoapParam identification_param(const BoxHandle& handle) {
-    SoapParam id("identification_information");
-    id.add_child("type", handle.get_type_str(), VT_EMPTY);
-    id.add_child("number", handle.get_no(), VT_EMPTY);
-    id.add_child("password", handle.get_pass(), VT_EMPTY);
-    return id;
 }
 
 }  // namespace
@@ -46,22 +25,12 @@ int MfpSoapClient::service_create_doc_enum(const BoxHandle& handle, unsigned ran
     auto check = [&] {
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
-            [&](std::string& msg) {
-                // The polling box has an enumeration of its own, without identification.
-                if (handle.get_type() == BOX_TYPE_USER ||
-                    handle.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX)
-                    return true;
-                msg = "[BoxType] -  value is invalid";
-                return false;
-            });
+            // The polling box has an enumeration of its own, without identification.
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_create_doc_enum", SID_CREATE_DOCUMENT_ENUMERATION, check,
                        [&](RequestInfo& r) {
-                           SoapParam id("identification_information");
-                           id.add_child("type", handle.get_type_str(), VT_BSTR);
-                           id.add_child("number", handle.get_no(), VT_BSTR);
-                           id.add_child("password", handle.get_pass(), VT_BSTR);
-                           r.add_param(id);
+                           r.add_param(facade::box_identification(handle, VT_BSTR));
                            r.add_param("range", range, VT_UI4);
                        });
 }
@@ -111,11 +80,7 @@ int MfpSoapClient::service_doc_modify(const BoxHandle& handle, const char* now_n
                               ? SID_UPDATE_POLLINGBOX_DOCUMENT_INFORMATION
                               : SID_UPDATE_DOCUMENT_INFORMATION;
     return run_service("service_doc_modify", id, check, [&](RequestInfo& r) {
-        SoapParam box("identification_information");
-        box.add_child("type", handle.get_type_str(), VT_BSTR);
-        box.add_child("number", handle.get_no(), VT_BSTR);
-        box.add_child("password", handle.get_pass(), VT_BSTR);
-        r.add_param(box);
+        r.add_param(facade::box_identification(handle, VT_BSTR));
         SoapParam update("documentupdate_information");
         update.add_child("now", now_name, VT_BSTR);
         update.add_child("new", new_name, VT_BSTR);
@@ -162,7 +127,7 @@ int MfpSoapClient::service_doc_remove(const BoxHandle& handle,
             [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_doc_remove", SID_DELETE_DOCUMENT, check, [&](RequestInfo& r) {
-        r.add_param(identification_param(handle));
+        r.add_param(facade::box_identification(handle, VT_EMPTY));
         for (const std::string& name : names) r.add_param("name", name.c_str(), VT_EMPTY);
     });
 }
@@ -174,7 +139,7 @@ int MfpSoapClient::service_doc_remove_all(const BoxHandle& handle) {
             [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_doc_remove_all", SID_DELETE_ALL_DOCUMENT, check,
-                       [&](RequestInfo& r) { r.add_param(identification_param(handle)); });
+                       [&](RequestInfo& r) { r.add_param(facade::box_identification(handle, VT_EMPTY)); });
 }
 
 int MfpSoapClient::service_delete_pollingbox_document(const std::vector<std::string>& names) {

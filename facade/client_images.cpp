@@ -4,6 +4,8 @@
 
 #include "core/client_context.h"
 #include "core/param_checker.h"
+#include "core/wire_texts.h"
+#include "facade/facade_params.h"
 
 namespace corvane {
 
@@ -11,32 +13,8 @@ namespace {
 
 // Pictures are taken of the documents of user and fax confidential-reception boxes; the
 // polling box has calls of its own.
-bool check_picture_box(std::string& msg, const BoxHandle& handle) {
-    if (handle.get_type() == BOX_TYPE_USER || handle.get_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX)
-        return true;
-    msg = "[BoxType] -  value is invalid";
-    return false;
-}
-
-// A document name must be given and must not be empty.
-bool check_doc_name(std::string& msg, const char* name) {
-    if (!SoapParamChecker::check_str_is_null(msg, name)) return false;
-    if (*name) return true;
-    msg = "[] - Is Null.";
-    return false;
-}
-
-SoapParam picture_box_param(const BoxHandle& handle) {
-    SoapParam id("identification_information");
-    id.add_child("type", handle.get_type_str(), VT_BSTR);
-    id.add_child("number", handle.get_no(), VT_BSTR);
-    id.add_child("password", handle.get_pass(), VT_BSTR);
-    return id;
-}
-
-const char* const COLOR_SELECTION_NAMES[] = {"FULL_COLOR",           "GRAYSCALE",
-                                             "BLACK_AND_WHITE",      "AUTO",
-                                             "AUTO_BLACK_AND_WHITE", "AUTO_GRAYSCALE"};
+using facade::check_box_kind;
+using facade::check_doc_name;
 
 }  // namespace
 
@@ -44,10 +22,10 @@ int MfpSoapClient::service_doc_get_thumbnail(const BoxHandle& handle) {
     auto check = [&] {
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
-            [&](std::string& msg) { return check_picture_box(msg, handle); });
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_doc_get_thumbnail", SID_GET_DOCUMENT_THUMBNAIL, check,
-                       [&](RequestInfo& r) { r.add_param(picture_box_param(handle)); });
+                       [&](RequestInfo& r) { r.add_param(facade::box_identification(handle, VT_BSTR)); });
 }
 
 int MfpSoapClient::service_doc_get_preview(const BoxHandle& handle, const char* doc_name,
@@ -56,11 +34,11 @@ int MfpSoapClient::service_doc_get_preview(const BoxHandle& handle, const char* 
         return run_param_checks(
             [&](std::string& msg) { return SoapParamChecker::check_box_handle(msg, handle); },
             [&](std::string& msg) { return check_doc_name(msg, doc_name); },
-            [&](std::string& msg) { return check_picture_box(msg, handle); });
+            [&](std::string& msg) { return check_box_kind(msg, handle.get_type()); });
     };
     return run_service("service_doc_get_preview", SID_GET_DOCUMENT_PREVIEW, check,
                        [&](RequestInfo& r) {
-                           r.add_param(picture_box_param(handle));
+                           r.add_param(facade::box_identification(handle, VT_BSTR));
                            r.add_param("document_name", doc_name, VT_EMPTY);
                            r.add_param("page_number", page, VT_UI4);
                        });
@@ -137,7 +115,7 @@ int MfpSoapClient::service_prepare_download(const BoxHandle& handle, IMAGE_TYPE 
                                        VT_EMPTY);
                            r.add_param("type", SoapConst::get_file_separation_str(separation),
                                        VT_EMPTY);
-                           r.add_param("type", COLOR_SELECTION_NAMES[color], VT_EMPTY);
+                           r.add_param("type", detail::COLOR_SELECTION_TEXTS[color], VT_EMPTY);
                        });
 }
 

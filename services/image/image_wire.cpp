@@ -11,11 +11,6 @@
 namespace corvane {
 namespace wire {
 
-void accept_attachments(struct soap* soap) {
-    // A SOAP-with-attachments answer is read only with the MTOM mode among the input modes.
-    soap_set_imode(soap, SOAP_ENC_MIME | SOAP_ENC_MTOM);
-}
-
 // --- attachments streamed into buffers of their own -----------------------------------------
 
 struct AttachmentSinks::Sink {
@@ -69,6 +64,8 @@ void close_sink(struct soap*, void*) {}
 }  // namespace
 
 AttachmentSinks::AttachmentSinks(struct soap* soap) : soap_(soap), outer_(current_sinks) {
+    // A SOAP-with-attachments answer is read only with the MTOM mode among the input modes.
+    soap_set_imode(soap_, SOAP_ENC_MIME | SOAP_ENC_MTOM);
     current_sinks = this;
     soap_->fmimewriteopen = open_sink;
     soap_->fmimewrite = write_sink;

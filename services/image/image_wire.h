@@ -20,11 +20,9 @@ namespace wire {
 using PictureExchange = BoxExchange;
 using StoredExchange = Exchange<StoredDataOperationProxy>;
 
-/// The answer may carry its pictures inline, as MTOM or as MIME attachments. The modes belong
-/// to this request: the worker's context returns to its own modes for the next one.
-void accept_attachments(struct soap* soap);
-
-/// For the life of one exchange: attachments stream into buffers of their own as they arrive,
+/// For the life of one exchange whose answer may carry its pictures inline, as MTOM or as
+/// MIME attachments (input modes that belong to this request: the worker's context returns to
+/// its own modes for the next one): attachments stream into buffers of their own as they arrive,
 /// instead of being gathered by the stack and copied whole once they are complete, so that a
 /// large file is held once. take_bytes hands such a buffer over; the ones no element took are
 /// freed here, and the context forgets the streaming when this ends.

@@ -101,8 +101,8 @@ void take_thumbnail(ImageResult& result, ItemStore& store) {
 }
 
 template <class Out>
-int store_preview(wire::PictureExchange& x, ImageResult& result, int sent, const char* operation,
-                  Out& out, ItemStore& store, bool polling) {
+int take_preview(wire::PictureExchange& x, ImageResult& result, int sent, const char* operation,
+                 Out& out, bool polling) {
     wire::BoxAnswerReader answer(x, sent, operation);
     const int device_result = answer.result(out.result);
     int type = 0;
@@ -113,8 +113,9 @@ int store_preview(wire::PictureExchange& x, ImageResult& result, int sent, const
                        out.preview_USCOREdata->binary_USCOREdata->__ptr;
     if (!x.accept(result, answer.status(), device_result, whole)) return answer.status();
     Entry& e = *out.preview_USCOREdata;
-    store.preview.type = wire::image_type_of_picture(type);
-    store.preview.image = wire::take_bytes(x.soap(), e.binary_USCOREdata);
+    Item picture;
+    picture.type = wire::image_type_of_picture(type);
+    picture.image = wire::take_bytes(x.soap(), e.binary_USCOREdata);
     result.set_data_size(wire::count_value(e.data_USCOREsize));
     // Whatever page was asked for, the name carries "_1". The polling box's names are the
     // host's; the file is named after the name as received, converted once.
@@ -123,7 +124,7 @@ int store_preview(wire::PictureExchange& x, ImageResult& result, int sent, const
     ImageResultAccess::set_file_stem(result, std::string(result.get_box_path().get_type_str()) +
                                                  "_" + result.get_box_no() + "_" + received +
                                                  "_1");
-    ImageResultAccess::take(result, store.preview);
+    ImageResultAccess::take(result, picture);
     return answer.status();
 }
 
@@ -133,93 +134,91 @@ std::string wire_document_name(const std::string& name) {
     return wire::is_utf8(name) ? name : wire::utf8_name(name);
 }
 
+// The thumbnails of a box: only the first result of a series asks the device, through
+// `send` with the request `fill` completes; every result then takes its item.
+template <class Out, class In, class Fill>
+int thumbnails(ImageResult& result, RequestInfo& request, detail::Call& call, bool polling,
+               const char* operation, int (BoxInformationProxy::*send)(const char*, const char*, In*),
+               Fill fill) {
+    prepare_record(result, request, polling);
+    ItemStore& store = call.client.items;
+    int status = SOAP_OK;
+    if (store.item_index == 0) {
+        wire::PictureExchange x(request, call);
+        wire::AttachmentSinks sinks(x.soap());
+        In in;
+        Out out;
+        fill(x, in);
+        const int sent = x.call(operation, out, [&](BoxInformationProxy& p, const char* url,
+                                                    const char* action) {
+            return (p.*send)(url, action, &in);
+        });
+        status = store_thumbnails(x, result, sent, operation, out, store);
+    }
+    take_thumbnail(result, store);
+    return status;
+}
+
+// The preview of one page. A user or fax box's name goes as the listing gives it (UTF-8), the
+// polling box's in the host's code page, converted.
+template <class Out, class In, class Fill>
+int preview(ImageResult& result, RequestInfo& request, detail::Call& call, bool polling,
+            const char* operation, int (BoxInformationProxy::*send)(const char*, const char*, In*),
+            Fill fill) {
+    prepare_record(result, request, polling);
+    wire::PictureExchange x(request, call);
+    wire::AttachmentSinks sinks(x.soap());
+    In in;
+    Out out;
+    fill(x, in);
+    const SoapParam* name = request.get_param("document_name");
+    const std::string text = name ? name->value : std::string();
+    in.document_USCOREname = polling ? wire::utf8_name(text) : wire_document_name(text);
+    in.page_USCOREnumber = wire::unsigned_param(request, "page_number");
+    const int sent = x.call(operation, out, [&](BoxInformationProxy& p, const char* url,
+                                                const char* action) {
+        return (p.*send)(url, action, &in);
+    });
+    return take_preview(x, result, sent, operation, out, polling);
+}
+
+// The request of a user or fax box names it; the polling box's names none.
+auto box_of(const RequestInfo& request) {
+    return [&request](wire::PictureExchange& x, auto& in) {
+        identify(x, request, in.identification_USCOREinformation);
+    };
+}
+const auto no_box = [](wire::PictureExchange&, auto&) {};
+
 }  // namespace
 
-int image::ReqRes_get_document_thumbnail(ResultInfo& base, RequestInfo& request,
+int image::ReqRes_get_document_thumbnail(ResultInfo& result, RequestInfo& request,
                                          detail::Call& call) {
-    auto& result = static_cast<ImageResult&>(base);
-    prepare_record(result, request, false);
-    ItemStore& store = call.client.items;
-    int status = SOAP_OK;
-    if (store.item_index == 0) {
-        wire::PictureExchange x(request, call);
-        wire::accept_attachments(x.soap());
-        wire::AttachmentSinks sinks(x.soap());
-        _qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest in;
-        _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse out;
-        identify(x, request, in.identification_USCOREinformation);
-        const int sent = x.call("get_document_thumbnail", out,
-                                [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                    return p.send_get_USCOREdocument_USCOREthumbnail(url, action, &in);
-                                });
-        status = store_thumbnails(x, result, sent, "get_document_thumbnail", out, store);
-    }
-    take_thumbnail(result, store);
-    return status;
+    return thumbnails<_qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse>(
+        static_cast<ImageResult&>(result), request, call, false, "get_document_thumbnail",
+        &BoxInformationProxy::send_get_USCOREdocument_USCOREthumbnail, box_of(request));
 }
 
-int image::ReqRes_get_pollingbox_document_thumbnail(ResultInfo& base, RequestInfo& request,
+int image::ReqRes_get_pollingbox_document_thumbnail(ResultInfo& result, RequestInfo& request,
                                                     detail::Call& call) {
-    auto& result = static_cast<ImageResult&>(base);
-    prepare_record(result, request, true);
-    ItemStore& store = call.client.items;
-    int status = SOAP_OK;
-    if (store.item_index == 0) {
-        wire::PictureExchange x(request, call);
-        wire::accept_attachments(x.soap());
-        wire::AttachmentSinks sinks(x.soap());
-        _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailRequest in;
-        _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailResponse out;
-        const int sent = x.call(
-            "get_pollingbox_document_thumbnail", out,
-            [&](BoxInformationProxy& p, const char* url, const char* action) {
-                return p.send_get_USCOREpollingbox_USCOREdocument_USCOREthumbnail(url, action, &in);
-            });
-        status = store_thumbnails(x, result, sent, "get_pollingbox_document_thumbnail", out, store);
-    }
-    take_thumbnail(result, store);
-    return status;
+    return thumbnails<_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREthumbnailResponse>(
+        static_cast<ImageResult&>(result), request, call, true,
+        "get_pollingbox_document_thumbnail",
+        &BoxInformationProxy::send_get_USCOREpollingbox_USCOREdocument_USCOREthumbnail, no_box);
 }
 
-int image::ReqRes_get_document_preview(ResultInfo& base, RequestInfo& request,
+int image::ReqRes_get_document_preview(ResultInfo& result, RequestInfo& request,
                                        detail::Call& call) {
-    auto& result = static_cast<ImageResult&>(base);
-    prepare_record(result, request, false);
-    wire::PictureExchange x(request, call);
-    wire::accept_attachments(x.soap());
-    wire::AttachmentSinks sinks(x.soap());
-    _qvboxinfo__get_USCOREdocument_USCOREpreviewRequest in;
-    _qvboxinfo__get_USCOREdocument_USCOREpreviewResponse out;
-    identify(x, request, in.identification_USCOREinformation);
-    const SoapParam* name = request.get_param("document_name");
-    in.document_USCOREname = wire_document_name(name ? name->value : std::string());
-    in.page_USCOREnumber = wire::unsigned_param(request, "page_number");
-    const int sent = x.call("get_document_preview", out,
-                            [&](BoxInformationProxy& p, const char* url, const char* action) {
-                                return p.send_get_USCOREdocument_USCOREpreview(url, action, &in);
-                            });
-    return store_preview(x, result, sent, "get_document_preview", out, call.client.items, false);
+    return preview<_qvboxinfo__get_USCOREdocument_USCOREpreviewResponse>(
+        static_cast<ImageResult&>(result), request, call, false, "get_document_preview",
+        &BoxInformationProxy::send_get_USCOREdocument_USCOREpreview, box_of(request));
 }
 
-int image::ReqRes_get_pollingbox_document_preview(ResultInfo& base, RequestInfo& request,
+int image::ReqRes_get_pollingbox_document_preview(ResultInfo& result, RequestInfo& request,
                                                   detail::Call& call) {
-    auto& result = static_cast<ImageResult&>(base);
-    prepare_record(result, request, true);
-    wire::PictureExchange x(request, call);
-    wire::accept_attachments(x.soap());
-    wire::AttachmentSinks sinks(x.soap());
-    _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest in;
-    _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse out;
-    const SoapParam* name = request.get_param("document_name");
-    in.document_USCOREname = wire::utf8_name(name ? name->value : std::string());
-    in.page_USCOREnumber = wire::unsigned_param(request, "page_number");
-    const int sent = x.call(
-        "get_pollingbox_document_preview", out,
-        [&](BoxInformationProxy& p, const char* url, const char* action) {
-            return p.send_get_USCOREpollingbox_USCOREdocument_USCOREpreview(url, action, &in);
-        });
-    return store_preview(x, result, sent, "get_pollingbox_document_preview", out,
-                         call.client.items, true);
+    return preview<_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse>(
+        static_cast<ImageResult&>(result), request, call, true, "get_pollingbox_document_preview",
+        &BoxInformationProxy::send_get_USCOREpollingbox_USCOREdocument_USCOREpreview, no_box);
 }
 
 }  // namespace corvane

@@ -47,12 +47,10 @@ int accept_stored(wire::StoredExchange& x, ResultInfo& result, int sent, const c
 // to be delivered, the failure after them.
 int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, ItemStore& store) {
     wire::StoredExchange x(request, call);
-    wire::accept_attachments(x.soap());
     wire::AttachmentSinks sinks(x.soap());
     _qvsavedata__start_USCOREdownloading_USCOREdataRequest in;
     in.soap_default(x.soap());
-    const SoapParam* id = request.get_param("operation_id");
-    in.operation_USCOREid = static_cast<int>(std::strtol(id ? id->value.c_str() : "0", nullptr, 10));
+    in.operation_USCOREid = wire::unsigned_param(request, "operation_id");
     int preparing = 0;
     for (;;) {
         _qvsavedata__start_USCOREdownloading_USCOREdataResponse out;
@@ -179,8 +177,7 @@ int image::ReqRes_cancel_downloading_data(ResultInfo& result, RequestInfo& reque
     _qvsavedata__cancel_USCOREdownloading_USCOREdataRequest in;
     _qvsavedata__cancel_USCOREdownloading_USCOREdataResponse out;
     in.soap_default(x.soap());
-    const SoapParam* id = request.get_param("operation_id");
-    in.operation_USCOREid = static_cast<int>(std::strtol(id ? id->value.c_str() : "0", nullptr, 10));
+    in.operation_USCOREid = wire::unsigned_param(request, "operation_id");
     const int sent = x.call("cancel_downloading_data", out,
                             [&](StoredDataOperationProxy& p, const char* url, const char* action) {
                                 return p.send_cancel_USCOREdownloading_USCOREdata(url, action, &in);
