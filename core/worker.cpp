@@ -214,24 +214,12 @@ bool SoapThread::get_thumbnail(RequestInfo& request) {
     return ok;
 }
 
-// A page preview: one result, whose picture is written into the download directory.
+// A page preview: one result, its picture already written into the download directory by the
+// engine.
 bool SoapThread::download_document(RequestInfo& request) {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "SoapThread::download_document()");
-    std::unique_ptr<ResultInfo> result = soap_function(request);
-    bool ok = false;
-    if (result) {
-        ok = result->get_result_code() == RESULT_SUCCESS;
-        if (ok) {
-            if (auto* picture = dynamic_cast<ImageResult*>(result.get())) {
-                const std::string dir =
-                    control_->context->read([](const detail::CallSettings& s) { return s.download_dir; });
-                ImageResult::save_into(*picture, dir.c_str());
-                ok = picture->get_result_code() == RESULT_SUCCESS;
-            }
-        }
-        deliver(std::move(result));
-    }
+    const bool ok = deliver(soap_function(request));
     control_->context->items.reset(detail::ItemStore::NO_ITEM);
     log.puts(Log::FINE, "SoapThread::download_document() %s",
              request.is_cancel() || !running_ ? "Cancel" : ok ? "OK" : "NG");

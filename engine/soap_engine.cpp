@@ -155,10 +155,19 @@ ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& 
         return both_box_kinds_flow(request, call);
     switch (op.route) {
     case detail::Route::THUMBNAIL: return multi_image_flow(request, call);
-    case detail::Route::DOWNLOAD: call.client.items.reset(0); break;
+    case detail::Route::DOWNLOAD: return preview_flow(request, call);
     case detail::Route::SIMPLE: break;
     }
     return known_result(request, call);
+}
+
+// A page preview: one result, written into the download directory when the exchange gave it
+// its picture, with the settings the request started with; the worker delivers it.
+ResultInfo* SoapWrapper_MsSoap2::preview_flow(RequestInfo& request, detail::Call& call) {
+    call.client.items.reset(0);
+    ResultInfo* result = known_result(request, call);
+    if (result && result->get_result_code() == RESULT_SUCCESS) save_picture(call, *result);
+    return result;
 }
 
 // A series of pictures from one exchange: the first result's exchange fills the item store,

@@ -41,6 +41,7 @@ private:
     ResultInfo* known_result(RequestInfo& request, detail::Call& call);
     ResultInfo* both_box_kinds_flow(RequestInfo& request, detail::Call& call);
     ResultInfo* multi_image_flow(RequestInfo& request, detail::Call& call);
+    ResultInfo* preview_flow(RequestInfo& request, detail::Call& call);
     /// A failed result takes the client's fault record, with the message of its error code.
     static void apply_fault(ResultInfo& result, detail::Call& call);
     ResultInfo* toolkit_path(RequestInfo& request, detail::Call& call);
