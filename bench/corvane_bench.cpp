@@ -489,11 +489,12 @@ bool raw_get_detail(BoxInformationProxy& proxy, const Setup& setup, const std::s
         row.password = d.password ? *d.password : std::string();
         good = row.number == number && row.name == box_name(number) && row.owner == box_owner(number);
     }
-    proxy.destroy();
+    // The answer lives in the context: name the failure before the context lets go of it.
     if (!good)
         report.fail("raw get_detail_box_information of box " + std::to_string(number) +
                     " failed (status " + std::to_string(status) + ", result " +
                     shown(out.result) + ")");
+    proxy.destroy();
     return good;
 }
 
@@ -1089,7 +1090,11 @@ void print_usage() {
         "connection per call and with one kept connection (over TLS with a new connection:\n"
         "N calls, each a handshake, default %d). Then listings of %d, %d and %d boxes, facade\n"
         "against raw. Prints requests per second (median and spread), peak memory and the\n"
-        "ratios against the facade; a few minutes.\n",
+        "ratios against the facade; a few minutes.\n"
+        "\n"
+        "usage: corvane_bench --serve S\n"
+        "Only the simulator of the first form, seeded the same way, for S seconds; prints the\n"
+        "arguments with which one phase runs alone (under a profiler, say).\n",
         kBoxCount, kInfoRequests, kListingRounds, kBoxCount, kChunk, kRounds, kRounds,
         kInfoRequests, kTlsRequests, kListingSizes[0], kListingSizes[1], kListingSizes[2]);
 }
@@ -1099,6 +1104,7 @@ void print_usage() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
     bool peer_run = false;
+    int serve_seconds = 0;  // --serve: only the simulator, for profiling one phase by hand
     int tls_new_requests = kTlsRequests;
     int peer_rounds = kRounds;
     for (int i = 1; i < argc; ++i) {
@@ -1109,6 +1115,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--peers") == 0) {
             peer_run = true;
             continue;
+        }
+        if (std::strcmp(argv[i], "--serve") == 0 && i + 1 < argc) {
+            serve_seconds = std::atoi(argv[++i]);
+            if (serve_seconds >= 1 && serve_seconds <= 3600) continue;
+            std::fprintf(stderr, "corvane_bench: --serve needs a number of seconds from 1 to 3600\n");
+            return 2;
         }
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             peer_rounds = std::atoi(argv[++i]);
@@ -1149,6 +1161,17 @@ int main(int argc, char** argv) {
     setup.tls_endpoint = "https://localhost:" + std::to_string(sim.https_port()) +
                          corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
     setup.ca_file = sim.ca_file();
+    if (serve_seconds > 0) {
+        std::printf("corvane_bench: serving for %d s; run a phase with:\n  %s --phase NAME --endpoint %s "
+                    "--vendor-base %s --tls-endpoint %s --ca %s --keep 1 --requests 2000 --boxes %d "
+                    "3>/dev/null\n",
+                    serve_seconds, argv[0], setup.endpoint.c_str(), setup.vendor_base.c_str(),
+                    setup.tls_endpoint.c_str(), setup.ca_file.c_str(), kBoxCount);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(serve_seconds));
+        sim.stop();
+        return 0;
+    }
     if (peer_run) {
         const int status = run_peer_suite(sim, setup, tls_new_requests, peer_rounds);
         sim.stop();

@@ -1,5 +1,7 @@
 #include "engine/call_frame.h"
 
+#include "engine/socket_io.h"
+
 #include <corvane/log.h>
 #include <corvane/soap_const.h>
 
@@ -170,13 +172,22 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     // Both tables of the library have the same content: calls go out as SOAP 1.2 whatever the
     // SOAP 1.1 flag says.
     install_namespaces();
+    // A request is written once, into memory, and sent with its length when whole; the stack's
+    // default writes it twice, first only to count its length.
+    ctx_->omode = (ctx_->omode & ~SOAP_IO) | SOAP_IO_STORE;
     // A peer that resets the connection while we write must not raise SIGPIPE in the host.
     ctx_->socket_flags = MSG_NOSIGNAL;
     ctx_->user = this;
     orig_recv_ = ctx_->frecv;
     orig_send_ = ctx_->fsend;
+    orig_open_ = ctx_->fopen;
+    bounded_io_ = uses_stack_io(ctx_);
     ctx_->frecv = &CallFrame::capture_recv;
     ctx_->fsend = &CallFrame::capture_send;
+    ctx_->fopen = &CallFrame::open_connection;
+    orig_poll_ = ctx_->fpoll;
+    if (bounded_io_) ctx_->fpoll = &CallFrame::poll_connection;
+    bounds_ = session_ ? &session_->socket_bounds() : &own_bounds_;
     orig_parse_header_ = ctx_->fparsehdr;
     ctx_->fparsehdr = &CallFrame::check_header;
     apply_proxy();
@@ -222,6 +233,10 @@ const char* CallFrame::action(const char* operation) {
 void CallFrame::prepare() {
     answer_bytes_ = 0;
     peer_closed_ = false;
+    // A call's request starts its messages afresh; nothing of an earlier call that failed
+    // while it wrote is held back for this one.
+    bounds_->phase = SocketBounds::NONE;
+    bounds_->pending.clear();
     if (client_.user_token.empty()) {
         ctx_->header = nullptr;
         return;
@@ -276,10 +291,24 @@ int CallFrame::check_header(struct soap* ctx, const char* key, const char* value
 }
 
 bool CallFrame::reuses_connection() {
+    just_polled_ = false;
     if (!soap_valid_socket(ctx_->socket)) return false;
-    if (soap_poll(ctx_) == SOAP_OK) return true;
+    if (ctx_->fpoll(ctx_) == SOAP_OK) {
+        // The stack checks the connection again as the call starts, a moment later.
+        just_polled_ = true;
+        return true;
+    }
     soap_force_closesock(ctx_);
     return false;
+}
+
+int CallFrame::poll_connection(struct soap* ctx) {
+    auto* self = static_cast<CallFrame*>(ctx->user);
+    if (self->just_polled_) {
+        self->just_polled_ = false;
+        return SOAP_OK;
+    }
+    return poll_kept(ctx, self->orig_poll_);
 }
 
 bool CallFrame::closed_before_answer(int status) const {
@@ -305,11 +334,26 @@ bool peer_has_closed(struct soap* ctx) {
 }
 }  // namespace
 
+SOAP_SOCKET CallFrame::open_connection(struct soap* ctx, const char* endpoint, const char* host,
+                                       int port) {
+    auto* self = static_cast<CallFrame*>(ctx->user);
+    // A new connection may get the descriptor number of a closed one: nothing noted of that
+    // one applies, neither during the connect (a proxy's CONNECT) nor after it.
+    *self->bounds_ = SocketBounds{};
+    const SOAP_SOCKET fd = self->orig_open_(ctx, endpoint, host, port);
+    *self->bounds_ = SocketBounds{};
+    return fd;
+}
+
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return 0;
-    size_t n = self->orig_recv_(ctx, buf, len);
+    // The connection's reads are bounded by the kernel (socket_io.h); anything else the stack
+    // reads from goes through its own reader.
+    size_t n = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->is
+                   ? bounded_recv(ctx, *self->bounds_, buf, len)
+                   : self->orig_recv_(ctx, buf, len);
     if (n == 0) {
         self->stream_ended_ = true;
         if (self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
@@ -324,7 +368,9 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->client_.abort_slot.note_socket(ctx->socket);
     if (self->client_.abort_slot.aborted()) return SOAP_EOF;
-    const int rc = self->orig_send_(ctx, buf, len);
+    const int rc = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->os
+                       ? bounded_send(ctx, *self->bounds_, buf, len)
+                       : self->orig_send_(ctx, buf, len);
     if (rc != SOAP_OK && self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
     return rc;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/client_context.h"
+#include "engine/socket_io.h"
 
 struct soap;
 struct Namespace;
@@ -54,6 +55,8 @@ public:
     static std::string mask_secrets(const std::string& xml);
 
 private:
+    static int poll_connection(struct soap* ctx);
+    static int open_connection(struct soap* ctx, const char* endpoint, const char* host, int port);
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
     static int capture_send(struct soap* ctx, const char* buf, size_t len);
     static int capture_header(struct soap* ctx, const char* key, const char* value);
@@ -75,6 +78,12 @@ private:
     bool stream_ended_ = false;  // the peer closed the connection while the stack still read
     size_t answer_bytes_ = 0;    // bytes of the current call's answer received so far
     bool peer_closed_ = false;   // the current call found its connection closed by the peer
+    bool bounded_io_ = false;             // reads and writes go through socket_io.h
+    SocketBounds own_bounds_;             // for a context of the frame's own
+    SocketBounds* bounds_ = &own_bounds_;  // what the kernel holds for the connection
+    bool just_polled_ = false;             // reuses_connection() found the connection usable
+    int (*orig_poll_)(struct soap*) = nullptr;
+    int (*orig_open_)(struct soap*, const char*, const char*, int) = nullptr;
     size_t (*orig_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*orig_send_)(struct soap*, const char*, size_t) = nullptr;
     int (*orig_header_)(struct soap*, const char*, const char*) = nullptr;

@@ -35,6 +35,8 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
         base_omode_ = ctx_->omode;
         stack_recv_ = ctx_->frecv;
         stack_send_ = ctx_->fsend;
+        stack_open_ = ctx_->fopen;
+        stack_poll_ = ctx_->fpoll;
         stack_header_ = ctx_->fposthdr;
         stack_parse_header_ = ctx_->fparsehdr;
         tls_ = tls;
@@ -69,6 +71,8 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
     ctx_->error = SOAP_OK;
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
+    ctx_->fopen = stack_open_;
+    ctx_->fpoll = stack_poll_;
     ctx_->fposthdr = stack_header_;
     ctx_->fparsehdr = stack_parse_header_;
     ctx_->user = nullptr;
@@ -88,6 +92,8 @@ void SoapSession::end(bool keep) {
     ctx_->fparsehdr = stack_parse_header_;
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
+    ctx_->fopen = stack_open_;
+    ctx_->fpoll = stack_poll_;
     ctx_->user = nullptr;
     ctx_->header = nullptr;
     if (!keep) soap_force_closesock(ctx_);

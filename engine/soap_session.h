@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/client_context.h"
+#include "engine/socket_io.h"
 
 struct soap;
 
@@ -35,6 +36,8 @@ public:
     long idle_msec_left() const;
     /// Closes the kept connection, if any.
     void close_connection();
+    /// What the kernel holds for the kept connection (see socket_io.h).
+    SocketBounds& socket_bounds() { return bounds_; }
 
 private:
     void free_context();
@@ -48,6 +51,9 @@ private:
     int base_omode_ = 0;
     size_t (*stack_recv_)(struct soap*, char*, size_t) = nullptr;
     int (*stack_send_)(struct soap*, const char*, size_t) = nullptr;
+    int (*stack_open_)(struct soap*, const char*, const char*, int) = nullptr;
+    int (*stack_poll_)(struct soap*) = nullptr;
+    SocketBounds bounds_;
     int (*stack_header_)(struct soap*, const char*, const char*) = nullptr;
     int (*stack_parse_header_)(struct soap*, const char*, const char*) = nullptr;
     std::chrono::steady_clock::time_point last_used_{};

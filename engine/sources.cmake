@@ -4,4 +4,5 @@ list(APPEND CORVANE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/call_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soap_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soap_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/socket_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_factory.cpp)

@@ -1,0 +1,271 @@
+#include "engine/socket_io.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <ctime>
+
+#include "stdsoap2.h"
+
+namespace corvane {
+namespace detail {
+
+namespace {
+
+// A time-out setting of the stack in milliseconds: seconds when positive, microseconds when
+// negative, none when 0.
+long setting_msec(int value) {
+    if (value > 0) return value * 1000L;
+    if (value < 0) {
+        const long msec = -static_cast<long>(value) / 1000;
+        return msec > 0 ? msec : 1;
+    }
+    return 0;
+}
+
+long steady_msec() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The longest the next read or write of `phase` may wait (0: without bound), or -1 when the
+// message's transfer bound has passed. The first read or write of a phase starts its message.
+long allowed_wait(const struct soap* ctx, SocketBounds& bounds, SocketBounds::Phase phase,
+                  int idle_setting) {
+    long wait = setting_msec(idle_setting);
+    if (!ctx->transfer_timeout) {
+        bounds.phase = phase;
+        return wait;
+    }
+    const long now = steady_msec();
+    if (bounds.phase != phase) {
+        bounds.phase = phase;
+        bounds.phase_start_ms = now;
+    }
+    const long left = bounds.phase_start_ms + setting_msec(ctx->transfer_timeout) - now;
+    if (left <= 0) return -1;
+    if (wait == 0 || left < wait) wait = left;
+    return wait;
+}
+
+// Gives the socket the kernel time-out `wanted` unless the one it has is close enough: within a
+// tenth of it, and never more than a second off. So the call is made about once per connection
+// and setting, not once per read, while a message nears its transfer bound.
+bool set_kernel_bound(int fd, int option, long& current, long wanted) {
+    if (current >= 0) {
+        if (wanted == 0 && current == 0) return true;
+        long slack = wanted / 10;
+        if (slack > 1000) slack = 1000;
+        if (wanted > 0 && current > 0 && current <= wanted + slack && current + slack >= wanted)
+            return true;
+    }
+    timeval tv{};
+    tv.tv_sec = wanted / 1000;
+    tv.tv_usec = (wanted % 1000) * 1000;
+    if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) return false;
+    current = wanted;
+    return true;
+}
+
+bool timed_out(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
+// Reads and writes the record layer may ask to repeat in a row without moving any data.
+constexpr int MAX_REPEATS = 64;
+
+// After a TLS read or write that returned `rc`: 1 to try again, 0 when the bound passed or the
+// stream ended (errnum 0), -1 for an error (errnum set).
+int tls_outcome(struct soap* ctx, int rc) {
+    const int err = errno;
+    switch (SSL_get_error(ctx->ssl, rc)) {
+        case SSL_ERROR_ZERO_RETURN:
+            ctx->errnum = 0;
+            return 0;
+        case SSL_ERROR_WANT_READ:
+        case SSL_ERROR_WANT_WRITE:
+            // On a blocking socket the record layer asks again after a signal, after a record
+            // that carried no data (a session ticket), or when the kernel's time-out passed.
+            if (err == EINTR || err == 0) return 1;
+            ctx->errnum = timed_out(err) ? 0 : err;
+            return timed_out(err) ? 0 : -1;
+        case SSL_ERROR_SYSCALL:
+            if (err == EINTR) return 1;
+            ctx->errnum = timed_out(err) ? 0 : err;
+            return err == 0 || timed_out(err) ? 0 : -1;
+        default:
+            ctx->errnum = err ? err : EPROTO;
+            return -1;
+    }
+}
+
+struct StackIo {
+    size_t (*recv)(struct soap*, char*, size_t) = nullptr;
+    int (*send)(struct soap*, const char*, size_t) = nullptr;
+};
+
+// The stack's own functions, as a context it initialises gets them.
+const StackIo& stack_io() {
+    static const StackIo io = [] {
+        StackIo found;
+        auto* probe = new struct soap;
+        soap_init(probe);
+        found.recv = probe->frecv;
+        found.send = probe->fsend;
+        soap_done(probe);
+        delete probe;
+        return found;
+    }();
+    return io;
+}
+
+}  // namespace
+
+bool uses_stack_io(const struct soap* ctx) {
+    return ctx->frecv == stack_io().recv && ctx->fsend == stack_io().send;
+}
+
+void adopt_socket(struct soap* ctx, SocketBounds& bounds) {
+    const int fd = ctx->socket;
+    bounds = SocketBounds{};
+    if (!soap_valid_socket(fd)) return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    bounds.fd = fd;
+}
+
+int poll_kept(struct soap* ctx, int (*stack_poll)(struct soap*)) {
+    if (!soap_valid_socket(ctx->socket)) return SOAP_EOF;
+    char byte;
+    const ssize_t got = ::recv(ctx->socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0 && timed_out(errno)) return SOAP_OK;
+    if (got > 0 && stack_poll) return stack_poll(ctx);
+    return SOAP_EOF;
+}
+
+size_t bounded_recv(struct soap* ctx, SocketBounds& bounds, char* buf, size_t len) {
+    if (bounds.fd != ctx->socket) adopt_socket(ctx, bounds);
+    if (send_pending(ctx, bounds) != SOAP_OK) return 0;
+    const int fd = ctx->socket;
+    const int want = len > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
+    int repeats = 0;
+    for (;;) {
+        const long wait = allowed_wait(ctx, bounds, SocketBounds::RECEIVING, ctx->recv_timeout);
+        if (wait < 0) {
+            ctx->errnum = 0;
+            return 0;
+        }
+        if (!set_kernel_bound(fd, SO_RCVTIMEO, bounds.recv_ms, wait)) {
+            ctx->errnum = errno;
+            return 0;
+        }
+        if (ctx->ssl) {
+            ERR_clear_error();
+            errno = 0;
+            const int rc = SSL_read(ctx->ssl, buf, want);
+            if (rc > 0) return static_cast<size_t>(rc);
+            if (tls_outcome(ctx, rc) == 1 && ++repeats <= MAX_REPEATS) continue;
+            if (repeats > MAX_REPEATS) ctx->errnum = EPROTO;
+            return 0;
+        }
+        const ssize_t got = ::recv(fd, buf, static_cast<size_t>(want), 0);
+        if (got > 0) return static_cast<size_t>(got);
+        if (got == 0) {
+            ctx->errnum = 0;
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        ctx->errnum = timed_out(errno) ? 0 : errno;
+        return 0;
+    }
+}
+
+namespace {
+
+// A message's HTTP head, written on its own by the stack when it sends a request it stored
+// whole: small, the message's first write, and ending in the blank line.
+bool is_head(const SocketBounds& bounds, const char* buf, size_t len) {
+    constexpr size_t MAX_HEAD = 8192;
+    return bounds.phase != SocketBounds::SENDING && bounds.pending.empty() && len >= 4 &&
+           len <= MAX_HEAD && std::memcmp(buf + len - 4, "\r\n\r\n", 4) == 0;
+}
+
+}  // namespace
+
+int bounded_send(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len) {
+    if (bounds.fd != ctx->socket) adopt_socket(ctx, bounds);
+    // The head waits for the body, so that a request leaves in one write (one segment, one TLS
+    // record) rather than two; a read sends what waits first (a proxy's CONNECT has no body).
+    if (is_head(bounds, buf, len)) {
+        if (allowed_wait(ctx, bounds, SocketBounds::SENDING, ctx->send_timeout) < 0) {
+            ctx->errnum = 0;
+            return SOAP_EOF;
+        }
+        bounds.pending.assign(buf, len);
+        return SOAP_OK;
+    }
+    if (!bounds.pending.empty()) {
+        std::string whole;
+        whole.swap(bounds.pending);
+        whole.append(buf, len);
+        return send_all(ctx, bounds, whole.data(), whole.size());
+    }
+    return send_all(ctx, bounds, buf, len);
+}
+
+int send_pending(struct soap* ctx, SocketBounds& bounds) {
+    if (bounds.pending.empty()) return SOAP_OK;
+    std::string head;
+    head.swap(bounds.pending);
+    return send_all(ctx, bounds, head.data(), head.size());
+}
+
+int send_all(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len) {
+    const int fd = ctx->socket;
+    int repeats = 0;
+    while (len > 0) {
+        const long wait = allowed_wait(ctx, bounds, SocketBounds::SENDING, ctx->send_timeout);
+        if (wait < 0) {
+            ctx->errnum = 0;
+            return SOAP_EOF;
+        }
+        if (!set_kernel_bound(fd, SO_SNDTIMEO, bounds.send_ms, wait)) {
+            ctx->errnum = errno;
+            return SOAP_EOF;
+        }
+        const int piece = len > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
+        if (ctx->ssl) {
+            ERR_clear_error();
+            errno = 0;
+            const int rc = SSL_write(ctx->ssl, buf, piece);
+            if (rc > 0) {
+                repeats = 0;
+                buf += rc;
+                len -= static_cast<size_t>(rc);
+                continue;
+            }
+            if (tls_outcome(ctx, rc) == 1 && ++repeats <= MAX_REPEATS) continue;
+            if (repeats > MAX_REPEATS) ctx->errnum = EPROTO;
+            return SOAP_EOF;
+        }
+        const ssize_t sent = ::send(fd, buf, static_cast<size_t>(piece), ctx->socket_flags);
+        if (sent >= 0) {
+            buf += sent;
+            len -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        ctx->errnum = timed_out(errno) ? 0 : errno;
+        return SOAP_EOF;
+    }
+    return SOAP_OK;
+}
+
+}  // namespace detail
+}  // namespace corvane

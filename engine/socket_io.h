@@ -1,0 +1,63 @@
+#pragma once
+// Reads and writes of an exchange on its connection, bounded in time without a wait before each
+// of them. The SOAP stack enforces its time-outs by waiting on the socket (select) before every
+// read and write, which costs four system calls per exchange and, over TLS, a retry loop on a
+// non-blocking socket. Here the connection is a blocking socket whose kernel time-outs
+// (SO_RCVTIMEO, SO_SNDTIMEO) carry the bounds: a read or write returns when data moved or when
+// its bound passed, in one call.
+//
+// The bounds are the stack's own settings of the context, read at every read and write:
+// `recv_timeout` and `send_timeout` bound one wait (seconds, or microseconds when negative), and
+// `transfer_timeout` bounds each message as a whole, from the first write of a request or the
+// first read of an answer. A bound that passes ends the read (0) or the write (SOAP_EOF)
+// with `errnum` 0, as the stack reports its own time-outs; a connection error leaves its errno
+// in `errnum`.
+#include <cstddef>
+#include <string>
+
+struct soap;
+
+namespace corvane {
+namespace detail {
+
+/// What the kernel holds for the connection of a context: which socket was set up, and the
+/// time-outs it was given last (milliseconds; 0 none, -1 not set yet).
+struct SocketBounds {
+    int fd = -1;
+    long recv_ms = -1;
+    long send_ms = -1;
+    enum Phase { NONE, SENDING, RECEIVING } phase = NONE;  // what the last read or write did
+    long phase_start_ms = 0;  // when the message of that phase began (steady clock)
+    std::string pending;      // a request's head, held back to leave with its body
+};
+
+/// True when `ctx` reads and writes through the stack's own socket functions (not ones a test
+/// harness put in their place): only then do the bounded reads and writes below stand in for
+/// them.
+bool uses_stack_io(const struct soap* ctx);
+
+/// Makes the context's socket blocking and notes it in `bounds` (after a new connection).
+void adopt_socket(struct soap* ctx, SocketBounds& bounds);
+
+/// Whether the kept connection of `ctx` can carry the next request, as the stack's `fpoll`
+/// answers it (SOAP_OK, or SOAP_EOF when the peer closed it), in one system call: a connection
+/// with nothing to read is idle and usable, one at its end is closed. One with bytes waiting is
+/// left to the stack's own check (`stack_poll`), which knows what a TLS record there means.
+int poll_kept(struct soap* ctx, int (*stack_poll)(struct soap*));
+
+/// One read of at most `len` bytes from the context's connection (TLS when the stack set it up):
+/// the bytes read, or 0 for the end of the stream, a passed bound or an error.
+size_t bounded_recv(struct soap* ctx, SocketBounds& bounds, char* buf, size_t len);
+
+/// A write of the stack: SOAP_OK, or SOAP_EOF when a bound passed or the connection failed. A
+/// request's HTTP head is held back and leaves with the next write, or before the next read.
+int bounded_send(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len);
+
+/// Writes what is held back, if anything: SOAP_OK or SOAP_EOF.
+int send_pending(struct soap* ctx, SocketBounds& bounds);
+
+/// Writes all `len` bytes to the context's connection at once: SOAP_OK, or SOAP_EOF.
+int send_all(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len);
+
+}  // namespace detail
+}  // namespace corvane
