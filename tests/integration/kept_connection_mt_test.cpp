@@ -109,6 +109,28 @@ INSTANTIATE_TEST_SUITE_P(
                   RESULT_SOAP_ERROR, 3}),
     [](const ::testing::TestParamInfo<KeptFault>& p) { return p.param.name; });
 
+// The io time-out bounds each answer, not the connection: slow answers that each come in time
+// add up past it on one kept connection, over HTTP and over TLS.
+class SlowAnswers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SlowAnswers, EachWithinTheIoTimeOutSucceedOnOneConnection) {
+    SimClient t(GetParam());
+    t.client.set_timeouts(5, 1);
+    Fault slow;
+    slow.delay = std::chrono::milliseconds(600);
+    t.sim.script_fault(kOperation, slow);
+    for (int i = 0; i < 3; ++i) ask(t);
+    ASSERT_TRUE(t.results.wait_for(3));
+    for (const auto& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS);
+    EXPECT_EQ(requests_of(t.sim, kOperation), 3);
+    EXPECT_EQ(t.sim.connections_accepted(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SlowAnswers, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Tls" : "Http";
+                         });
+
 TEST(KeptConnection, ClosedByTheWorkerWhenIdle) {
     SimClient t;
     ask(t);

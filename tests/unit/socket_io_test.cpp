@@ -1,0 +1,188 @@
+// Bounded reads and writes on a connection: the idle and transfer bounds end a read that waits
+// too long, a request's head leaves with its body in one write, and a kept connection is
+// checked for a peer that closed it.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/socket_io.h"
+#include "stdsoap2.h"
+
+using namespace corvane::detail;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long msec_since(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A context whose connection is one end of a socket pair; the test holds the other end.
+class SocketPair : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+        ctx_ = soap_new();
+        ASSERT_NE(ctx_, nullptr);
+        ctx_->socket = fds_[0];
+        ctx_->socket_flags = MSG_NOSIGNAL;
+    }
+    void TearDown() override {
+        ctx_->socket = SOAP_INVALID_SOCKET;
+        soap_free(ctx_);
+        ::close(fds_[0]);
+        if (fds_[1] >= 0) ::close(fds_[1]);
+    }
+    void close_peer() {
+        ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+    std::string peer_read_available() {
+        char buf[4096];
+        const ssize_t n = ::recv(fds_[1], buf, sizeof buf, MSG_DONTWAIT);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    }
+
+    int fds_[2] = {-1, -1};
+    struct soap* ctx_ = nullptr;
+    SocketBounds bounds_;
+};
+
+TEST_F(SocketPair, ReadsWhatArrivesAndEndsAtTheStreamsEnd) {
+    ASSERT_EQ(::send(fds_[1], "answer", 6, 0), 6);
+    char buf[16];
+    ASSERT_EQ(bounded_recv(ctx_, bounds_, buf, sizeof buf), 6u);
+    EXPECT_EQ(std::string(buf, 6), "answer");
+    close_peer();
+    EXPECT_EQ(bounded_recv(ctx_, bounds_, buf, sizeof buf), 0u);
+    EXPECT_EQ(ctx_->errnum, 0);
+}
+
+// Both bounds, as the stack's settings give them (negative: microseconds).
+struct BoundCase {
+    const char* name;
+    int recv_timeout;
+    int transfer_timeout;
+    int trickle_ms;     // the peer sends a byte this often (0: never)
+    long min_ms, max_ms;
+};
+class ReadBound : public SocketPair, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(ReadBound, EndsTheReadWithoutError) {
+    ctx_->recv_timeout = GetParam().recv_timeout;
+    ctx_->transfer_timeout = GetParam().transfer_timeout;
+    std::thread trickle([this] {
+        if (!GetParam().trickle_ms) return;
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().trickle_ms));
+            if (::send(fds_[1], "x", 1, MSG_NOSIGNAL) != 1) return;
+        }
+    });
+    const Clock::time_point start = Clock::now();
+    char buf[16];
+    size_t total = 0;
+    size_t n;
+    while ((n = bounded_recv(ctx_, bounds_, buf, sizeof buf)) > 0) total += n;
+    const long took = msec_since(start);
+    EXPECT_EQ(ctx_->errnum, 0);
+    EXPECT_GE(took, GetParam().min_ms);
+    EXPECT_LE(took, GetParam().max_ms);
+    if (GetParam().trickle_ms) {
+        EXPECT_GT(total, 0u);
+    }
+    shutdown(fds_[1], SHUT_RDWR);
+    trickle.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ReadBound,
+    ::testing::Values(
+        // Nothing comes: the idle bound ends the read.
+        BoundCase{"IdleSilence", -300000, 0, 0, 250, 1500},
+        // A byte every 100 ms never lets the idle bound pass; the transfer bound ends it.
+        BoundCase{"TransferTrickle", 2, -600000, 100, 550, 1800},
+        // Silence under both: the nearer one counts.
+        BoundCase{"TransferNearer", 5, -400000, 0, 350, 1500}),
+    [](const ::testing::TestParamInfo<BoundCase>& p) { return p.param.name; });
+
+TEST_F(SocketPair, TheTransferBoundCountsEachMessageFromItsStart) {
+    ctx_->recv_timeout = 5;
+    ctx_->transfer_timeout = -500000;
+    char buf[16];
+    // Three exchanges of 300 ms each: 900 ms in all, each message within its own bound.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(bounded_send(ctx_, bounds_, "q", 1), SOAP_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::send(fds_[1], "a", 1, 0), 1);
+        ASSERT_EQ(bounded_recv(ctx_, bounds_, buf, sizeof buf), 1u) << "exchange " << i;
+        EXPECT_EQ(peer_read_available(), "q");
+    }
+}
+
+TEST_F(SocketPair, AHeadLeavesWithItsBody) {
+    const std::string head = "POST /x HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
+    ASSERT_EQ(bounded_send(ctx_, bounds_, head.data(), head.size()), SOAP_OK);
+    EXPECT_EQ(peer_read_available(), "");  // held back
+    ASSERT_EQ(bounded_send(ctx_, bounds_, "body", 4), SOAP_OK);
+    // One write: the peer's one read gets both.
+    EXPECT_EQ(peer_read_available(), head + "body");
+    // A later write of the same message goes out as it comes.
+    ASSERT_EQ(bounded_send(ctx_, bounds_, "more\r\n\r\n", 8), SOAP_OK);
+    EXPECT_EQ(peer_read_available(), "more\r\n\r\n");
+}
+
+TEST_F(SocketPair, AHeadWithoutBodyLeavesBeforeTheRead) {
+    // A proxy's CONNECT: a head alone, then its answer is read.
+    const std::string head = "CONNECT dev:443 HTTP/1.1\r\nHost: dev:443\r\n\r\n";
+    ASSERT_EQ(bounded_send(ctx_, bounds_, head.data(), head.size()), SOAP_OK);
+    std::thread proxy([this, &head] {
+        char buf[256];
+        std::string got;
+        while (got.size() < head.size()) {
+            const ssize_t n = ::recv(fds_[1], buf, sizeof buf, 0);
+            if (n <= 0) return;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        if (got == head) ::send(fds_[1], "HTTP/1.1 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
+    });
+    ctx_->recv_timeout = 5;
+    char buf[64];
+    const size_t n = bounded_recv(ctx_, bounds_, buf, sizeof buf);
+    proxy.join();
+    EXPECT_EQ(std::string(buf, n), "HTTP/1.1 200 OK\r\n\r\n");
+}
+
+TEST_F(SocketPair, AWriteToAClosedPeerFailsWithItsError) {
+    close_peer();
+    EXPECT_EQ(bounded_send(ctx_, bounds_, "data", 4), SOAP_EOF);
+    EXPECT_EQ(ctx_->errnum, EPIPE);
+}
+
+TEST_F(SocketPair, AKeptConnectionIsUsableUntilThePeerClosesIt) {
+    int stack_checks = 0;
+    static int* checks = nullptr;
+    checks = &stack_checks;
+    auto stack_poll = [](struct soap*) {
+        ++*checks;
+        return SOAP_OK;
+    };
+    EXPECT_EQ(poll_kept(ctx_, stack_poll), SOAP_OK);
+    EXPECT_EQ(stack_checks, 0);  // idle: decided without the stack
+    // Bytes waiting: the stack's own check decides.
+    ASSERT_EQ(::send(fds_[1], "z", 1, 0), 1);
+    EXPECT_EQ(poll_kept(ctx_, stack_poll), SOAP_OK);
+    EXPECT_EQ(stack_checks, 1);
+    char byte;
+    ASSERT_EQ(::recv(fds_[0], &byte, 1, 0), 1);
+    close_peer();
+    EXPECT_EQ(poll_kept(ctx_, stack_poll), SOAP_EOF);
+    EXPECT_EQ(stack_checks, 1);
+}
+
+}  // namespace
