@@ -2,6 +2,8 @@
 
 #include "engine/socket_io.h"
 
+#include <openssl/ssl.h>
+
 #include <corvane/log.h>
 #include <corvane/soap_const.h>
 
@@ -156,8 +158,13 @@ void setup_tls(struct soap* ctx, const CallSettings& s) {
     if (soap_ssl_client_context(ctx,
                                 SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_TLSv1_2 |
                                     SOAP_TLSv1_3,
-                                nullptr, nullptr, cafile, capath, nullptr) != SOAP_OK)
+                                nullptr, nullptr, cafile, capath, nullptr) != SOAP_OK) {
         LogManager::log().puts(Log::ERR, "CallFrame: TLS context failed");
+        return;
+    }
+    // A record is read with one read of the socket, not one for its header and one for the
+    // rest.
+    SSL_CTX_set_read_ahead(ctx->ctx, 1);
 }
 
 CallFrame::CallFrame(const RequestInfo& request, Call& call)
