@@ -859,6 +859,9 @@ PhaseReport run_peer(const Peer& peer, const std::vector<std::string>& args, int
         } else {
             report.seconds = std::strtod(text[0].c_str() + at + 10, nullptr);
             report.items = std::strtol(text[0].c_str() + count_at + 11, nullptr, 10);
+            const size_t cpu_at = text[0].rfind("\"cpu_seconds\":");
+            if (cpu_at != std::string::npos)
+                report.cpu_seconds = std::strtod(text[0].c_str() + cpu_at + 14, nullptr);
         }
     }
     report.max_rss_kb = usage.ru_maxrss;  // kB on Linux
@@ -878,6 +881,7 @@ struct Series {
     std::vector<long> peak_kb;   // ru_maxrss of the phase's process
     std::vector<long> growth_kb; // the resident set's growth over the timed section (ours only)
     std::vector<long> connections;  // connections the simulator accepted during the phase
+    std::vector<double> cpu_us;  // CPU time of the client's process per request (when known)
     std::string failed;          // why the series stopped, when it did
 
     bool empty() const { return values.empty(); }
@@ -895,6 +899,7 @@ struct Series {
     long peak() const { return median_of(peak_kb); }
     long growth() const { return median_of(growth_kb); }
     long connections_seen() const { return median_of(connections); }
+    double cpu() const { return median_of(cpu_us); }
 };
 
 std::string ratio_text(double value, double base) {
@@ -998,6 +1003,8 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
                 series.growth_kb.push_back(report.peak_growth_kb());
                 series.connections.push_back(
                     static_cast<long>(sim.connections_accepted() - accepted_before));
+                if (report.cpu_seconds >= 0 && report.items > 0)
+                    series.cpu_us.push_back(1e6 * report.cpu_seconds / static_cast<double>(report.items));
             }
         }
         for (size_t z = 0; z < kSizes; ++z) {
@@ -1025,14 +1032,15 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
     seed_boxes(sim.state(), kBoxCount);
 
     std::printf("\nget_detail_box_information, %d warm-up calls, then the timed calls; median round "
-                "(slowest to fastest);\npeak RSS is the whole process's (ru_maxrss, the median round); "
-                "ratios against the facade;\nconnections: what the simulator accepted during the "
-                "phase, warm-up included\n", kWarmupRequests);
+                "(slowest to fastest);\nCPU: user and system time of the client's process (all its "
+                "threads) over the timed calls, per call;\npeak RSS is the whole process's (ru_maxrss, "
+                "the median round); ratios against the facade (client / facade);\nconnections: what "
+                "the simulator accepted during the phase, warm-up included\n", kWarmupRequests);
     for (size_t t = 0; t < kTransports; ++t) {
         std::printf("\n%zu. %s, %d calls each\n", t + 1, transports[t].title, transports[t].requests);
-        std::printf("   %-26s %8s %19s %9s %13s %11s %13s %12s\n", "client", "req/s",
-                    "(slowest..fastest)", "us/req", "peak RSS MiB", "rate ratio", "memory ratio",
-                    "connections");
+        std::printf("   %-26s %8s %19s %9s %10s %10s %13s %11s %13s %12s\n", "client", "req/s",
+                    "(slowest..fastest)", "us/req", "CPU us/req", "CPU ratio", "peak RSS MiB",
+                    "rate ratio", "memory ratio", "connections");
         const Series& facade = detail[t][0];
         for (size_t c = 0; c < kClients; ++c) {
             const Series& s = detail[t][c];
@@ -1043,8 +1051,11 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
             }
             char spread[40];
             std::snprintf(spread, sizeof spread, "(%.0f..%.0f)", s.low(), s.high());
-            std::printf("   %-26s %8.0f %19s %9.1f %13.1f %11s %13s %12ld\n", client_labels[c],
-                        s.median(), spread, 1e6 / s.median(), mib(s.peak()),
+            char cpu[24] = "-";
+            if (!s.cpu_us.empty()) std::snprintf(cpu, sizeof cpu, "%.1f", s.cpu());
+            std::printf("   %-26s %8.0f %19s %9.1f %10s %10s %13.1f %11s %13s %12ld\n", client_labels[c],
+                        s.median(), spread, 1e6 / s.median(), cpu,
+                        ratio_text(s.cpu(), facade.cpu()).c_str(), mib(s.peak()),
                         ratio_text(s.median(), facade.median()).c_str(),
                         ratio_text(static_cast<double>(s.peak()), static_cast<double>(facade.peak())).c_str(),
                         s.connections_seen());
@@ -1250,10 +1261,11 @@ int main(int argc, char** argv) {
     const PhaseReport& list_raw_kept = runs[14].report;
     auto print_rate_line = [&](size_t i) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  peak RSS +%.2f MiB  (%zu "
-                    "requests, %lu connections seen)\n",
+        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  CPU %5.1f us/req  peak RSS "
+                    "+%.2f MiB  (%zu requests, %lu connections seen)\n",
                     kPhases[i].label, rate(r), slowest[i], fastest[i],
-                    1e6 * r.seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
+                    1e6 * r.seconds / static_cast<double>(r.items),
+                    1e6 * r.cpu_seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
                     runs[i].simulator_requests, runs[i].connections);
     };
 
@@ -1341,6 +1353,8 @@ int main(int argc, char** argv) {
                             "to /proc/self/clear_refs)"
                           : "the high-water mark could NOT be reset through /proc/self/clear_refs, so "
                             "it also covers the phase's set-up");
+    std::printf("CPU: user and system time of the phase's process (all its threads) over the timed\n"
+                "section, per request, from getrusage in the same process\n");
     std::printf("        whole-process peak (ru_maxrss from wait4), per phase:");
     for (const PhaseRun& run : runs) std::printf(" %ld", run.report.max_rss_kb);
     std::printf(" kB\n");

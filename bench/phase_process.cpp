@@ -56,7 +56,17 @@ long PhaseReport::peak_growth_kb() const {
     return growth > 0 ? growth : 0;
 }
 
+namespace {
+double process_cpu_seconds() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+}  // namespace
+
 void MemoryWindow::open(PhaseReport& report) {
+    cpu_at_open_ = process_cpu_seconds();
     // "5" resets the peak resident set size of the process to its present size.
     const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
     report.hwm_reset = fd >= 0 && ::write(fd, "5", 1) == 1;
@@ -66,6 +76,8 @@ void MemoryWindow::open(PhaseReport& report) {
 }
 
 void MemoryWindow::close(PhaseReport& report) {
+    const double cpu = process_cpu_seconds();
+    report.cpu_seconds = cpu >= 0 && cpu_at_open_ >= 0 ? cpu - cpu_at_open_ : -1;
     report.hwm_after_kb = status_kb("VmHWM");
     if (report.hwm_after_kb < 0) report.fail("cannot read VmHWM from /proc/self/status");
 }

@@ -22,6 +22,8 @@ struct PhaseReport {
     long hwm_after_kb = 0;    // VmHWM just after it
     bool hwm_reset = false;   // the high-water mark was reset to the RSS before the timed section
     long max_rss_kb = 0;      // ru_maxrss of the whole child, from wait4 (set by the parent)
+    double cpu_seconds = -1;  // CPU time (user and system, all threads) of the timed section;
+                              // -1 when not known
 
     /// Marks the phase failed; the first reason is kept.
     void fail(const std::string& why);
@@ -29,14 +31,18 @@ struct PhaseReport {
     long peak_growth_kb() const;
 };
 
-/// Brackets the timed section of a phase for the peak-memory reading: open() resets the process's
+/// Brackets the timed section of a phase for the peak-memory and CPU readings: open() resets the process's
 /// resident-set high-water mark (writing "5" to /proc/self/clear_refs) and reads VmRSS, close()
 /// reads VmHWM. Without the reset the mark still starts at the RSS of the fork, so the growth
 /// then also covers the phase's set-up; the report says which applied.
 class MemoryWindow {
 public:
     void open(PhaseReport& report);
+    /// Also sets the report's CPU time of the window.
     void close(PhaseReport& report);
+
+private:
+    double cpu_at_open_ = 0;
 };
 
 /// The descriptor on which a phase's process finds the pipe for its report.

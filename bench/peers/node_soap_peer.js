@@ -12,7 +12,8 @@
 //       answers in the plain form the interop tests compare with the library's.
 //   bench --base URL [--ca FILE] --requests N --boxes K (--keep | --no-keep)
 //       N get_detail_box_information calls for boxes 1..K (named "Box <n>"), then
-//       {"requests": N, "seconds": S} for the calls alone.
+//       {"requests": N, "seconds": S, "cpu_seconds": C} for the calls alone (C: the CPU time
+//       the process spent on them, user and system).
 //
 // Exit status: 0 done, 1 a call failed or an answer was wrong (the reason on stderr), 2 bad
 // arguments, 77 node-soap is not installed.
@@ -279,6 +280,7 @@ async function runBench(args) {
   // Warm-up: the first calls build node-soap's serialisers and open the first connection.
   for (let k = 0; k < 20; ++k) await detail(client, ids[k % args.boxes]);
   const start = process.hrtime.bigint();
+  const cpuStart = process.cpuUsage();
   for (let k = 0; k < args.requests; ++k) {
     const id = ids[k % args.boxes];
     const answer = await call(client, 'get_detail_box_information', { identification_information: [id] });
@@ -289,7 +291,8 @@ async function runBench(args) {
     }
   }
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  emit({ requests: args.requests, seconds });
+  const cpu = process.cpuUsage(cpuStart);
+  emit({ requests: args.requests, seconds, cpu_seconds: (cpu.user + cpu.system) / 1e6 });
 }
 
 async function main() {

@@ -11,7 +11,8 @@ the box information service through what zeep made of it. Two modes:
       bench/peers/README.md).
   bench --base URL [--ca FILE] --requests N --boxes K (--keep | --no-keep)
       makes N get_detail_box_information calls for boxes 1..K (named "Box <n>") and prints
-      {"requests": N, "seconds": S} for the calls alone.
+      {"requests": N, "seconds": S, "cpu_seconds": C} for the calls alone (C: the CPU time the
+      process spent on them, user and system).
 
 Exit status: 0 done, 1 a call failed or an answer was wrong (the reason on stderr), 2 bad
 arguments, 77 zeep is not installed.
@@ -232,6 +233,7 @@ def run_bench(args):
     for k in range(20):
         detail(service, idents[k % args.boxes])
     start = time.perf_counter()
+    cpu_start = time.process_time()
     for k in range(args.requests):
         ident = idents[k % args.boxes]
         answer = service.get_detail_box_information(identification_information=[ident])
@@ -240,7 +242,8 @@ def run_bench(args):
                 entries[0]["common"]["name"] != "Box %d" % ident["number"]:
             raise Failure("request %d: unexpected answer for box %d" % (k, ident["number"]))
     seconds = time.perf_counter() - start
-    emit({"requests": args.requests, "seconds": seconds})
+    cpu_seconds = time.process_time() - cpu_start
+    emit({"requests": args.requests, "seconds": seconds, "cpu_seconds": cpu_seconds})
 
 
 def main():
