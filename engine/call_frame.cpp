@@ -460,6 +460,8 @@ bool perform_exchange(ResultInfo& result, RequestInfo& request) {
     if (typeid(*probe) != typeid(result)) return false;
     ClientContext own;
     Call call{own, own.settings()};
+    // This runs on the host's thread, not a worker's.
+    const SigpipeBlock no_sigpipe;
     perform_exchange(result, request, call);
     return true;
 }

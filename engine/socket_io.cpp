@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -126,6 +128,41 @@ const StackIo& stack_io() {
 }
 
 }  // namespace
+
+namespace {
+sigset_t pipe_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+}  // namespace
+
+SigpipeBlock::SigpipeBlock() {
+    const sigset_t pipe = pipe_set();
+    sigset_t old;
+    if (pthread_sigmask(SIG_BLOCK, &pipe, &old) != 0) {
+        was_blocked_ = true;  // nothing was changed
+        return;
+    }
+    was_blocked_ = sigismember(&old, SIGPIPE) == 1;
+    sigset_t pending;
+    was_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+SigpipeBlock::~SigpipeBlock() {
+    if (was_blocked_) return;
+    const sigset_t pipe = pipe_set();
+    if (!was_pending_) {
+        sigset_t pending;
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+}
 
 bool uses_stack_io(const struct soap* ctx) {
     return ctx->frecv == stack_io().recv && ctx->fsend == stack_io().send;

@@ -31,6 +31,24 @@ struct SocketBounds {
     std::string pending;      // a request's head, held back to leave with its body
 };
 
+/// While it lives, a SIGPIPE raised on this thread (a write, TLS's included, to a connection the
+/// peer reset) is held back, and when it ends one that arose meanwhile is dropped and the
+/// thread's signal mask is as it was. A SIGPIPE already waiting when it began stays waiting.
+/// Workers block SIGPIPE for their whole life; an exchange a host runs on its own thread (a
+/// result's load_xml2 without an answer) does it with this, so that the host's dispositions are
+/// not touched and its process never dies of a device's reset.
+class SigpipeBlock {
+public:
+    SigpipeBlock();
+    ~SigpipeBlock();
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    bool was_blocked_ = false;  // the thread blocked it already: nothing to undo
+    bool was_pending_ = false;  // one was waiting before: it is not ours to drop
+};
+
 /// True when `ctx` reads and writes through the stack's own socket functions (not ones a test
 /// harness put in their place): only then do the bounded reads and writes below stand in for
 /// them.

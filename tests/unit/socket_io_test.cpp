@@ -1,9 +1,14 @@
 // Bounded reads and writes on a connection: the idle and transfer bounds end a read that waits
-// too long, a request's head leaves with its body in one write, and a kept connection is
-// checked for a peer that closed it.
+// too long, a request's head leaves with its body in one write, a kept connection is checked
+// for a peer that closed it, and a write to a reset connection never kills the process.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <string>
@@ -183,6 +188,51 @@ TEST_F(SocketPair, AKeptConnectionIsUsableUntilThePeerClosesIt) {
     close_peer();
     EXPECT_EQ(poll_kept(ctx_, stack_poll), SOAP_EOF);
     EXPECT_EQ(stack_checks, 1);
+}
+
+bool sigpipe_pending() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+bool sigpipe_blocked() {
+    sigset_t mask;
+    return pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, SIGPIPE) == 1;
+}
+
+// Each case runs in a child with SIGPIPE's default action, which ends a process it reaches.
+TEST(SigpipeBlock, AWriteToAResetConnectionLeavesTheProcessAlive) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            int fds[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::_Exit(2);
+            ::close(fds[1]);
+            {
+                const SigpipeBlock guard;
+                // A plain write, as the record layer of TLS makes it: no MSG_NOSIGNAL.
+                if (::send(fds[0], "x", 1, 0) >= 0 || errno != EPIPE) std::_Exit(3);
+            }
+            std::_Exit(sigpipe_pending() || sigpipe_blocked() ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SigpipeBlock, LeavesAThreadThatBlocksItAndItsWaitingSignalAsTheyWere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            pthread_kill(pthread_self(), SIGPIPE);
+            { const SigpipeBlock guard; }
+            std::_Exit(sigpipe_pending() && sigpipe_blocked() ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
