@@ -93,7 +93,8 @@ Fault device_result(const char* text, int after = 0) {
 
 class Pictures : public ::testing::Test {
 protected:
-    Pictures() : t(false, copy_result) {}
+    Pictures() : Pictures(false) {}
+    explicit Pictures(bool tls) : t(tls, copy_result) {}
 
     void SetUp() override {
         add_box(kPictureBox, kBoxPass);
@@ -160,6 +161,11 @@ void Pictures::add_box(int number, const char* password) {
 }
 
 class PicturesInEveryForm : public Pictures, public ::testing::WithParamInterface<BinaryMode> {};
+
+class PicturesOverTls : public Pictures, public ::testing::WithParamInterface<BinaryMode> {
+protected:
+    PicturesOverTls() : Pictures(true) {}
+};
 
 }  // namespace
 
@@ -245,6 +251,31 @@ TEST_P(PicturesInEveryForm, DownloadFilesAreWhatTheDeviceSent) {
         EXPECT_EQ(p->path, dir.file("scan_" + std::to_string(page) + ".TIFF"));
         EXPECT_EQ(read_file(p->path), sim::job_file(scan, 1, COLOR_SELECTION_GRAYSCALE, page));
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PicturesOverTls,
+                         ::testing::Values(BinaryMode::INLINE, BinaryMode::MTOM, BinaryMode::MIME),
+                         [](const ::testing::TestParamInfo<BinaryMode>& i) {
+                             return std::string(i.param == BinaryMode::INLINE ? "Inline"
+                                                : i.param == BinaryMode::MTOM ? "Mtom"
+                                                                              : "Mime");
+                         });
+
+// An answer of many TLS records, read in pieces of the record layer's size, arrives whole.
+TEST_P(PicturesOverTls, ALargeFileArrivesByteForByte) {
+    constexpr unsigned long long kSize = 3u << 20;
+    add(document("big", 1));
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().binary_mode = GetParam();
+        device().job_file_size = kSize;
+    }
+    const unsigned id = prepare("big", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
+    const Outcome o = one(t.client.service_start_download(id));
+    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const PictureCopy* p = picture(o);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(read_file(p->path) == sim::large_job_file(kSize, 0)) << p->path;
 }
 
 TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFile) {
