@@ -69,13 +69,7 @@ struct soap* SoapSession::begin(const std::string& endpoint, const CallSettings&
     ctx_->header = nullptr;
     ctx_->status = 0;
     ctx_->error = SOAP_OK;
-    ctx_->frecv = stack_recv_;
-    ctx_->fsend = stack_send_;
-    ctx_->fopen = stack_open_;
-    ctx_->fpoll = stack_poll_;
-    ctx_->fposthdr = stack_header_;
-    ctx_->fparsehdr = stack_parse_header_;
-    ctx_->user = nullptr;
+    put_back_stack_io();
     return ctx_;
 }
 
@@ -88,16 +82,20 @@ void SoapSession::end(bool keep) {
     ctx_->proxy_host = nullptr;
     ctx_->proxy_userid = nullptr;
     ctx_->proxy_passwd = nullptr;
-    ctx_->fposthdr = stack_header_;
-    ctx_->fparsehdr = stack_parse_header_;
+    put_back_stack_io();
+    ctx_->header = nullptr;
+    if (!keep) soap_force_closesock(ctx_);
+    last_used_ = std::chrono::steady_clock::now();
+}
+
+void SoapSession::put_back_stack_io() {
     ctx_->frecv = stack_recv_;
     ctx_->fsend = stack_send_;
     ctx_->fopen = stack_open_;
     ctx_->fpoll = stack_poll_;
+    ctx_->fposthdr = stack_header_;
+    ctx_->fparsehdr = stack_parse_header_;
     ctx_->user = nullptr;
-    ctx_->header = nullptr;
-    if (!keep) soap_force_closesock(ctx_);
-    last_used_ = std::chrono::steady_clock::now();
 }
 
 long SoapSession::idle_msec_left() const {

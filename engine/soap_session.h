@@ -41,6 +41,8 @@ public:
 
 private:
     void free_context();
+    /// The stack's own I/O and header functions on the context again, and no frame as its user.
+    void put_back_stack_io();
 
     struct soap* ctx_ = nullptr;
     bool tls_ = false;

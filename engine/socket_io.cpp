@@ -82,28 +82,28 @@ bool timed_out(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 // Reads and writes the record layer may ask to repeat in a row without moving any data.
 constexpr int MAX_REPEATS = 64;
 
-// After a TLS read or write that returned `rc`: 1 to try again, 0 when the bound passed or the
-// stream ended (errnum 0), -1 for an error (errnum set).
-int tls_outcome(struct soap* ctx, int rc) {
+// After a TLS read or write that returned `rc`: true to try again; false when the stream
+// ended or a bound passed (errnum 0) or the connection failed (errnum set).
+bool tls_retry(struct soap* ctx, int rc) {
     const int err = errno;
     switch (SSL_get_error(ctx->ssl, rc)) {
         case SSL_ERROR_ZERO_RETURN:
             ctx->errnum = 0;
-            return 0;
+            return false;
         case SSL_ERROR_WANT_READ:
         case SSL_ERROR_WANT_WRITE:
             // On a blocking socket the record layer asks again after a signal, after a record
             // that carried no data (a session ticket), or when the kernel's time-out passed.
-            if (err == EINTR || err == 0) return 1;
+            if (err == EINTR || err == 0) return true;
             ctx->errnum = timed_out(err) ? 0 : err;
-            return timed_out(err) ? 0 : -1;
+            return false;
         case SSL_ERROR_SYSCALL:
-            if (err == EINTR) return 1;
+            if (err == EINTR) return true;
             ctx->errnum = timed_out(err) ? 0 : err;
-            return err == 0 || timed_out(err) ? 0 : -1;
+            return false;
         default:
             ctx->errnum = err ? err : EPROTO;
-            return -1;
+            return false;
     }
 }
 
@@ -207,7 +207,7 @@ size_t bounded_recv(struct soap* ctx, SocketBounds& bounds, char* buf, size_t le
             errno = 0;
             const int rc = SSL_read(ctx->ssl, buf, want);
             if (rc > 0) return static_cast<size_t>(rc);
-            if (tls_outcome(ctx, rc) == 1 && ++repeats <= MAX_REPEATS) continue;
+            if (tls_retry(ctx, rc) && ++repeats <= MAX_REPEATS) continue;
             if (repeats > MAX_REPEATS) ctx->errnum = EPROTO;
             return 0;
         }
@@ -248,19 +248,20 @@ int bounded_send(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t
         return SOAP_OK;
     }
     if (!bounds.pending.empty()) {
-        std::string whole;
-        whole.swap(bounds.pending);
-        whole.append(buf, len);
-        return send_all(ctx, bounds, whole.data(), whole.size());
+        // Into the buffer of the head: it keeps its capacity from request to request.
+        bounds.pending.append(buf, len);
+        const int rc = send_all(ctx, bounds, bounds.pending.data(), bounds.pending.size());
+        bounds.pending.clear();
+        return rc;
     }
     return send_all(ctx, bounds, buf, len);
 }
 
 int send_pending(struct soap* ctx, SocketBounds& bounds) {
     if (bounds.pending.empty()) return SOAP_OK;
-    std::string head;
-    head.swap(bounds.pending);
-    return send_all(ctx, bounds, head.data(), head.size());
+    const int rc = send_all(ctx, bounds, bounds.pending.data(), bounds.pending.size());
+    bounds.pending.clear();
+    return rc;
 }
 
 int send_all(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len) {
@@ -287,7 +288,7 @@ int send_all(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len
                 len -= static_cast<size_t>(rc);
                 continue;
             }
-            if (tls_outcome(ctx, rc) == 1 && ++repeats <= MAX_REPEATS) continue;
+            if (tls_retry(ctx, rc) && ++repeats <= MAX_REPEATS) continue;
             if (repeats > MAX_REPEATS) ctx->errnum = EPROTO;
             return SOAP_EOF;
         }

@@ -2,6 +2,8 @@
 // The document operations of the box information service on the device state: enumerations
 // of the documents of a user or fax confidential-reception box and of the polling box, and
 // their renaming, moving and removal.
+#include <mutex>
+
 #include "sim/service.h"
 #include "wire/generated.h"
 
@@ -71,6 +73,22 @@ private:
     DocumentList* open_box(
         const qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& id,
         Result& result);
+    /// The frame of a call on the documents of one box: the scripted answer, if any;
+    /// INVALID_VALUE_ERROR without a request; else `body(documents)` under the state's lock
+    /// once the request's identification opened the box (its result says why it did not).
+    template <class Request, class Response, class Body>
+    int in_box(Request* request, Response& response, Body&& body) {
+        int rc = SOAP_OK;
+        if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
+        if (!request) {
+            response.result = said("INVALID_VALUE_ERROR");
+            return SOAP_OK;
+        }
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        DocumentList* documents = open_box(request->identification_USCOREinformation, response.result);
+        if (documents) body(*documents);
+        return SOAP_OK;
+    }
     /// Renames documents of `documents` and answers per document.
     void rename(DocumentList& documents, const Updates& updates, Result& result,
                 Errors& errors);

@@ -192,39 +192,23 @@ int DocumentDesk::answer(_qvboxinfo__move_USCOREdocumentRequest* request,
 
 int DocumentDesk::answer(_qvboxinfo__delete_USCOREdocumentRequest* request,
                          _qvboxinfo__delete_USCOREdocumentResponse& response) {
-    int rc = SOAP_OK;
-    if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
-    if (!request) {
-        response.result = said("INVALID_VALUE_ERROR");
-        return SOAP_OK;
-    }
-    std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    const auto& id = request->identification_USCOREinformation;
-    DocumentList* documents = open_box(id, response.result);
-    if (!documents) return SOAP_OK;
-    remove(*documents, request->name, response.result, response.error_USCOREinformation);
-    RequestCodes codes;
-    recount(codes(BOX_TYPE_TEXTS, id.type), id.number);
-    return SOAP_OK;
+    return in_box(request, response, [&](DocumentList& documents) {
+        remove(documents, request->name, response.result, response.error_USCOREinformation);
+        const auto& id = request->identification_USCOREinformation;
+        RequestCodes codes;
+        recount(codes(BOX_TYPE_TEXTS, id.type), id.number);
+    });
 }
 
 int DocumentDesk::answer(_qvboxinfo__delete_USCOREall_USCOREdocumentRequest* request,
                          _qvboxinfo__delete_USCOREall_USCOREdocumentResponse& response) {
-    int rc = SOAP_OK;
-    if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
-    if (!request) {
-        response.result = said("INVALID_VALUE_ERROR");
-        return SOAP_OK;
-    }
-    std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    const auto& id = request->identification_USCOREinformation;
-    DocumentList* documents = open_box(id, response.result);
-    if (!documents) return SOAP_OK;
-    documents->clear();
-    RequestCodes codes;
-    recount(codes(BOX_TYPE_TEXTS, id.type), id.number);
-    response.result = said("SUCCESS");
-    return SOAP_OK;
+    return in_box(request, response, [&](DocumentList& documents) {
+        documents.clear();
+        const auto& id = request->identification_USCOREinformation;
+        RequestCodes codes;
+        recount(codes(BOX_TYPE_TEXTS, id.type), id.number);
+        response.result = said("SUCCESS");
+    });
 }
 
 int DocumentDesk::answer(_qvboxinfo__delete_USCOREpollingbox_USCOREdocumentRequest* request,

@@ -68,19 +68,10 @@ const char* preview(struct soap* soap, const DeviceState& state,
 
 int DocumentDesk::answer(_qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest* request,
                          _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse& response) {
-    int rc = SOAP_OK;
-    if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
-    if (!request) {
-        response.result = said("INVALID_VALUE_ERROR");
-        return SOAP_OK;
-    }
-    std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    const DocumentList* documents =
-        open_box(request->identification_USCOREinformation, response.result);
-    if (!documents) return SOAP_OK;
-    thumbnails(soap_, exchange_.state, *documents, response.thumbnail_USCOREdata);
-    response.result = said("SUCCESS");
-    return SOAP_OK;
+    return in_box(request, response, [&](const DocumentList& documents) {
+        thumbnails(soap_, exchange_.state, documents, response.thumbnail_USCOREdata);
+        response.result = said("SUCCESS");
+    });
 }
 
 int DocumentDesk::answer(
@@ -97,20 +88,11 @@ int DocumentDesk::answer(
 
 int DocumentDesk::answer(_qvboxinfo__get_USCOREdocument_USCOREpreviewRequest* request,
                          _qvboxinfo__get_USCOREdocument_USCOREpreviewResponse& response) {
-    int rc = SOAP_OK;
-    if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
-    if (!request) {
-        response.result = said("INVALID_VALUE_ERROR");
-        return SOAP_OK;
-    }
-    std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    const DocumentList* documents =
-        open_box(request->identification_USCOREinformation, response.result);
-    if (!documents) return SOAP_OK;
-    response.result = said(preview(soap_, exchange_.state, *documents,
-                                   request->document_USCOREname, request->page_USCOREnumber,
-                                   response.preview_USCOREdata));
-    return SOAP_OK;
+    return in_box(request, response, [&](const DocumentList& documents) {
+        response.result = said(preview(soap_, exchange_.state, documents,
+                                       request->document_USCOREname, request->page_USCOREnumber,
+                                       response.preview_USCOREdata));
+    });
 }
 
 int DocumentDesk::answer(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest* request,

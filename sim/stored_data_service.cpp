@@ -106,11 +106,9 @@ public:
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
         DeviceState& state = exchange_.state;
         std::lock_guard<std::mutex> lock(state.mutex);
-        auto found = request ? state.download_jobs.find(request->operation_USCOREid)
-                             : state.download_jobs.end();
-        if (found == state.download_jobs.end())
-            return answer(response.result, "INVALID_OPERATION_ID_ERROR");
-        DownloadJob& job = found->second;
+        DownloadJob* named = job_of(request);
+        if (!named) return answer(response.result, "INVALID_OPERATION_ID_ERROR");
+        DownloadJob& job = *named;
         if (job.cancelled) return answer(response.result, "JOB_CANCELED_ERROR");
         if (job.preparing > 0) {
             --job.preparing;
@@ -146,17 +144,22 @@ public:
         _qvsavedata__cancel_USCOREdownloading_USCOREdataResponse& response) override {
         int rc = SOAP_OK;
         if (scripted_answer(soap, exchange_, response.result, rc)) return rc;
-        DeviceState& state = exchange_.state;
-        std::lock_guard<std::mutex> lock(state.mutex);
-        auto found = request ? state.download_jobs.find(request->operation_USCOREid)
-                             : state.download_jobs.end();
-        if (found == state.download_jobs.end())
-            return answer(response.result, "INVALID_OPERATION_ID_ERROR");
-        found->second.cancelled = true;
+        std::lock_guard<std::mutex> lock(exchange_.state.mutex);
+        DownloadJob* job = job_of(request);
+        if (!job) return answer(response.result, "INVALID_OPERATION_ID_ERROR");
+        job->cancelled = true;
         return answer(response.result, "SUCCESS");
     }
 
 private:
+    // The job a request names, or null; the caller holds the state's lock.
+    template <class Request>
+    DownloadJob* job_of(const Request* request) {
+        auto& jobs = exchange_.state.download_jobs;
+        const auto found = request ? jobs.find(request->operation_USCOREid) : jobs.end();
+        return found == jobs.end() ? nullptr : &found->second;
+    }
+
     int answer(std::string*& result, const char* text) {
         result = soap_text(soap, text);
         return SOAP_OK;

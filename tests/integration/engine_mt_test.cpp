@@ -4,8 +4,6 @@
 
 #include <corvane/corvane.h>
 
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "core/client_context.h"
+#include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;
@@ -59,41 +58,13 @@ namespace {
 // the client's writes then meet a closed peer. Ends after `limit` connections or when stopped.
 class ClosingServer {
 public:
-    explicit ClosingServer(int limit) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, limit] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            for (int served = 0; served < limit && !stop_ && std::chrono::steady_clock::now() < deadline;) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 100) <= 0) continue;
-                int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                ::shutdown(c, SHUT_RDWR);
-                ::close(c);
-                ++served;
-            }
-        });
-    }
-    ~ClosingServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    int port() const { return port_; }
+    explicit ClosingServer(int limit)
+        : peer_(limit, std::chrono::seconds(30),
+                [](int c, corvane_test::LoopbackPeer::Clock::time_point) { ::shutdown(c, SHUT_RDWR); }) {}
+    int port() const { return peer_.port(); }
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    corvane_test::LoopbackPeer peer_;
 };
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include <corvane/corvane.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "stdsoap2.h"
 #include "support/log_capture.h"
+#include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;
@@ -26,7 +26,7 @@ using corvane_test::OutcomeCollector;
 
 namespace {
 
-// A peer on 127.0.0.1 that reads each request and lets `answer` write to the connection. It
+// A peer that reads each request and lets `answer` write to the connection. It
 // serves at most `max_connections` and lives at most 60 s; `answer` gets a `send` that fails
 // once the client has gone, so that an endless answer ends with it.
 class HostilePeer {
@@ -34,38 +34,14 @@ public:
     using Send = std::function<bool(const std::string&)>;
     using Answer = std::function<void(const std::string& request, const Send& send)>;
 
-    HostilePeer(Answer answer, int max_connections) : answer_(std::move(answer)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, max_connections] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            for (int served = 0; served < max_connections && !stop_ &&
-                                 std::chrono::steady_clock::now() < deadline;) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 100) <= 0) continue;
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                serve(c, deadline);
-                ::close(c);
-                ++served;
-            }
-        });
-    }
-    ~HostilePeer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string endpoint() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/ws/qv-wsdl/setting/box_information";
-    }
+    HostilePeer(Answer answer, int max_connections)
+        : answer_(std::move(answer)),
+          peer_(max_connections, std::chrono::seconds(60),
+                [this](int c, corvane_test::LoopbackPeer::Clock::time_point deadline) {
+                    serve(c, deadline);
+                }) {}
+    ~HostilePeer() { stop_ = true; }
+    std::string endpoint() const { return peer_.endpoint(); }
     unsigned long long bytes_sent() const { return sent_; }
 
 private:
@@ -103,11 +79,9 @@ private:
     }
 
     Answer answer_;
-    int fd_ = -1;
-    int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<unsigned long long> sent_{0};
-    std::thread thread_;
+    corvane_test::LoopbackPeer peer_;  // last: its thread ends before the state it serves with
 };
 
 const char* const HEAD_CHUNKED =

@@ -7,7 +7,6 @@
 
 #include <corvane/corvane.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;
@@ -28,43 +28,19 @@ namespace {
 enum class Pace { STALLED, TRICKLE };
 enum class Framing { LENGTH, CHUNKED };
 
-// Serves at most `max_connections` on 127.0.0.1 within 40 s. Each reads a request, sends the
+// Serves at most `max_connections` within 40 s. Each reads a request, sends the
 // answer's headers and the start of its body, then sends nothing more (STALLED) or one byte a
 // second (TRICKLE, at most 40) until the client closes the connection.
 class StallingPeer {
 public:
-    StallingPeer(Pace pace, Framing framing, int max_connections) : pace_(pace), framing_(framing) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, max_connections] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-            for (int served = 0; served < max_connections && !stop_ &&
-                                 std::chrono::steady_clock::now() < deadline;) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 100) <= 0) continue;
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                serve(c, deadline);
-                ::close(c);
-                ++served;
-            }
-        });
-    }
-    ~StallingPeer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string endpoint() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/ws/qv-wsdl/setting/box_information";
-    }
+    StallingPeer(Pace pace, Framing framing, int max_connections)
+        : pace_(pace), framing_(framing),
+          peer_(max_connections, std::chrono::seconds(40),
+                [this](int c, corvane_test::LoopbackPeer::Clock::time_point deadline) {
+                    serve(c, deadline);
+                }) {}
+    ~StallingPeer() { stop_ = true; }
+    std::string endpoint() const { return peer_.endpoint(); }
     /// Connections whose partial answer went out.
     int stalled() const { return stalled_; }
     /// Connections the client closed while the peer held them.
@@ -122,12 +98,10 @@ private:
 
     Pace pace_;
     Framing framing_;
-    int fd_ = -1;
-    int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> stalled_{0};
     std::atomic<int> closed_by_client_{0};
-    std::thread thread_;
+    corvane_test::LoopbackPeer peer_;  // last: its thread ends before the state it serves with
 };
 
 struct Case {

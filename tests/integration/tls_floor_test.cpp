@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,57 +31,25 @@
 
 #include "sim/certificates.h"
 #include "stdsoap2.h"
+#include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;
 
 namespace {
 
-// Accepts at most `max_connections` on 127.0.0.1 for at most 30 s and makes a TLS handshake
+// Accepts at most `max_connections` for at most 30 s and makes a TLS handshake
 // with each, offering versions up to `max_version` at security level 0 (as an old device
 // would). Records the first bytes of each connection, whether the handshake completed and
 // what it decrypted; answers nothing.
 class OldTlsPeer {
 public:
-    OldTlsPeer(const std::string& pem, int max_version, int max_connections) {
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_set_security_level(ctx_, 0);
-        SSL_CTX_set_cipher_list(ctx_, "DEFAULT@SECLEVEL=0");
-        SSL_CTX_set_min_proto_version(ctx_, TLS1_VERSION);
-        SSL_CTX_set_max_proto_version(ctx_, max_version);
-        usable_ = SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
-                  SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        usable_ = usable_ && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                  ::listen(fd_, 8) == 0;
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, max_connections] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            for (int served = 0; served < max_connections && !stop_ &&
-                                 std::chrono::steady_clock::now() < deadline;) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 100) <= 0) continue;
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                serve(c);
-                ::close(c);
-                ++served;
-            }
-        });
-    }
-    ~OldTlsPeer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-        SSL_CTX_free(ctx_);
-    }
-    bool usable() const { return usable_; }
-    int port() const { return port_; }
+    OldTlsPeer(const std::string& pem, int max_version, int max_connections)
+        : ctx_(old_server_context(pem, max_version), SSL_CTX_free),
+          peer_(max_connections, std::chrono::seconds(30),
+                [this](int c, corvane_test::LoopbackPeer::Clock::time_point) { serve(c); }) {}
+    bool usable() const { return ctx_ && peer_.listening(); }
+    int port() const { return peer_.port(); }
 
     struct Connection {
         std::string first_bytes;  // as they came, before any TLS
@@ -93,6 +62,21 @@ public:
     }
 
 private:
+    // A server context at security level 0 offering TLS 1.0 up to `max_version`; null when the
+    // certificate and key in `pem` cannot be used.
+    static SSL_CTX* old_server_context(const std::string& pem, int max_version) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_set_security_level(ctx, 0);
+        SSL_CTX_set_cipher_list(ctx, "DEFAULT@SECLEVEL=0");
+        SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION);
+        SSL_CTX_set_max_proto_version(ctx, max_version);
+        if (SSL_CTX_use_certificate_chain_file(ctx, pem.c_str()) == 1 &&
+            SSL_CTX_use_PrivateKey_file(ctx, pem.c_str(), SSL_FILETYPE_PEM) == 1)
+            return ctx;
+        SSL_CTX_free(ctx);
+        return nullptr;
+    }
+
     void serve(int c) {
         timeval limit{5, 0};
         ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -101,7 +85,8 @@ private:
         char peek[16];
         const ssize_t n = ::recv(c, peek, sizeof peek, MSG_PEEK);
         if (n > 0) seen.first_bytes.assign(peek, static_cast<size_t>(n));
-        SSL* ssl = SSL_new(ctx_);
+        if (!ctx_) return;
+        SSL* ssl = SSL_new(ctx_.get());
         SSL_set_fd(ssl, c);
         if (SSL_accept(ssl) == 1) {
             seen.version = SSL_version(ssl);
@@ -115,14 +100,10 @@ private:
         connections_.push_back(seen);
     }
 
-    SSL_CTX* ctx_ = nullptr;
-    bool usable_ = false;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> ctx_;
     mutable std::mutex mutex_;
     std::vector<Connection> connections_;
-    std::thread thread_;
+    corvane_test::LoopbackPeer peer_;  // last: its thread ends before the state it serves with
 };
 
 // A TLS client on 127.0.0.1:port with `ctx`; the version of the completed handshake, or 0.
