@@ -73,11 +73,10 @@ private:
     DocumentList* open_box(
         const qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY& id,
         Result& result);
-    /// The frame of a call on the documents of one box: the scripted answer, if any;
-    /// INVALID_VALUE_ERROR without a request; else `body(documents)` under the state's lock
-    /// once the request's identification opened the box (its result says why it did not).
+    /// The frame of a call with a request: the scripted answer, if any; INVALID_VALUE_ERROR
+    /// without a request; else `body()` under the state's lock.
     template <class Request, class Response, class Body>
-    int in_box(Request* request, Response& response, Body&& body) {
+    int with_request(Request* request, Response& response, Body&& body) {
         int rc = SOAP_OK;
         if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
         if (!request) {
@@ -85,9 +84,18 @@ private:
             return SOAP_OK;
         }
         std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-        DocumentList* documents = open_box(request->identification_USCOREinformation, response.result);
-        if (documents) body(*documents);
+        body();
         return SOAP_OK;
+    }
+    /// The same for a call on the documents of one box: `body(documents)` once the request's
+    /// identification opened the box (its result says why it did not).
+    template <class Request, class Response, class Body>
+    int in_box(Request* request, Response& response, Body&& body) {
+        return with_request(request, response, [&] {
+            DocumentList* documents =
+                open_box(request->identification_USCOREinformation, response.result);
+            if (documents) body(*documents);
+        });
     }
     /// Renames documents of `documents` and answers per document.
     void rename(DocumentList& documents, const Updates& updates, Result& result,

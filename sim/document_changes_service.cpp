@@ -213,16 +213,10 @@ int DocumentDesk::answer(_qvboxinfo__delete_USCOREall_USCOREdocumentRequest* req
 
 int DocumentDesk::answer(_qvboxinfo__delete_USCOREpollingbox_USCOREdocumentRequest* request,
                          _qvboxinfo__delete_USCOREpollingbox_USCOREdocumentResponse& response) {
-    int rc = SOAP_OK;
-    if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
-    if (!request) {
-        response.result = said("INVALID_VALUE_ERROR");
-        return SOAP_OK;
-    }
-    std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    remove(exchange_.state.polling_documents, request->name, response.result,
-           response.error_USCOREinformation);
-    return SOAP_OK;
+    return with_request(request, response, [&] {
+        remove(exchange_.state.polling_documents, request->name, response.result,
+               response.error_USCOREinformation);
+    });
 }
 
 int DocumentDesk::answer(_qvboxinfo__delete_USCOREall_USCOREpollingbox_USCOREdocumentRequest*,

@@ -97,17 +97,11 @@ int DocumentDesk::answer(_qvboxinfo__get_USCOREdocument_USCOREpreviewRequest* re
 
 int DocumentDesk::answer(_qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewRequest* request,
                          _qvboxinfo__get_USCOREpollingbox_USCOREdocument_USCOREpreviewResponse& response) {
-    int rc = SOAP_OK;
-    if (scripted_answer(soap_, exchange_, response.result, rc)) return rc;
-    if (!request) {
-        response.result = said("INVALID_VALUE_ERROR");
-        return SOAP_OK;
-    }
-    std::lock_guard<std::mutex> lock(exchange_.state.mutex);
-    response.result = said(preview(soap_, exchange_.state, exchange_.state.polling_documents,
-                                   request->document_USCOREname, request->page_USCOREnumber,
-                                   response.preview_USCOREdata));
-    return SOAP_OK;
+    return with_request(request, response, [&] {
+        response.result = said(preview(soap_, exchange_.state, exchange_.state.polling_documents,
+                                       request->document_USCOREname, request->page_USCOREnumber,
+                                       response.preview_USCOREdata));
+    });
 }
 
 }  // namespace sim
