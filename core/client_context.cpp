@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <corvane/outcome.h>
+
 namespace corvane {
 namespace detail {
 
@@ -46,14 +48,6 @@ bool AbortSlot::wait_for_abort(long msec) const {
                                 [this] { return aborted_ || stop_requested_; });
 }
 
-bool AbortSlot::deliver_unless_aborted(const std::function<void()>& deliver) {
-    // Held for the whole delivery: a stop that aborts waits for it to end.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (aborted_) return false;
-    deliver();
-    return true;
-}
-
 bool AbortSlot::aborted() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return aborted_;
@@ -62,6 +56,44 @@ bool AbortSlot::aborted() const {
 void AbortSlot::reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     aborted_ = false;
+}
+
+// --- waiters -------------------------------------------------------------------------------
+
+void ClientContext::add_waiter(int req_id, std::shared_ptr<Waiter> waiter) {
+    std::lock_guard<std::mutex> lock(waiters_mutex_);
+    waiters_[req_id] = std::move(waiter);
+}
+
+std::shared_ptr<Waiter> ClientContext::take_waiter(int req_id) {
+    std::lock_guard<std::mutex> lock(waiters_mutex_);
+    auto it = waiters_.find(req_id);
+    if (it == waiters_.end()) return nullptr;
+    std::shared_ptr<Waiter> w = std::move(it->second);
+    waiters_.erase(it);
+    return w;
+}
+
+std::vector<std::pair<int, std::shared_ptr<Waiter>>> ClientContext::take_waiters_ending_at_stop() {
+    std::vector<std::pair<int, std::shared_ptr<Waiter>>> taken;
+    std::lock_guard<std::mutex> lock(waiters_mutex_);
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (it->second->form() != Waiter::Form::HANDLER) {
+            taken.emplace_back(it->first, std::move(it->second));
+            it = waiters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+std::vector<std::shared_ptr<Waiter>> ClientContext::take_all_waiters() {
+    std::vector<std::shared_ptr<Waiter>> taken;
+    std::lock_guard<std::mutex> lock(waiters_mutex_);
+    for (auto& entry : waiters_) taken.push_back(std::move(entry.second));
+    waiters_.clear();
+    return taken;
 }
 
 }  // namespace detail

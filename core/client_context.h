@@ -10,16 +10,23 @@
 #include <mutex>
 #include <string>
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "core/item_store.h"
 
 namespace corvane {
 
 class Callback;
 class MfpSoapClient;
+class ResultSink;
 class RequestQueue;
 class SoapWrapper;
 
 namespace detail {
+
+class Waiter;
 
 /// Lets another thread end the exchange in flight by shutting its connection down.
 class AbortSlot {
@@ -36,10 +43,6 @@ public:
     void clear_stop();
     /// Waits up to `msec` for an abort or a stop; true when either came.
     bool wait_for_abort(long msec) const;
-    /// Runs `deliver` unless the exchange was aborted, and answers whether it ran. abort()
-    /// waits for a delivery in progress, so nothing reaches the host once a stop gave up.
-    bool deliver_unless_aborted(const std::function<void()>& deliver);
-
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable aborted_cv_;
@@ -112,27 +115,18 @@ public:
         return callback_;
     }
 
-    /// Every request, and the second half of a two-result request, starts with a clean record.
-    void clear_fault() {
-        fault.clear();
-        fault_written = false;
-    }
-
-    // The state below is touched only by the worker thread of this client (and by tests that
-    // inspect it while the worker is idle).
-
-    /// The fault record the SOAP calls of the running request write their failure into.
-    SoapFault fault;
-    /// Whether an exchange of the running request wrote into `fault`.
-    bool fault_written = false;
-    /// The user token a login issued; sent while non-empty.
+    /// The user token a login issued; sent while non-empty. Written only by the worker.
     std::string user_token;
-    /// Alternates the box enumeration of an empty type between its two kinds.
-    bool box_enum_alternation = false;
-    /// The exchange in flight, for a stop that cannot wait for it.
-    AbortSlot abort_slot;
-    /// The pictures of the running thumbnail, preview or download request.
-    ItemStore items;
+
+    /// Waited calls: the waiter of a request, registered before it is queued, taken once by
+    /// whoever ends the request (the worker, or a stop that takes it out of the queue).
+    void add_waiter(int req_id, std::shared_ptr<Waiter> waiter);
+    std::shared_ptr<Waiter> take_waiter(int req_id);
+    /// At a stop: takes the waiters that a stop ends (blocking and future forms) with the ids
+    /// of their requests, which are still queued.
+    std::vector<std::pair<int, std::shared_ptr<Waiter>>> take_waiters_ending_at_stop();
+    /// At the client's end: every waiter left.
+    std::vector<std::shared_ptr<Waiter>> take_all_waiters();
 
     /// Makes the engine of a worker; empty means the library's own, chosen by `soap_toolkit`.
     std::function<SoapWrapper*()> engine_factory;
@@ -145,6 +139,8 @@ private:
     mutable std::mutex mutex_;
     CallSettings settings_;
     Callback* callback_ = nullptr;
+    mutable std::mutex waiters_mutex_;
+    std::unordered_map<int, std::shared_ptr<Waiter>> waiters_;
 };
 
 /// The context of a client. Declared here for the worker and the engine, defined by the facade.
@@ -152,15 +148,41 @@ std::shared_ptr<ClientContext> context_of(const MfpSoapClient& client);
 
 class SoapSession;
 
-/// One request on its way through the engine: the client it runs for and the settings it
-/// runs with.
+/// One request on its way through the engine: the client it runs for, the settings it runs
+/// with, and everything the request produces while it runs. All of it ends with the request:
+/// nothing passes from one request to the next except through the client's settings and token.
 struct Call {
+    Call(ClientContext& c, CallSettings s) : client(c), settings(std::move(s)) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
     ClientContext& client;
     CallSettings settings;
     /// The HTTP status of the last answer its exchanges received, 0 when none arrived.
     int http_status = 0;
     /// The SOAP context its worker keeps between requests; null: each exchange makes its own.
     SoapSession* session = nullptr;
+    /// Where the results of a series go as each is made; null: only the last one is kept.
+    ResultSink* results = nullptr;
+    /// The engine's abort slot; null: the call's own (an exchange a host runs directly).
+    AbortSlot* abort = nullptr;
+
+    /// The fault record the SOAP calls of the request write their failure into.
+    SoapFault fault;
+    /// Whether an exchange of the request wrote into `fault`.
+    bool fault_written = false;
+    /// The pictures of a thumbnail, preview or download request.
+    ItemStore items;
+    /// The box enumeration of an empty type: the second exchange asks for the fax boxes.
+    bool fax_boxes_turn = false;
+
+    AbortSlot& aborts() { return abort ? *abort : own_abort_slot; }
+    /// The second exchange of a two-result request starts with a clean record.
+    void clear_fault() {
+        fault.clear();
+        fault_written = false;
+    }
+    AbortSlot own_abort_slot;
 };
 
 }  // namespace detail

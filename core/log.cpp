@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "core/refusal.h"
 #include "platform/sys.h"
 
 namespace corvane {
@@ -55,7 +56,9 @@ void Log::remove_all_output() {
 }
 
 bool Log::puts(LOG_LEVEL level, const char* format, ...) {
-    if (!is_active(level)) return true;
+    // A waited call learns why it was refused from its ERR line, written anywhere or not.
+    const bool capture = level >= ERR && detail::RefusalCapture::active();
+    if (!capture && !is_active(level)) return true;
     char buffer[MESSAGE_BUFFER_SIZE];
     va_list args;
     va_start(args, format);
@@ -63,7 +66,12 @@ bool Log::puts(LOG_LEVEL level, const char* format, ...) {
     int n = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
     va_end(args);
     if (n < 0) buffer[0] = '\0';
-    return puts(level, std::string(buffer));
+    std::string text(buffer);
+    if (capture) {
+        detail::RefusalCapture::note(text);
+        if (!is_active(level)) return true;
+    }
+    return puts(level, text);
 }
 
 bool Log::puts(LOG_LEVEL level, const std::string& text) {

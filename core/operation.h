@@ -62,7 +62,11 @@ struct Operation {
     const char* path() const { return service ? service->path : ""; }
 };
 
-/// The row of `id`; an id outside 1 to 50 gets a row without method, service or result.
+/// The highest service id; the table has a row for every id from 1 to it.
+constexpr int LAST_SERVICE_ID = SID_ADD_GROUP_ADDRESS;
+
+/// The row of `id`; an id outside 1 to LAST_SERVICE_ID gets a row without method, service or
+/// result.
 const Operation& operation(int id);
 
 /// Every device service, in the order their namespaces are declared on an envelope.

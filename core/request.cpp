@@ -138,13 +138,16 @@ void RequestQueue::push(RequestInfo* request) {
     event_.set();
 }
 
-RequestInfo* RequestQueue::pop() {
+RequestInfo* RequestQueue::pop() { return pop(nullptr); }
+
+RequestInfo* RequestQueue::pop(std::vector<int>* dropped) {
     std::lock_guard<std::mutex> lock(lock_);
     std::unique_ptr<RequestInfo> found;
     while (!list_.empty() && !found) {
         std::unique_ptr<RequestInfo> r = std::move(list_.front());
         list_.pop_front();
-        if (!r->is_cancel()) found = std::move(r);  // a cancelled one is deleted here
+        if (!r->is_cancel()) found = std::move(r);
+        else if (dropped) dropped->push_back(r->get_req_id());  // a cancelled one is deleted here
     }
     if (!list_.empty()) event_.set();
     return found.release();

@@ -5,6 +5,7 @@ list(APPEND CORVANE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/xml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/result.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wire_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soap_const.cpp

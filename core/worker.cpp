@@ -5,9 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <typeinfo>
+#include <vector>
 
 #include "core/client_context.h"
 #include "core/operation.h"
+#include "core/refusal.h"
 
 namespace corvane {
 
@@ -43,14 +46,26 @@ void FunctionCallback::operator()(ResultInfo& result) const {
     if (fn_) fn_(result);
 }
 
+// --- engines --------------------------------------------------------------------------------
+
+ResultSink::~ResultSink() = default;
+
+void SoapWrapper::execute(RequestInfo& request, ResultSink& sink) {
+    sink.deliver(std::unique_ptr<ResultInfo>(exec(request)));
+}
+
 // --- SoapThread ----------------------------------------------------------------------------
 
 // Shared by the worker thread and whoever stops it, so that either may outlive the other.
 struct SoapThread::Control {
-    // Held by the worker whenever it touches the facade (queue, callback); released only
-    // while the engine executes a request.
-    std::mutex access;
-    bool abandoned = false;  // stop gave up waiting: the facade is off limits from now on
+    // Guards the flags below. The worker holds it only while it touches the facade's queue,
+    // never while host code runs.
+    mutable std::mutex mutex;
+    std::condition_variable host_done;
+    // A stop gave up waiting, or the worker was stopped from its own callback: it touches the
+    // facade no more and nothing more reaches the host.
+    bool abandoned = false;
+    bool in_host = false;  // the worker runs a callback or a handler
 
     std::mutex end_mutex;
     std::condition_variable end_cv;
@@ -58,6 +73,27 @@ struct SoapThread::Control {
     bool self_delete = false;  // the thread was detached and deletes its object at its end
 
     std::shared_ptr<detail::ClientContext> context;
+};
+
+// One request on the worker: the sink its engine hands results to, and its waiter, if the
+// host waits for it.
+class SoapThread::Job : public ResultSink {
+public:
+    Job(SoapThread& worker, RequestInfo& request, std::shared_ptr<detail::Waiter> waiter)
+        : worker_(worker), request_(request), waiter_(std::move(waiter)) {}
+    void deliver(std::unique_ptr<ResultInfo> result) override {
+        worker_.deliver(*this, std::move(result));
+    }
+
+    RequestInfo& request() { return request_; }
+    const std::shared_ptr<detail::Waiter>& waiter() const { return waiter_; }
+    bool last_ok = false;  // the last result delivered had code 0
+    int delivered = 0;
+
+private:
+    SoapThread& worker_;
+    RequestInfo& request_;
+    std::shared_ptr<detail::Waiter> waiter_;
 };
 
 SoapThread::SoapThread(SoapWrapper* engine) : engine_(engine), control_(std::make_shared<Control>()) {}
@@ -70,7 +106,6 @@ bool SoapThread::InitInstance() { return true; }
 int SoapThread::ExitInstance() { return 0; }
 
 void SoapThread::set_mfp_soap_client(MfpSoapClient& client) {
-    client_ = &client;
     {
         std::lock_guard<LockObject> lock(current_lock_);
         current_ = nullptr;
@@ -102,9 +137,15 @@ bool SoapThread::begin() {
     return true;
 }
 
+bool SoapThread::abandoned() const {
+    std::lock_guard<std::mutex> lock(control_->mutex);
+    return control_->abandoned;
+}
+
 int SoapThread::Run() {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "SoapThread::Run() START!");
+    const detail::WorkerThreadMark on_worker;
     // A device that resets a connection while a TLS record is written would raise SIGPIPE;
     // blocking it on this thread keeps the host alive without touching its dispositions.
     sigset_t pipe_set;
@@ -112,15 +153,15 @@ int SoapThread::Run() {
     sigaddset(&pipe_set, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_set, nullptr);
     std::shared_ptr<Control> control = control_;
-    RequestQueue& queue = *control->context->queue;
+    detail::ClientContext& context = *control->context;
+    RequestQueue& queue = *context.queue;
     {
         std::lock_guard<LockObject> lock(current_lock_);
         current_ = nullptr;
     }
     running_ = true;
-    std::unique_lock<std::mutex> access(control->access);
     auto* queue_event = static_cast<platform::Event*>(queue.get_queue_event());
-    while (running_ && !control->abandoned) {
+    while (running_ && !abandoned()) {
         // While the engine keeps a connection open, the wait ends when it has idled enough.
         const long idle = engine_ ? engine_->idle_connection_msec() : -1;
         int which = platform::Event::wait_any(stop_event_, *queue_event,
@@ -135,17 +176,30 @@ int SoapThread::Run() {
             break;
         }
         if (which != 1) continue;
-        std::unique_ptr<RequestInfo> request(queue.pop());
+        std::unique_ptr<RequestInfo> request;
+        std::vector<int> dropped;
+        {
+            // The queue is the facade's: a stop that gives up on this worker waits for this.
+            std::lock_guard<std::mutex> lock(control->mutex);
+            if (control->abandoned) break;
+            request.reset(queue.pop(&dropped));
+        }
+        // Requests cancelled while queued end without a result; their waiters learn it.
+        for (int id : dropped) end_waited(context.take_waiter(id), Ending::CANCELLED);
         if (!request) continue;
         {
             std::lock_guard<LockObject> lock(current_lock_);
             current_ = request.get();
         }
+        Job job(*this, *request, context.take_waiter(request->get_req_id()));
         switch (detail::operation(request->get_service_id()).route) {
-        case detail::Route::THUMBNAIL: get_thumbnail(*request); break;
-        case detail::Route::DOWNLOAD: download_document(*request); break;
-        case detail::Route::SIMPLE: simple_soap(*request); break;
+        case detail::Route::THUMBNAIL: get_thumbnail(job); break;
+        case detail::Route::DOWNLOAD: download_document(job); break;
+        case detail::Route::SIMPLE: simple_soap(job); break;
         }
+        end_waited(job.waiter(), abandoned()            ? Ending::STOPPED
+                                 : request->is_cancel() ? Ending::CANCELLED
+                                                        : Ending::COMPLETED);
         {
             // Under the lock: a cancel from a host thread sees the request alive or not at all.
             std::lock_guard<LockObject> lock(current_lock_);
@@ -153,62 +207,96 @@ int SoapThread::Run() {
             current_ = nullptr;
         }
     }
-    access.unlock();
     log.puts(Log::FINE, "SoapThread::Run() Exit Thread!");
     return 0;
 }
 
-std::unique_ptr<ResultInfo> SoapThread::soap_function(RequestInfo& request) {
-    if (!engine_) return std::make_unique<ResultInfo>(request, RESULT_NO_ENGINE);
-    // The engine runs without the facade lock, so that a stop that times out can abort it.
-    control_->access.unlock();
-    std::unique_ptr<ResultInfo> result;
-    try {
-        result.reset(engine_->exec(request));
-    } catch (...) {
-        result.reset();  // an engine must not take the worker down
+bool SoapThread::hand_to_host(const std::function<void()>& host_code) {
+    Control& c = *control_;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.abandoned) return false;
+        c.in_host = true;
     }
-    control_->access.lock();
-    if (control_->abandoned) return nullptr;  // stopped while it ran: nothing is delivered
-    return result;
+    try {
+        host_code();
+    } catch (...) {
+        // Host code that throws must not end the worker.
+    }
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.in_host = false;
+    }
+    c.host_done.notify_all();
+    return true;
 }
 
-bool SoapThread::deliver(std::unique_ptr<ResultInfo> result) {
-    if (!result) return false;
-    const bool ok = result->get_result_code() == RESULT_SUCCESS;
-    try {
-        if (Callback* cb = control_->context->callback()) (*cb)(*result);
-    } catch (...) {
-        // A host callback that throws must not end the worker.
+namespace {
+// A waiter gets results of its call's class: a result the engine made of the base class
+// (no engine, a request cancelled before its route) becomes one of the row's class.
+std::unique_ptr<ResultInfo> of_row_class(RequestInfo& request, std::unique_ptr<ResultInfo> result) {
+    std::unique_ptr<ResultInfo> typed(ResultInfo::create_result_info(request));
+    if (!typed) return result;
+    static_cast<ResultInfo&>(*typed) = *result;
+    return typed;
+}
+}  // namespace
+
+void SoapThread::deliver(Job& job, std::unique_ptr<ResultInfo> result) {
+    if (!result) return;
+    job.last_ok = result->get_result_code() == RESULT_SUCCESS;
+    ++job.delivered;
+    if (const std::shared_ptr<detail::Waiter>& waiter = job.waiter()) {
+        if (abandoned()) return;
+        if (typeid(*result) != waiter->expected())
+            result = of_row_class(job.request(), std::move(result));
+        waiter->add(std::move(result));
+        return;
     }
-    return ok;
+    Callback* cb = control_->context->callback();
+    if (cb) hand_to_host([&] { (*cb)(*result); });
 }
 
-bool SoapThread::simple_soap(RequestInfo& request) {
+void SoapThread::end_waited(const std::shared_ptr<detail::Waiter>& waiter, Ending ending) {
+    if (!waiter || !waiter->finish(ending)) return;
+    // A handler is host code; a future or a blocked thread only learns the outcome.
+    if (waiter->form() == detail::Waiter::Form::HANDLER) hand_to_host([&] { waiter->run_end(); });
+    else waiter->run_end();
+}
+
+void SoapThread::soap_function(Job& job) {
+    RequestInfo& request = job.request();
+    if (!engine_) {
+        deliver(job, std::make_unique<ResultInfo>(request, RESULT_NO_ENGINE));
+        return;
+    }
+    try {
+        engine_->execute(request, job);
+    } catch (...) {
+        // An engine must not take the worker down; what it delivered before stays delivered.
+    }
+}
+
+bool SoapThread::simple_soap(Job& job) {
     LogManager::log().puts(Log::FINE, "SoapThread::simple_soap()");
-    bool ok = deliver(soap_function(request));
+    soap_function(job);
+    const bool ok = job.delivered > 0 && job.last_ok;
     LogManager::log().puts(Log::FINE, "SoapThread::simple_soap() %s", ok ? "OK" : "NG");
     return ok;
 }
 
-// A series of pictures: the engine delivers each result itself and hands back the last.
-bool SoapThread::get_thumbnail(RequestInfo& request) {
+// A series of pictures: the engine hands over each result as it is saved.
+bool SoapThread::get_thumbnail(Job& job) {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "SoapThread::get_thumbnail()");
-    detail::ItemStore& store = control_->context->items;
-    store.reset(detail::ItemStore::NO_ITEM);
+    RequestInfo& request = job.request();
     bool ok = false;
     if (running_) {
-        if (request.is_cancel()) deliver(std::make_unique<ResultInfo>(request, RESULT_CANCEL));
-        std::unique_ptr<ResultInfo> last = soap_function(request);
-        if (last) {
-            ok = last->get_result_code() == RESULT_SUCCESS;
-            // A result the engine did not deliver (no engine, or one that failed before its
-            // flow) still reaches the host.
-            if (!store.delivered) deliver(std::move(last));
-        }
+        if (request.is_cancel()) deliver(job, std::make_unique<ResultInfo>(request, RESULT_CANCEL));
+        const int before = job.delivered;
+        soap_function(job);
+        ok = job.delivered > before && job.last_ok;
     }
-    store.reset(detail::ItemStore::NO_ITEM);
     log.puts(Log::FINE, "SoapThread::get_thumbnail() %s",
              request.is_cancel() || !running_ ? "Cancel" : ok ? "OK" : "NG");
     return ok;
@@ -216,14 +304,27 @@ bool SoapThread::get_thumbnail(RequestInfo& request) {
 
 // A page preview: one result, its picture already written into the download directory by the
 // engine.
-bool SoapThread::download_document(RequestInfo& request) {
+bool SoapThread::download_document(Job& job) {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "SoapThread::download_document()");
-    const bool ok = deliver(soap_function(request));
-    control_->context->items.reset(detail::ItemStore::NO_ITEM);
+    soap_function(job);
+    const bool ok = job.delivered > 0 && job.last_ok;
     log.puts(Log::FINE, "SoapThread::download_document() %s",
-             request.is_cancel() || !running_ ? "Cancel" : ok ? "OK" : "NG");
+             job.request().is_cancel() || !running_ ? "Cancel" : ok ? "OK" : "NG");
     return ok;
+}
+
+void SoapThread::stop_from_own_thread() {
+    // The worker is inside a callback: from here on it leaves the facade alone, drops the rest
+    // of its request, and deletes itself when its loop ends.
+    {
+        std::lock_guard<std::mutex> lock(control_->mutex);
+        control_->abandoned = true;
+    }
+    std::lock_guard<std::mutex> lock(control_->end_mutex);
+    thread_.detach();
+    control_->self_delete = true;
+    LogManager::log().puts(Log::FINE, "SoapThread::stop() threads done");
 }
 
 void SoapThread::stop(bool wait) {
@@ -233,13 +334,7 @@ void SoapThread::stop(bool wait) {
     if (engine_) engine_->stop_requested();
     std::shared_ptr<Control> control = control_;
     if (thread_.get_id() == std::this_thread::get_id()) {
-        // Stopped from its own callback: it cannot wait for itself. It leaves the facade alone
-        // from here on and deletes itself when its loop ends.
-        control->abandoned = true;  // the worker holds `access` while it runs a callback
-        std::lock_guard<std::mutex> lock(control->end_mutex);
-        thread_.detach();
-        control->self_delete = true;
-        log.puts(Log::FINE, "SoapThread::stop() threads done");
+        stop_from_own_thread();
         return;
     }
     if (!wait) return;
@@ -256,9 +351,11 @@ void SoapThread::stop(bool wait) {
     } else {
         log.puts(Log::ERR, "SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###");
         {
-            // Waits only while the worker is inside a callback; during an exchange it is free.
-            std::lock_guard<std::mutex> lock(control->access);
+            // A callback still running is let finish, so that the host's objects it uses
+            // outlive it; no library lock is held meanwhile.
+            std::unique_lock<std::mutex> lock(control->mutex);
             control->abandoned = true;
+            control->host_done.wait(lock, [&] { return !control->in_host; });
         }
         if (engine_) engine_->abort();
         if (wait_end(STOP_TIMEOUT_MSEC)) {
@@ -302,30 +399,39 @@ ThreadController::~ThreadController() {
     if (running_) stop();
 }
 
-bool ThreadController::start(MfpSoapClient& client, unsigned count) {
+bool ThreadController::start(MfpSoapClient& client, unsigned) {
     Log& log = LogManager::log();
-    std::lock_guard<std::mutex> lifecycle(lifecycle_);
     log.puts(Log::FINE, "ThreadController::start() ...creating threads...");
-    if (running_) {
-        // Started already: a second worker would run the client's requests out of order.
-        log.puts(Log::FINE, "ThreadController::start() finish");
-        return true;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A stop in progress on another thread ends first; a worker cannot wait for its own.
+        if (!detail::Waiter::on_worker_thread())
+            stopped_.wait(lock, [this] { return stopping_ == 0; });
+        if (worker_) {
+            // Started already: a second worker would run the client's requests out of order.
+            log.puts(Log::FINE, "ThreadController::start() finish");
+            return true;
+        }
     }
-    for (unsigned i = 0; i < count; ++i) {
-        std::shared_ptr<detail::ClientContext> context = detail::context_of(client);
-        SoapWrapper* engine = context->engine_factory
-                                  ? context->engine_factory()
-                                  : create_soap_wrapper(context->soap_toolkit.c_str());
-        auto* worker = new SoapThread(engine);
-        worker->set_mfp_soap_client(client);
+    // The engine factory may be the host's: it runs with no lock held.
+    std::shared_ptr<detail::ClientContext> context = detail::context_of(client);
+    SoapWrapper* engine = context->engine_factory ? context->engine_factory()
+                                                  : create_soap_wrapper(context->soap_toolkit.c_str());
+    auto* worker = new SoapThread(engine);
+    worker->set_mfp_soap_client(client);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (worker_) {
+            // Another thread started one meanwhile.
+            delete worker;
+            log.puts(Log::FINE, "ThreadController::start() finish");
+            return true;
+        }
         if (!worker->begin()) {
             delete worker;
             return false;
         }
-        {
-            std::lock_guard<std::mutex> list(list_);
-            threads_.push_back(worker);
-        }
+        worker_ = worker;
         running_ = true;
     }
     log.puts(Log::FINE, "ThreadController::start() finish");
@@ -333,28 +439,35 @@ bool ThreadController::start(MfpSoapClient& client, unsigned count) {
 }
 
 void ThreadController::stop() {
-    if (!running_) return;
-    // A worker that stops its client from a callback while a host thread stops it too waits
-    // here until that stop has given up on it; it then finds nothing left to stop.
-    std::lock_guard<std::mutex> lifecycle(lifecycle_);
-    if (!running_) return;
-    std::list<SoapThread*> stopping;
+    SoapThread* worker;
     {
-        std::lock_guard<std::mutex> list(list_);
-        stopping.swap(threads_);
-    }
-    for (SoapThread* worker : stopping) {
-        // Taken first: a worker that had to be detached may delete itself at any moment.
-        std::shared_ptr<SoapThread::Control> control = worker->control_;
-        worker->stop(true);
-        bool owned;
-        {
-            std::lock_guard<std::mutex> lock(control->end_mutex);
-            owned = !control->self_delete;
+        std::unique_lock<std::mutex> lock(mutex_);
+        worker = worker_;
+        if (!worker) {
+            // Another thread is stopping the worker: its end is waited for here too, so that a
+            // client destroyed on this thread is never touched after. A worker cannot wait.
+            if (!detail::Waiter::on_worker_thread())
+                stopped_.wait(lock, [this] { return stopping_ == 0; });
+            return;
         }
-        if (owned) delete worker;  // joined: nobody else refers to it
+        worker_ = nullptr;
+        ++stopping_;
     }
-    running_ = false;
+    // Taken first: a worker that had to be detached may delete itself at any moment.
+    std::shared_ptr<SoapThread::Control> control = worker->control_;
+    worker->stop(true);
+    bool owned;
+    {
+        std::lock_guard<std::mutex> lock(control->end_mutex);
+        owned = !control->self_delete;
+    }
+    if (owned) delete worker;  // joined: nobody else refers to it
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --stopping_;
+        running_ = worker_ != nullptr;
+    }
+    stopped_.notify_all();
     LogManager::log().puts(Log::FINE, "ThreadController::stop() All threads done");
 }
 
@@ -363,13 +476,8 @@ bool ThreadController::cancel_request(int id) {
     log.puts(Log::INFO, "ThreadController::cancel_request(id[%d])", id);
     bool ok = false;
     {
-        std::lock_guard<std::mutex> list(list_);
-        for (SoapThread* worker : threads_) {
-            if (worker->cancel_request(id)) {
-                ok = true;
-                break;
-            }
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (worker_) ok = worker_->cancel_request(id);
     }
     log.puts(Log::INFO, "ThreadController::cancel_request() %s", ok ? "OK" : "NG");
     return ok;

@@ -214,10 +214,10 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
 
 CallFrame::~CallFrame() {
     // The descriptor may be closed below and its number reused: an abort must not reach it.
-    client_.abort_slot.forget_socket();
+    call_.aborts().forget_socket();
     if (session_) {
         // An aborted exchange may have left its connection anywhere in an answer.
-        session_->end(call_.settings.keep_alive && !client_.abort_slot.aborted());
+        session_->end(call_.settings.keep_alive && !call_.aborts().aborted());
         return;
     }
     soap_destroy(ctx_);
@@ -319,7 +319,7 @@ int CallFrame::poll_connection(struct soap* ctx) {
 }
 
 bool CallFrame::closed_before_answer(int status) const {
-    return status != SOAP_OK && answer_bytes_ == 0 && peer_closed_ && !client_.abort_slot.aborted();
+    return status != SOAP_OK && answer_bytes_ == 0 && peer_closed_ && !call_.aborts().aborted();
 }
 
 void CallFrame::prepare_resend() {
@@ -354,8 +354,8 @@ SOAP_SOCKET CallFrame::open_connection(struct soap* ctx, const char* endpoint, c
 
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
-    self->client_.abort_slot.note_socket(ctx->socket);
-    if (self->client_.abort_slot.aborted()) return 0;
+    self->call_.aborts().note_socket(ctx->socket);
+    if (self->call_.aborts().aborted()) return 0;
     // The connection's reads are bounded by the kernel (socket_io.h); anything else the stack
     // reads from goes through its own reader.
     size_t n = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->is
@@ -373,8 +373,8 @@ size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
 
 int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
-    self->client_.abort_slot.note_socket(ctx->socket);
-    if (self->client_.abort_slot.aborted()) return SOAP_EOF;
+    self->call_.aborts().note_socket(ctx->socket);
+    if (self->call_.aborts().aborted()) return SOAP_EOF;
     const int rc = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->os
                        ? bounded_send(ctx, *self->bounds_, buf, len)
                        : self->orig_send_(ctx, buf, len);
@@ -386,7 +386,7 @@ int CallFrame::finish(int status) {
     log_received();
     // A time-out, an answer over the limit and a connection the device closed all read as an
     // end of stream; the stack's own text says which it can tell (an abort by a stop is none).
-    if (status == SOAP_EOF && !client_.abort_slot.aborted()) {
+    if (status == SOAP_EOF && !call_.aborts().aborted()) {
         soap_set_fault(ctx_);
         const char* why = soap_fault_string(ctx_);
         LogManager::log().puts(Log::ERR, "%s: %s", request_.get_soap_method().c_str(),
@@ -428,10 +428,10 @@ void CallFrame::log_received() {
 
 void CallFrame::fail(ResultInfo& result, int device_result) {
     result.set_result_code(RESULT_SOAP_ERROR, 0, nullptr);
-    client_.fault.set_error_code(device_result);
-    client_.fault.set_fault_code("soapenv:Client");
-    client_.fault.set_fault_string(request_.get_soap_method().c_str());
-    client_.fault_written = true;
+    call_.fault.set_error_code(device_result);
+    call_.fault.set_fault_code("soapenv:Client");
+    call_.fault.set_fault_string(request_.get_soap_method().c_str());
+    call_.fault_written = true;
 }
 
 void complete_exchange(ResultInfo& result, int status, bool map_redirect) {

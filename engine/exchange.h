@@ -91,7 +91,7 @@ public:
         }
         if (device_result == PREPARING_NOW) {
             if (++preparing > PREPARING_ANSWERS_MAX ||
-                call_.client.abort_slot.wait_for_abort(PREPARING_PAUSE_MSEC)) {
+                call_.aborts().wait_for_abort(PREPARING_PAUSE_MSEC)) {
                 fail(result, status, device_result);
                 return Page::END;
             }

@@ -26,7 +26,7 @@ namespace {
 const std::set<std::string>& known_methods() {
     static const std::set<std::string> methods = [] {
         std::set<std::string> m;
-        for (int id = 1; id <= 50; ++id) {
+        for (int id = 1; id <= detail::LAST_SERVICE_ID; ++id) {
             const detail::Operation& op = detail::operation(id);
             if (op.service) m.insert(op.method);
         }
@@ -34,6 +34,15 @@ const std::set<std::string>& known_methods() {
     }();
     return methods;
 }
+
+// Keeps the last result of a request, for exec(): the series before it goes nowhere.
+class LastResult : public ResultSink {
+public:
+    void deliver(std::unique_ptr<ResultInfo> result) override {
+        if (result) last = std::move(result);
+    }
+    std::unique_ptr<ResultInfo> last;
+};
 
 // A result for a request that got no answer it could read: `code` with error 14 and `text`,
 // the method as fault string and, for a failure on our side of the call, the client fault code.
@@ -56,16 +65,9 @@ const char* fault_message(const detail::Operation& op, const char* error_code) {
     return value >= 0 && value < count ? detail::STORED_RESULT_TEXTS[value] : nullptr;
 }
 
-// Hands a result to the client's callback, unless a stop that gave up waiting has aborted the
-// request (the client may be gone by then).
-void deliver(detail::Call& call, ResultInfo& result) {
-    call.client.abort_slot.deliver_unless_aborted([&] {
-        try {
-            if (Callback* cb = call.client.callback()) (*cb)(result);
-        } catch (...) {
-            // A host callback that throws must not end the worker.
-        }
-    });
+// Hands one result of a series to the request's sink, which the worker gave it.
+void hand_over(detail::Call& call, std::unique_ptr<ResultInfo> result) {
+    if (call.results) call.results->deliver(std::move(result));
 }
 
 // Writes a picture result's picture into the download directory.
@@ -96,17 +98,12 @@ SoapWrapper_MsSoap2::~SoapWrapper_MsSoap2() = default;
 void SoapWrapper_MsSoap2::set_mfp_soap_client(MfpSoapClient* client) {
     SoapWrapper::set_mfp_soap_client(client);
     if (client) context_ = detail::context_of(*client);
-    // A new worker: an earlier stop of the same client is over.
-    if (context_) context_->abort_slot.clear_stop();
+    abort_slot_.clear_stop();
 }
 
-void SoapWrapper_MsSoap2::abort() {
-    if (context_) context_->abort_slot.abort();
-}
+void SoapWrapper_MsSoap2::abort() { abort_slot_.abort(); }
 
-void SoapWrapper_MsSoap2::stop_requested() {
-    if (context_) context_->abort_slot.request_stop();
-}
+void SoapWrapper_MsSoap2::stop_requested() { abort_slot_.request_stop(); }
 
 long SoapWrapper_MsSoap2::idle_connection_msec() { return session_->idle_msec_left(); }
 
@@ -124,6 +121,12 @@ void SoapWrapper_MsSoap2::log_parameters(const RequestInfo& request) {
 }
 
 ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
+    LastResult last;
+    execute(request, last);
+    return last.last.release();
+}
+
+void SoapWrapper_MsSoap2::execute(RequestInfo& request, ResultSink& sink) {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "%s::exec() Req(srvID[%d]reqID[%d]) Method[%s] start", name(),
              static_cast<int>(request.get_service_id()), request.get_req_id(),
@@ -131,20 +134,24 @@ ResultInfo* SoapWrapper_MsSoap2::exec(RequestInfo& request) {
     // An engine that serves no client yet runs its requests for a client of its own.
     if (!context_) context_ = std::make_shared<detail::ClientContext>();
     detail::ClientContext& client = *context_;
-    // The settings this request runs with, whatever a host thread changes meanwhile.
+    // The settings this request runs with, whatever a host thread changes meanwhile; what the
+    // request produces (fault record, pictures) lives in the call and ends with it.
     detail::Call call{client, client.settings()};
     call.session = session_.get();
-    // Each request starts with a clean fault record, so a failure never shows an older one.
-    client.clear_fault();
-    client.abort_slot.reset();
+    call.results = &sink;
+    call.abort = &abort_slot_;
+    abort_slot_.reset();
+    ResultInfo* result = nullptr;
     try {
-        if (is_known_method(request.get_soap_method())) return known_path(request, call);
-        return toolkit_path(request, call);
+        // The row decides: an operation with a device service goes through the SOAP stack.
+        if (detail::operation(request.get_service_id()).service) result = known_path(request, call);
+        else result = toolkit_path(request, call);
     } catch (const std::exception& e) {
-        return exception_result(request, e.what(), false);
+        result = exception_result(request, e.what(), false);
     } catch (...) {
-        return exception_result(request, "unknown exception", false);
+        result = exception_result(request, "unknown exception", false);
     }
+    sink.deliver(std::unique_ptr<ResultInfo>(result));
 }
 
 ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& call) {
@@ -164,69 +171,57 @@ ResultInfo* SoapWrapper_MsSoap2::known_path(RequestInfo& request, detail::Call& 
 // A page preview: one result, written into the download directory when the exchange gave it
 // its picture, with the settings the request started with; the worker delivers it.
 ResultInfo* SoapWrapper_MsSoap2::preview_flow(RequestInfo& request, detail::Call& call) {
-    call.client.items.reset(0);
     ResultInfo* result = known_result(request, call);
     if (result && result->get_result_code() == RESULT_SUCCESS) save_picture(call, *result);
     return result;
 }
 
-// A series of pictures from one exchange: the first result's exchange fills the item store,
-// every result takes one item, is saved and delivered from here; the last one goes back to the
-// worker, which does not deliver it again. A failed exchange gives one result.
+// A series of pictures from one exchange: the first result's exchange fills the request's item
+// store, every result takes one item, is saved and handed over as it is made; the last one is
+// returned. A failed exchange gives one result.
 ResultInfo* SoapWrapper_MsSoap2::multi_image_flow(RequestInfo& request, detail::Call& call) {
-    detail::ItemStore& store = call.client.items;
-    // Whatever ran before (the worker's route resets the store too, a direct caller may not).
-    store.reset(0);
-    store.delivered = true;
+    detail::ItemStore& store = call.items;
     std::unique_ptr<ResultInfo> result(known_result(request, call));
     if (!result) return nullptr;
     // A picture that cannot be written fails its own result, not the series.
     const bool exchanged = result->get_result_code() == RESULT_SUCCESS;
     if (exchanged) save_picture(call, *result);
-    deliver(call, *result);
-    if (!exchanged) {
-        store.reset(detail::ItemStore::NO_ITEM);
-        store.delivered = true;
-        return result.release();
-    }
+    if (!exchanged) return result.release();
     for (store.item_index = 1; store.item_index < store.item_count; ++store.item_index) {
+        hand_over(call, std::move(result));
         result.reset(known_result(request, call));
         if (!result) return nullptr;
         save_picture(call, *result);
-        deliver(call, *result);
     }
     if (store.pending_failure) {
-        // Files came before the job failed: they were delivered above, the failure follows.
+        // Files came before the job failed: they were handed over above, the failure follows.
+        hand_over(call, std::move(result));
         store.item_index = detail::ItemStore::NO_ITEM;
         result.reset(ResultInfo::create_result_info(request));
         if (!result) return nullptr;
         result->set_result_code(RESULT_SOAP_ERROR, 0, nullptr);
         apply_fault(*result, call);
-        deliver(call, *result);
     }
     return result.release();
 }
 
 void SoapWrapper_MsSoap2::apply_fault(ResultInfo& result, detail::Call& call) {
-    detail::ClientContext& client = call.client;
-    if (result.get_result_code() == RESULT_SUCCESS || !client.fault_written) return;
+    if (result.get_result_code() == RESULT_SUCCESS || !call.fault_written) return;
     const detail::Operation& op = detail::operation(result.get_service_id());
-    const char* msg = fault_message(op, client.fault.get_error_code());
-    client.fault.set_error_msg(msg);
-    SoapFault copy = client.fault;
+    const char* msg = fault_message(op, call.fault.get_error_code());
+    call.fault.set_error_msg(msg);
+    SoapFault copy = call.fault;
     // A failure while the device reported success, such as an answer without its data.
     if (std::strcmp(copy.get_error_msg(), "SUCCESS") == 0) copy.set_error_msg("no data");
     result.get_soap_fault() = copy;
 }
 
 // An empty box type enumerates both kinds under one request id: the user boxes' result is
-// delivered from here, the fax boxes' result goes back to the worker like any other.
+// handed over first, the fax boxes' result is returned like any other.
 ResultInfo* SoapWrapper_MsSoap2::both_box_kinds_flow(RequestInfo& request, detail::Call& call) {
-    std::unique_ptr<ResultInfo> first(known_result(request, call));
-    if (first) deliver(call, *first);
-    first.reset();
+    hand_over(call, std::unique_ptr<ResultInfo>(known_result(request, call)));
     // The second exchange starts with a clean fault record, as every request does.
-    call.client.clear_fault();
+    call.clear_fault();
     return known_result(request, call);
 }
 
@@ -269,7 +264,7 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request, detail::Call
     }
     toolkit.set_property("SoapAction", request.get_soap_method());
     toolkit.set_ca(settings.ca_file, settings.ca_dir);
-    toolkit.set_abort_slot(&call.client.abort_slot);
+    toolkit.set_abort_slot(&call.aborts());
 
     std::string method = request.get_soap_method();
     const std::string suffix = "Request";

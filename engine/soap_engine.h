@@ -3,14 +3,14 @@
 // stack; they differ in how the small legacy toolkit writes methods outside that list.
 #include <corvane/worker.h>
 
+#include "core/client_context.h"
+
 #include <memory>
 #include <string>
 
 namespace corvane {
 
 namespace detail {
-class ClientContext;
-struct Call;
 class SoapSession;
 }
 
@@ -19,6 +19,7 @@ public:
     SoapWrapper_MsSoap2();
     ~SoapWrapper_MsSoap2() override;
     ResultInfo* exec(RequestInfo& request) override;
+    void execute(RequestInfo& request, ResultSink& sink) override;
     void set_mfp_soap_client(MfpSoapClient* client) override;
     void abort() override;
     void stop_requested() override;
@@ -48,6 +49,8 @@ private:
     ResultInfo* exception_result(RequestInfo& request, const char* what, bool platform_error);
 
     std::shared_ptr<detail::ClientContext> context_;
+    /// Lets a stop end the exchange in flight and the pauses between exchanges.
+    detail::AbortSlot abort_slot_;
     /// The SOAP context of this worker's requests; used on the worker thread only.
     std::unique_ptr<detail::SoapSession> session_;
 };

@@ -1,4 +1,5 @@
 #include <corvane/client.h>
+#include <corvane/outcome.h>
 #include <corvane/soap_const.h>
 
 #include <climits>
@@ -6,6 +7,7 @@
 
 #include "core/client_context.h"
 #include "core/param_checker.h"
+#include "core/refusal.h"
 #include "core/wire_texts.h"
 #include "engine/call_frame.h"
 #include "facade/facade_params.h"
@@ -15,6 +17,46 @@ namespace corvane {
 
 std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client) {
     return client.context_;
+}
+
+namespace {
+// The waiter of the waited call this thread is queueing, taken by the service call's frame.
+thread_local std::shared_ptr<detail::Waiter> t_pending_waiter;
+}  // namespace
+
+int MfpSoapClient::submit_waited(const std::shared_ptr<detail::Waiter>& waiter,
+                                 const std::function<int()>& submit) {
+    int id;
+    std::string reason;
+    {
+        const detail::RefusalCapture capture;
+        t_pending_waiter = waiter;
+        id = submit ? submit() : -1;
+        t_pending_waiter.reset();
+        reason = capture.text();
+    }
+    if (id < 0) waiter->refused(reason);
+    return id;
+}
+
+void MfpSoapClient::wait_waited(const std::shared_ptr<detail::Waiter>& waiter,
+                                const std::function<int()>& submit,
+                                std::chrono::milliseconds timeout) {
+    if (detail::Waiter::on_worker_thread()) {
+        // The worker would wait for itself.
+        static const char* const reason =
+            "A blocking wait cannot run on the worker thread: use future() or then().";
+        LogManager::log().puts(Log::ERR, "%s", reason);
+        waiter->refused(reason);
+        return;
+    }
+    const int id = submit_waited(waiter, submit);
+    if (id < 0 || waiter->wait_for(timeout)) return;
+    if (waiter->give_up()) {
+        // The time-out cancels what it waited for; the results so far stay with the waiter.
+        context_->take_waiter(id);
+        cancel_request(id);
+    }
 }
 
 MfpSoapClient::MfpSoapClient()
@@ -28,6 +70,10 @@ MfpSoapClient::MfpSoapClient()
 
 MfpSoapClient::~MfpSoapClient() {
     stop_service();
+    // Requests still queued are discarded without a result; a future or a blocked wait for
+    // one learns that the client went, a handler runs no more (as a callback would not).
+    for (const std::shared_ptr<detail::Waiter>& w : context_->take_all_waiters())
+        if (w->finish(Ending::STOPPED) && w->form() != detail::Waiter::Form::HANDLER) w->run_end();
     try {
         LogManager::log().puts(Log::FINE, "MfpSoapClient::~MfpSoapClient() ----- BYE -----");
     } catch (...) {
@@ -233,12 +279,26 @@ void MfpSoapClient::stop_service() {
     if (!controller_.is_run()) return;
     LogManager::log().puts(Log::INFO, "### SOAP-STOP: MfpSoapClient::stop_service()");
     controller_.stop();
+    // A waited call that blocks or holds a future ends with the stop: its request, still
+    // queued, will not run later. Requests of the callback and of handlers stay queued.
+    for (auto& [id, waiter] : context_->take_waiters_ending_at_stop()) {
+        queue_.cancel(id);
+        if (waiter->finish(Ending::STOPPED)) waiter->run_end();
+    }
     LogManager::log().puts(Log::FINE, "MfpSoapClient::stop_service() ...done");
 }
 
 bool MfpSoapClient::cancel_request(int id) {
     LogManager::log().puts(Log::INFO, "### SOAP-API: MfpSoapClient::cancel_request(id[%d])", id);
-    if (queue_.cancel(id)) return true;
+    if (queue_.cancel(id)) {
+        // A future or a blocked wait learns it now; a handler runs when the worker reaches the
+        // request, on the worker thread.
+        if (std::shared_ptr<detail::Waiter> w = context_->take_waiter(id)) {
+            if (w->form() == detail::Waiter::Form::HANDLER) context_->add_waiter(id, w);
+            else if (w->finish(Ending::CANCELLED)) w->run_end();
+        }
+        return true;
+    }
     bool ok = controller_.cancel_request(id);
     LogManager::log().puts(Log::INFO, "MfpSoapClient::cancel_request() %s", ok ? "OK" : "NG");
     return ok;
@@ -261,6 +321,11 @@ int MfpSoapClient::run_service(const char* name, SERVICE_ID id, const std::funct
     }
     if (fill) fill(*request);
     const int req_id = request->get_req_id();
+    // A waited call: its waiter is known before the worker can take the request.
+    if (std::shared_ptr<detail::Waiter> waiter = std::move(t_pending_waiter)) {
+        waiter->queued(req_id);
+        context_->add_waiter(req_id, std::move(waiter));
+    }
     queue_.push(request.release());
     return req_id;
 }

@@ -12,6 +12,7 @@
 #include <corvane/server.h>
 #include <corvane/worker.h>
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -22,7 +23,17 @@
 namespace corvane {
 
 class MfpSoapClient;
+class ResultInfo_BoxList;
+class ResultInfo_DocList;
+class ResultInfo_UserList;
+template <class R>
+struct Outcome;
+template <class R>
+class Pending;
 namespace detail {
+class Waiter;
+template <auto ServiceCall>
+struct ResultOf;
 class ClientContext;
 /// The context a client shares with its worker; internal.
 std::shared_ptr<ClientContext> context_of(const MfpSoapClient& client);
@@ -220,8 +231,44 @@ public:
     /// other answers keep the answer limit. 0 restores the default.
     void set_transfer_limit(unsigned long long bytes);
 
+    // --- waited calls (<corvane/waited.h>) ----------------------------------------------
+    /// Any service call above in a form that can be waited on: `ServiceCall` names it, the
+    /// arguments are its own. Nothing is queued until one way to wait is chosen:
+    ///   client.call<&MfpSoapClient::service_box_get_info>(handle).wait(std::chrono::seconds(10))
+    template <auto ServiceCall, class... Args>
+    Pending<typename detail::ResultOf<ServiceCall>::type> call(Args&&... args);
+
+    // Whole listings, each a blocking waited call: open an enumeration, read every page of it,
+    // close it even when a read failed. The one result holds every row read; when a step
+    // failed, it carries that step's code and fault (and the rows read before it). `range` is
+    // the number of rows per answer (0: the device's choice). A time-out bounds the whole
+    // listing.
+    /// BOX_TYPE_RESERVED lists the user boxes, then the fax confidential-reception boxes.
+    Outcome<ResultInfo_BoxList> list_boxes(BOX_TYPE type, std::chrono::milliseconds timeout,
+                                           unsigned range = 0);
+    /// The documents of a user or fax confidential-reception box.
+    Outcome<ResultInfo_DocList> list_documents(const BoxHandle& handle,
+                                               std::chrono::milliseconds timeout,
+                                               unsigned range = 0);
+    /// The documents of the fax polling box.
+    Outcome<ResultInfo_DocList> list_polling_documents(std::chrono::milliseconds timeout,
+                                                       unsigned range = 0);
+    /// The device's users.
+    Outcome<ResultInfo_UserList> list_users(std::chrono::milliseconds timeout, unsigned range = 0);
+
 private:
     friend std::shared_ptr<detail::ClientContext> detail::context_of(const MfpSoapClient& client);
+    template <class R>
+    friend class Pending;
+
+    /// Queues a waited call through `submit`: the waiter is known to the worker before the
+    /// request is queued, and learns why the library refused it if it did.
+    int submit_waited(const std::shared_ptr<detail::Waiter>& waiter,
+                      const std::function<int()>& submit);
+    /// The blocking form: refuses on a worker thread, else queues and waits at most `timeout`,
+    /// cancelling the request when the time runs out.
+    void wait_waited(const std::shared_ptr<detail::Waiter>& waiter,
+                     const std::function<int()>& submit, std::chrono::milliseconds timeout);
 
     /// Hands the proxy decision to the context, where requests find it; under config_mutex_.
     void publish_proxy();

@@ -10,6 +10,7 @@
 #include <corvane/http_client.h>
 #include <corvane/image_results.h>
 #include <corvane/log.h>
+#include <corvane/outcome.h>
 #include <corvane/platform.h>
 #include <corvane/proxy.h>
 #include <corvane/request.h>
@@ -18,6 +19,7 @@
 #include <corvane/soap_const.h>
 #include <corvane/types.h>
 #include <corvane/user_results.h>
+#include <corvane/waited.h>
 #include <corvane/worker.h>
 #include <corvane/xml.h>
 #include <corvane/xml_parse_util.h>

@@ -160,6 +160,8 @@ public:
     void push(RequestInfo* request);
     /// The first request not cancelled (now the caller's), or null; cancelled ones are deleted.
     RequestInfo* pop();
+    /// The same; the ids of the cancelled requests it deleted are appended to `dropped`.
+    RequestInfo* pop(std::vector<int>* dropped);
     bool cancel(int id);
     bool has_request() const;
     /// The queue event (a platform::Event).

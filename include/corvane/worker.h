@@ -2,11 +2,13 @@
 // The worker side: callbacks, the engine interface, the worker thread and its controller.
 #include <corvane/export.h>
 #include <corvane/log.h>
+#include <corvane/outcome.h>
 #include <corvane/platform.h>
 #include <corvane/request.h>
 #include <corvane/result.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -20,9 +22,11 @@ class MfpSoapClient;
 /// Where results go. The default sends message 0x800 to the window, if one is set, with the
 /// result code and the address of the result; the result lives only for the call.
 ///
-/// Callbacks run on the worker thread. Inside one, a host may issue service calls, cancel
-/// requests and read its configuration; stop_service (or destroying the client) from inside a
-/// callback stops the worker without waiting for it, as it cannot wait for itself.
+/// Callbacks run on the worker thread, with no lock of the library held: inside one, a host
+/// may call any method of the client, queue calls, cancel requests, change settings, and stop
+/// the service. stop_service (or destroying the client) from inside a callback returns without
+/// waiting for that callback: the worker ends when the callback returns, and the rest of the
+/// request in flight (further results of a series) is dropped.
 class CORVANE_API Callback {
 public:
     static constexpr unsigned RESULT_MESSAGE = 0x800;
@@ -58,6 +62,14 @@ private:
     std::function<void(ResultInfo&)> fn_;
 };
 
+/// Takes the results of the request an engine executes, one by one, as each is made.
+class CORVANE_API ResultSink {
+public:
+    virtual ~ResultSink();
+    /// One result (null is ignored); the host has it, or its waiter does, when this returns.
+    virtual void deliver(std::unique_ptr<ResultInfo> result) = 0;
+};
+
 /// The SOAP engine a worker owns: it executes one request and returns its result.
 class CORVANE_API SoapWrapper {
 public:
@@ -66,8 +78,13 @@ public:
     SoapWrapper& operator=(const SoapWrapper&) = delete;
     virtual ~SoapWrapper();
 
-    /// Runs the request against the device; a new result that the caller owns, or null.
+    /// Runs the request against the device; a new result that the caller owns, or null. For
+    /// a request that makes a series of results, the last one.
     virtual ResultInfo* exec(RequestInfo& request) = 0;
+    /// Runs the request and hands each of its results to `sink`, in order: one, or a series
+    /// (the thumbnails of a box, the files of a download, both kinds of a box listing). The
+    /// worker calls this; the default hands over what exec() returns.
+    virtual void execute(RequestInfo& request, ResultSink& sink);
     /// The facade whose configuration the engine reads.
     virtual void set_mfp_soap_client(MfpSoapClient* client) { client_ = client; }
     /// Called from another thread when the worker does not stop in time: ends the exchange in
@@ -116,14 +133,23 @@ public:
 
 private:
     friend class ThreadController;
+    class Job;
     bool begin();
-    std::unique_ptr<ResultInfo> soap_function(RequestInfo& request);
-    bool simple_soap(RequestInfo& request);
-    bool get_thumbnail(RequestInfo& request);
-    bool download_document(RequestInfo& request);
-    bool deliver(std::unique_ptr<ResultInfo> result);
+    /// Stopped from its own callback: it cannot wait for itself.
+    void stop_from_own_thread();
+    void soap_function(Job& job);
+    bool simple_soap(Job& job);
+    bool get_thumbnail(Job& job);
+    bool download_document(Job& job);
+    /// The one place results reach the host: to the request's waiter, or to the callback.
+    void deliver(Job& job, std::unique_ptr<ResultInfo> result);
+    /// Ends a request for its waiter, if it has one.
+    void end_waited(const std::shared_ptr<detail::Waiter>& waiter, Ending ending);
+    /// Runs host code (a callback, a handler) with no library lock held, unless a stop has
+    /// given up on this worker; answers whether it ran.
+    bool hand_to_host(const std::function<void()>& host_code);
+    bool abandoned() const;
 
-    MfpSoapClient* client_ = nullptr;
     platform::Event stop_event_;
     RequestInfo* current_ = nullptr;
     LockObject current_lock_;
@@ -133,7 +159,8 @@ private:
     std::shared_ptr<Control> control_;
 };
 
-/// Starts and stops the facade's worker and forwards cancels to it.
+/// Starts and stops the facade's worker and forwards cancels to it. A client has one worker,
+/// so that the requests of one device are executed in order.
 class CORVANE_API ThreadController {
 public:
     ThreadController() = default;
@@ -141,19 +168,20 @@ public:
     ThreadController(const ThreadController&) = delete;
     ThreadController& operator=(const ThreadController&) = delete;
 
+    /// Starts the worker, unless one runs; `count` has no effect (one worker per client).
     bool start(MfpSoapClient& client, unsigned count);
     void stop();
     bool cancel_request(int id);
     bool is_run() const { return running_; }
 
 private:
-    // Host threads may start, stop and cancel at once: `lifecycle_` keeps starts and stops
-    // apart (a client never has two workers), `list_` guards the list for a cancel, which
-    // never waits for a stop to finish.
-    std::mutex lifecycle_;
-    std::mutex list_;
-    // Not owned by unique_ptr: a worker whose stop gave up waiting deletes itself at its end.
-    std::list<SoapThread*> threads_;
+    // Held only for short steps, never while a stop waits for its worker or host code runs,
+    // so that a callback may start, stop and cancel. A start waits for a stop in progress on
+    // another thread (a client never runs two workers); a start from a worker cannot wait.
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    SoapThread* worker_ = nullptr;  // a worker whose stop gave up waiting deletes itself
+    int stopping_ = 0;
     std::atomic<bool> running_{false};
 };
 

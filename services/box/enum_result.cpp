@@ -27,16 +27,15 @@ int box::ReqRes_create_box_enumeration(ResultInfo& base, RequestInfo& request,
     _qvboxinfo__create_USCOREbox_USCOREenumerationResponse out;
     const SoapParam* type = request.get_param("type");
     const std::string text = type ? type->value : std::string();
-    // An empty type asks for both kinds: user boxes first, then fax boxes, by turns.
-    bool& alternation = call.client.box_enum_alternation;
+    // An empty type asks for both kinds: the request's first exchange for the user boxes,
+    // its second for the fax boxes.
     if (text.empty()) {
         in.type = wire::code_text(x, detail::BOX_TYPE_TEXTS,
-                                  alternation ? detail::WIRE_BOX_FAX_CONFIDENTIAL_RX
-                                              : detail::WIRE_BOX_USER);
-        alternation = !alternation;
+                                  call.fax_boxes_turn ? detail::WIRE_BOX_FAX_CONFIDENTIAL_RX
+                                                      : detail::WIRE_BOX_USER);
+        call.fax_boxes_turn = !call.fax_boxes_turn;
     } else {
         in.type = wire::box_type(x, text);
-        alternation = false;
     }
     in.range = wire::unsigned_param(request, "range");
     const int sent = x.call("create_box_enumeration", out,

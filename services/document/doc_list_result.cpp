@@ -85,7 +85,7 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         // end against a device that keeps answering so.
         if (device_result == ALL_GET_COMPLETE || out.document_USCOREinformation.empty())
             return status;
-        if (call.client.abort_slot.wait_for_abort(0)) {  // stopping: no further page
+        if (call.aborts().wait_for_abort(0)) {  // stopping: no further page
             x.fail(result, status, device_result);
             return status;
         }

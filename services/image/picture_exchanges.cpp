@@ -141,7 +141,7 @@ int thumbnails(ImageResult& result, RequestInfo& request, detail::Call& call, bo
                const char* operation, int (BoxInformationProxy::*send)(const char*, const char*, In*),
                Fill fill) {
     prepare_record(result, request, polling);
-    ItemStore& store = call.client.items;
+    ItemStore& store = call.items;
     int status = SOAP_OK;
     if (store.item_index == 0) {
         wire::PictureExchange x(request, call);

@@ -71,7 +71,7 @@ int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, I
         bool failed = status != SOAP_OK || !known;
         if (!failed && device_result == STORED_PREPARING_NOW) {
             if (++preparing > PREPARING_ANSWERS_MAX ||
-                call.client.abort_slot.wait_for_abort(call.settings.download_check_interval_msec)) {
+                call.aborts().wait_for_abort(call.settings.download_check_interval_msec)) {
                 failed = true;
             } else {
                 x.release();
@@ -159,7 +159,7 @@ int image::ReqRes_start_downloading_data(ResultInfo& base, RequestInfo& request,
     auto& result = static_cast<ImageResult&>(base);
     LogManager::log().puts(Log::FINE, "ResultInfo_DocInfo::loadXml2()");
     result.set_doc_info(std::make_unique<UserDocInfo>());
-    ItemStore& store = call.client.items;
+    ItemStore& store = call.items;
     int status = SOAP_OK;
     if (store.item_index == 0) status = fetch_files(result, request, call, store);
     Item* item = store.slot(store.item_index);

@@ -24,7 +24,7 @@
 using namespace corvane;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::OutcomeCollector;
 using corvane_test::SimClient;
 using sim::Fault;
@@ -54,7 +54,7 @@ std::shared_ptr<ResultInfo> copy_box_result(ResultInfo& r) {
 }
 
 template <class T>
-const T* as(const Outcome& o) {
+const T* as(const Seen& o) {
     return dynamic_cast<const T*>(o.copy.get());
 }
 
@@ -140,11 +140,11 @@ Sent sent_once(const sim::Simulator& s, const std::string& element) {
 // --- waiting for results ----------------------------------------------------------------
 
 // The first `n` results of request `id`, waited for within the helper's bound.
-std::vector<Outcome> await_all(const OutcomeCollector& results, int id, size_t n) {
-    std::vector<Outcome> mine;
+std::vector<Seen> await_all(const OutcomeCollector& results, int id, size_t n) {
+    std::vector<Seen> mine;
     const bool arrived = eventually([&] {
         mine.clear();
-        for (const Outcome& o : results.outcomes())
+        for (const Seen& o : results.outcomes())
             if (o.req_id == id) mine.push_back(o);
         return mine.size() >= n;
     });
@@ -153,9 +153,9 @@ std::vector<Outcome> await_all(const OutcomeCollector& results, int id, size_t n
     return mine;
 }
 
-Outcome await(const OutcomeCollector& results, int id) {
-    std::vector<Outcome> mine = await_all(results, id, 1);
-    return mine.empty() ? Outcome() : mine.front();
+Seen await(const OutcomeCollector& results, int id) {
+    std::vector<Seen> mine = await_all(results, id, 1);
+    return mine.empty() ? Seen() : mine.front();
 }
 
 Fault device_result(const char* text, int times = -1) {
@@ -204,7 +204,7 @@ protected:
         return b ? std::optional<sim::Box>(*b) : std::nullopt;
     }
 
-    Outcome run(int id) {
+    Seen run(int id) {
         EXPECT_GT(id, 0) << "the call was refused";
         return await(t.results, id);
     }
@@ -242,7 +242,7 @@ TEST_P(BoxCreate, SendsTheSettingsOfItsKindAndKeepsTheRecordAsked) {
     info.set_disk_quota(c.quota);
     info.set_preservation_period(c.period);
     info.set_overwrite(c.overwrite);
-    const Outcome o = run(t.client.service_box_create(info));
+    const Seen o = run(t.client.service_box_create(info));
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     EXPECT_EQ(o.service_id, SID_ADD_BOX);
 
@@ -313,7 +313,7 @@ TEST_F(BoxDevice, AtItsMaximumBoxCountRefusesACreation) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().max_boxes = static_cast<int>(device().boxes.size());
     }
-    const Outcome o = run(t.client.service_box_create(box_record(BOX_TYPE_USER, "20")));
+    const Seen o = run(t.client.service_box_create(box_record(BOX_TYPE_USER, "20")));
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(o.error_code, "11");
     EXPECT_EQ(o.error_msg, "MAXIMUM_BOX_ERROR");
@@ -351,7 +351,7 @@ TEST_P(BoxModify, SendsTheUpdateAndTheRecordKeepsThePasswordThatOpenedTheBox) {
     info.set_disk_quota(50);
     info.set_preservation_period(c.period);
     const BoxHandle handle(c.type, c.handle_number, c.old_pass);
-    const Outcome o = run(t.client.service_box_modify(handle, info));
+    const Seen o = run(t.client.service_box_modify(handle, info));
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     EXPECT_EQ(o.service_id, SID_UPDATE_BOX_INFORMATION);
 
@@ -425,7 +425,7 @@ class BoxDetail : public BoxSim, public ::testing::WithParamInterface<DetailCase
 
 TEST_P(BoxDetail, FillsTheRecordFromTheAnswer) {
     const DetailCase& c = GetParam();
-    const Outcome o = run(t.client.service_box_get_info(c.handle));
+    const Seen o = run(t.client.service_box_get_info(c.handle));
     EXPECT_EQ(o.code, c.code);
     EXPECT_EQ(o.error_code, c.error_code);
     EXPECT_EQ(o.error_msg, c.error_msg);
@@ -489,7 +489,7 @@ class BoxPolling : public BoxSim, public ::testing::WithParamInterface<PollingCa
 
 TEST_P(BoxPolling, ChangeSendsBothSettingsAndTheReadGivesThemBack) {
     const PollingCase& c = GetParam();
-    const Outcome changed = run(t.client.service_fax_send_box_modify(c.auto_delete, c.overwrite));
+    const Seen changed = run(t.client.service_fax_send_box_modify(c.auto_delete, c.overwrite));
     ASSERT_EQ(changed.code, RESULT_SUCCESS) << changed.error_msg;
     const Sent req = sent_once(t.sim, "update_pollingbox_informationRequest");
     EXPECT_EQ(req.text("information/delete_setting"), c.delete_sent);
@@ -499,12 +499,12 @@ TEST_P(BoxPolling, ChangeSendsBothSettingsAndTheReadGivesThemBack) {
         EXPECT_EQ(device().polling.delete_setting, c.auto_delete);
         EXPECT_EQ(device().polling.over_write, c.overwrite);
     }
-    const Outcome read = run(t.client.service_get_pollingbox_information());
+    const Seen read = run(t.client.service_get_pollingbox_information());
     ASSERT_EQ(read.code, RESULT_SUCCESS) << read.error_msg;
     const Sent get = sent_once(t.sim, "get_pollingbox_informationRequest");
     EXPECT_EQ(element_children(get.request), 0u);
 
-    for (const Outcome* o : {&changed, &read}) {
+    for (const Seen* o : {&changed, &read}) {
         const auto* r = as<ResultInfo_BoxInfo>(*o);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->get_box_type(), BOX_TYPE_FAX_POLLING);
@@ -531,7 +531,7 @@ TEST_F(BoxDevice, PollingBoxAnswerWithoutSettingsLeavesAnEmptyRecord) {
     Fault without_settings;
     without_settings.omit_expected_part = true;
     t.sim.script_fault("get_pollingbox_information", without_settings);
-    const Outcome o = run(t.client.service_get_pollingbox_information());
+    const Seen o = run(t.client.service_get_pollingbox_information());
     // The settings are optional in the answer: still a success.
     EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const auto* r = as<ResultInfo_BoxInfo>(o);
@@ -548,7 +548,7 @@ TEST_F(BoxDevice, DetailAnswerWithoutEntriesKeepsTheRecordAsked) {
     Fault without_details;
     without_details.omit_expected_part = true;
     t.sim.script_fault("get_detail_box_information", without_details);
-    const Outcome o = run(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", kUserPass)));
+    const Seen o = run(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", kUserPass)));
     EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const auto* r = as<ResultInfo_BoxInfo>(o);
     ASSERT_NE(r, nullptr);
@@ -566,7 +566,7 @@ TEST_F(BoxDevice, DetailAnswerWithoutEntriesKeepsTheRecordAsked) {
 using BoxEnumeration = BoxSim;
 
 TEST_F(BoxEnumeration, CreateAndDestroyCarryTheHandle) {
-    const Outcome created = run(t.client.service_create_box_enum(BOX_TYPE_FAX_CONFIDENTIAL_RX, 4));
+    const Seen created = run(t.client.service_create_box_enum(BOX_TYPE_FAX_CONFIDENTIAL_RX, 4));
     ASSERT_EQ(created.code, RESULT_SUCCESS) << created.error_msg;
     const Sent create = sent_once(t.sim, "create_box_enumerationRequest");
     EXPECT_EQ(create.text("type"), "FAX_CONFIDENTIAL_RX");
@@ -581,7 +581,7 @@ TEST_F(BoxEnumeration, CreateAndDestroyCarryTheHandle) {
         EXPECT_EQ(device().box_enumerations[static_cast<int>(handle)].range, 4);
     }
 
-    const Outcome destroyed = run(t.client.service_destroy_box_enum(handle));
+    const Seen destroyed = run(t.client.service_destroy_box_enum(handle));
     EXPECT_EQ(destroyed.code, RESULT_SUCCESS) << destroyed.error_msg;
     EXPECT_EQ(sent_once(t.sim, "destroy_box_enumerationRequest").text("enumeration"),
               std::to_string(handle));
@@ -590,14 +590,14 @@ TEST_F(BoxEnumeration, CreateAndDestroyCarryTheHandle) {
         EXPECT_EQ(device().box_enumerations.count(static_cast<int>(handle)), 0u);
     }
     // The device no longer knows the handle.
-    const Outcome again = run(t.client.service_destroy_box_enum(handle));
+    const Seen again = run(t.client.service_destroy_box_enum(handle));
     EXPECT_EQ(again.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(again.error_code, "4");
     EXPECT_EQ(again.error_msg, "INVALID_VALUE_ERROR");
 
     // A refused creation leaves the handle 0.
     t.sim.script_fault("create_box_enumeration", device_result("ACCESS_ERROR"));
-    const Outcome refused = run(t.client.service_create_box_enum(BOX_TYPE_USER, 4));
+    const Seen refused = run(t.client.service_create_box_enum(BOX_TYPE_USER, 4));
     EXPECT_EQ(refused.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(refused.error_msg, "ACCESS_ERROR");
     ASSERT_NE(as<ResultInfo_Enum>(refused), nullptr);
@@ -621,7 +621,7 @@ TEST_P(BoxBothKinds, GiveTwoResultsOfOneRequestUserBoxesFirst) {
     if (c.fault) t.sim.script_fault("create_box_enumeration", *c.fault);
     const int id = t.client.service_create_box_enum(BOX_TYPE_RESERVED, 10);
     ASSERT_GT(id, 0);
-    const std::vector<Outcome> both = await_all(t.results, id, 2);
+    const std::vector<Seen> both = await_all(t.results, id, 2);
     ASSERT_EQ(both.size(), 2u);
 
     const std::vector<Sent> creates = sent(t.sim, "create_box_enumerationRequest");
@@ -634,7 +634,7 @@ TEST_P(BoxBothKinds, GiveTwoResultsOfOneRequestUserBoxesFirst) {
     EXPECT_EQ(both[0].code, c.first_code);
     EXPECT_EQ(both[0].error_msg, c.first_error);
     EXPECT_EQ(both[1].code, RESULT_SUCCESS) << both[1].error_msg;
-    for (const Outcome& o : both) EXPECT_EQ(o.service_id, SID_CREATE_BOX_ENUMERATION);
+    for (const Seen& o : both) EXPECT_EQ(o.service_id, SID_CREATE_BOX_ENUMERATION);
 
     const auto* user = as<ResultInfo_Enum>(both[0]);
     const auto* fax = as<ResultInfo_Enum>(both[1]);
@@ -714,7 +714,7 @@ protected:
     }
 
     unsigned create(BOX_TYPE type, unsigned range) {
-        const Outcome o = run(t.client.service_create_box_enum(type, range));
+        const Seen o = run(t.client.service_create_box_enum(type, range));
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         const auto* e = as<ResultInfo_Enum>(o);
         return e ? e->get_enumeration() : 0;
@@ -731,7 +731,7 @@ TEST_P(BoxListing, ReadsEveryChunkIntoOneList) {
     }
     const unsigned handle = create(c.type, c.range);
     if (c.fault) t.sim.script_fault("get_box_information", *c.fault);
-    const Outcome o = run(t.client.service_get_box_info_enum(handle));
+    const Seen o = run(t.client.service_get_box_info_enum(handle));
     EXPECT_EQ(o.code, c.code);
     EXPECT_EQ(o.error_msg, c.error_msg);
 
@@ -851,8 +851,8 @@ TEST_F(BoxListingStop, StopEndsAListingTheDeviceKeepsPreparing) {
     // itself, without being given up on, and the listing ended as a failure.
     EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
-    std::vector<Outcome> listed;
-    for (const Outcome& o : t.results.outcomes())
+    std::vector<Seen> listed;
+    for (const Seen& o : t.results.outcomes())
         if (o.req_id == id) listed.push_back(o);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].code, RESULT_SOAP_ERROR);
@@ -880,7 +880,7 @@ TEST_P(BoxQuota, GivesTheDevicesMaximum) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().max_quota = 4321;
     }
-    const Outcome o = run(t.client.service_box_maximum_quota_size(c.number));
+    const Seen o = run(t.client.service_box_maximum_quota_size(c.number));
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const Sent req = sent_once(t.sim, "get_user_box_maximum_quota_sizeRequest");
     ASSERT_TRUE(req.request);
@@ -934,7 +934,7 @@ class BoxRemoval : public BoxSim, public ::testing::WithParamInterface<RemovalCa
 TEST_P(BoxRemoval, NamesEveryBoxAndReportsTheRefusedOnes) {
     const RemovalCase& c = GetParam();
     if (c.fault) t.sim.script_fault("delete_box", *c.fault);
-    const Outcome o = run(t.client.service_box_remove(c.handles));
+    const Seen o = run(t.client.service_box_remove(c.handles));
     EXPECT_EQ(o.service_id, SID_DELETE_BOX);
     EXPECT_EQ(o.code, c.code);
     EXPECT_EQ(o.error_code, c.error_code);
@@ -1067,12 +1067,12 @@ protected:
 TEST_F(BoxNames, HostTextGoesOutAsUtf8) {
     BoxInfo info = box_record(BOX_TYPE_USER, "7");
     info.set_name(kHostName);
-    const Outcome created = run(t.client.service_box_create(info));
+    const Seen created = run(t.client.service_box_create(info));
     ASSERT_EQ(created.code, RESULT_SUCCESS) << created.error_msg;
     EXPECT_EQ(sent_once(t.sim, "add_boxRequest").text("information/common/name"), kWireName);
 
     info.set_name("\xd2\xd3\x87\x40");  // "ﾒﾓ①"
-    const Outcome modified =
+    const Seen modified =
         run(t.client.service_box_modify(BoxHandle(BOX_TYPE_USER, "7", kNewPass), info));
     ASSERT_EQ(modified.code, RESULT_SUCCESS) << modified.error_msg;
     EXPECT_EQ(sent_once(t.sim, "update_box_informationRequest")

@@ -14,7 +14,7 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
@@ -52,7 +52,7 @@ protected:
         const size_t before = t.results.outcomes().size();
         ASSERT_GT(call(t.client), 0);
         ASSERT_TRUE(t.results.wait_for(before + 1));
-        const Outcome o = t.results.last();
+        const Seen o = t.results.last();
         const auto* r = dynamic_cast<const ResultInfo_Maxtest*>(o.copy.get());
         ASSERT_TRUE(r);
         EXPECT_EQ(r->get_asked_count(), e.asked);

@@ -18,7 +18,7 @@
 using namespace corvane;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::sent_requests;
 using corvane_test::SentRequest;
 using corvane_test::SimClient;
@@ -84,7 +84,7 @@ std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
 }
 
 template <class T>
-const T* as(const Outcome& o) {
+const T* as(const Seen& o) {
     return dynamic_cast<const T*>(o.copy.get());
 }
 
@@ -127,16 +127,16 @@ protected:
 
     sim::DeviceState& device() { return t.sim.state(); }
 
-    Outcome run(int id) {
+    Seen run(int id) {
         EXPECT_GT(id, 0) << "the call was refused";
-        std::optional<Outcome> mine;
+        std::optional<Seen> mine;
         const bool arrived = eventually([&] {
-            for (const Outcome& o : t.results.outcomes())
+            for (const Seen& o : t.results.outcomes())
                 if (o.req_id == id) mine = o;
             return mine.has_value();
         });
         EXPECT_TRUE(arrived) << "no result for request " << id;
-        return mine.value_or(Outcome());
+        return mine.value_or(Seen());
     }
 
     // The names a box holds now, in order (the polling box for a type of -1).
@@ -198,7 +198,7 @@ TEST_P(DocRemoval, RemovesWhatTheDeviceHasAndReportsWhatItKept) {
         device().polling_documents = {named(kMeetingUtf8), named("Price list")};
     }
     if (c.fault) t.sim.script_fault(std::string(c.element), *c.fault);
-    const Outcome o = run(c.call(t.client));
+    const Seen o = run(c.call(t.client));
     EXPECT_EQ(o.code, c.code) << o.error_msg;
     EXPECT_EQ(o.error_value, c.error_value);
     if (c.code == RESULT_SOAP_ERROR) {
@@ -362,7 +362,7 @@ TEST_P(DocRename, SendsBothNamesAndReportsTheDocumentAsRenamed) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().polling_documents = {named(kMeetingUtf8), named("Price list")};
     }
-    const Outcome o = run(t.client.service_doc_modify(c.handle, c.now, c.next));
+    const Seen o = run(t.client.service_doc_modify(c.handle, c.now, c.next));
     EXPECT_EQ(o.code, c.code) << o.error_msg;
     EXPECT_EQ(o.error_value, c.error_value);
     if (c.code == RESULT_SOAP_ERROR) {
@@ -456,20 +456,20 @@ TEST_F(ChangeSim, PollingNameRoundTripsThroughTheDevice) {
             std::lock_guard<std::mutex> lock(device().mutex);
             device().polling_documents = {named(kMeetingUtf8)};
         }
-        const Outcome renamed = run(t.client.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""),
+        const Seen renamed = run(t.client.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""),
                                                                 c.now, c.next));
         EXPECT_EQ(renamed.code, RESULT_SUCCESS) << renamed.error_msg;
         EXPECT_EQ(names_in(-1, 0), std::vector<std::string>{kMinutesUtf8});
-        const Outcome opened = run(t.client.service_create_pollingbox_doc_enum(10));
+        const Seen opened = run(t.client.service_create_pollingbox_doc_enum(10));
         const auto* e = as<ResultInfo_Enum>(opened);
         ASSERT_NE(e, nullptr);
-        const Outcome fetched = run(t.client.service_get_pollingbox_doc_info(e->get_enumeration()));
+        const Seen fetched = run(t.client.service_get_pollingbox_doc_info(e->get_enumeration()));
         EXPECT_EQ(fetched.code, RESULT_SUCCESS) << fetched.error_msg;
         const auto* listing = as<ListedNames>(fetched);
         ASSERT_NE(listing, nullptr);
         EXPECT_EQ(listing->names, std::vector<std::string>{c.next});
         // A removal of a name the device does not have gives it back as it was sent.
-        const Outcome removed = run(t.client.service_delete_pollingbox_document({c.now}));
+        const Seen removed = run(t.client.service_delete_pollingbox_document({c.now}));
         const auto* r = as<RemovedCopy>(removed);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->rows, (std::vector<Row>{{c.now, "7"}}));
@@ -503,7 +503,7 @@ TEST_P(DocMove, SendsBothSidesAndMovesTheDocument) {
         std::lock_guard<std::mutex> lock(device().mutex);
         for (const std::string& n : c.box2_before) ASSERT_TRUE(device().add_document(kWireUser, 2, named(n)));
     }
-    const Outcome o = run(t.client.service_doc_move(c.source, c.target, c.over_write,
+    const Seen o = run(t.client.service_doc_move(c.source, c.target, c.over_write,
                                                     c.source_name, c.target_name));
     EXPECT_EQ(o.code, c.code) << o.error_msg;
     EXPECT_EQ(o.error_value, c.error_value);

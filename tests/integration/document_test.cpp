@@ -18,7 +18,7 @@
 using namespace corvane;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::sent_requests;
 using corvane_test::SentRequest;
 using corvane_test::SimClient;
@@ -77,19 +77,19 @@ std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
 }
 
 template <class T>
-const T* as(const Outcome& o) {
+const T* as(const Seen& o) {
     return dynamic_cast<const T*>(o.copy.get());
 }
 
-Outcome await(const corvane_test::OutcomeCollector& results, int id) {
-    std::optional<Outcome> mine;
+Seen await(const corvane_test::OutcomeCollector& results, int id) {
+    std::optional<Seen> mine;
     const bool arrived = eventually([&] {
-        for (const Outcome& o : results.outcomes())
+        for (const Seen& o : results.outcomes())
             if (o.req_id == id) mine = o;
         return mine.has_value();
     });
     EXPECT_TRUE(arrived) << "no result for request " << id;
-    return mine.value_or(Outcome());
+    return mine.value_or(Seen());
 }
 
 Fault device_result(const char* text, int after = 0) {
@@ -128,14 +128,14 @@ protected:
 
     sim::DeviceState& device() { return t.sim.state(); }
 
-    Outcome run(int id) {
+    Seen run(int id) {
         EXPECT_GT(id, 0) << "the call was refused";
         return await(t.results, id);
     }
 
     // Opens an enumeration and answers its handle (0 when none came).
     unsigned open(bool polling, const BoxHandle& handle, unsigned range) {
-        const Outcome o = run(polling ? t.client.service_create_pollingbox_doc_enum(range)
+        const Seen o = run(polling ? t.client.service_create_pollingbox_doc_enum(range)
                                       : t.client.service_create_doc_enum(handle, range));
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         const auto* e = as<ResultInfo_Enum>(o);
@@ -143,7 +143,7 @@ protected:
     }
 
     // Lists an enumeration; the copy of its result, or null.
-    std::pair<Outcome, const DocListCopy*> fetch(bool polling, unsigned handle) {
+    std::pair<Seen, const DocListCopy*> fetch(bool polling, unsigned handle) {
         fetched_ = run(polling ? t.client.service_get_pollingbox_doc_info(handle)
                                : t.client.service_get_doc_info_enum(handle));
         return {fetched_, as<DocListCopy>(fetched_)};
@@ -153,7 +153,7 @@ protected:
     SimClient t;
 
 private:
-    Outcome fetched_;
+    Seen fetched_;
 };
 
 // ============================================================================================
@@ -261,8 +261,8 @@ TEST_F(DocSim, StopEndsAListingTheDeviceKeepsPreparing) {
     // the listing ended as a failure that says why.
     EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
-    std::vector<Outcome> listed;
-    for (const Outcome& o : t.results.outcomes())
+    std::vector<Seen> listed;
+    for (const Seen& o : t.results.outcomes())
         if (o.req_id == id) listed.push_back(o);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].code, RESULT_SOAP_ERROR);
@@ -285,7 +285,7 @@ TEST_F(DocSim, StopEndsAListingBetweenPagesAndKeepsTheRowsRead) {
         [&] { return sent_requests(t.sim, "get_document_informationRequest").size() >= 3; }));
     t.client.stop_service();
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
-    const Outcome o = await(t.results, id);
+    const Seen o = await(t.results, id);
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     const auto* list = as<DocListCopy>(o);
     ASSERT_NE(list, nullptr);
@@ -459,7 +459,7 @@ class DocOpen : public DocSim, public ::testing::WithParamInterface<OpenCase> {}
 
 TEST_P(DocOpen, SendsTheBoxAndTheRangeAndKeepsTheDevicesHandle) {
     const OpenCase& c = GetParam();
-    const Outcome o = run(c.polling ? t.client.service_create_pollingbox_doc_enum(c.range)
+    const Seen o = run(c.polling ? t.client.service_create_pollingbox_doc_enum(c.range)
                                     : t.client.service_create_doc_enum(c.handle, c.range));
     EXPECT_EQ(o.code, c.code) << o.error_msg;
     EXPECT_EQ(o.error_value, c.error_value);
@@ -525,7 +525,7 @@ TEST_F(DocSim, OpenAnsweredWithoutAHandleFails) {
         t.sim.script_fault(polling ? "create_pollingbox_document_enumeration"
                                    : "create_document_enumeration",
                            no_handle);
-        const Outcome o = run(polling ? t.client.service_create_pollingbox_doc_enum(3)
+        const Seen o = run(polling ? t.client.service_create_pollingbox_doc_enum(3)
                                       : t.client.service_create_doc_enum(BoxHandle(BOX_TYPE_USER, "2", ""), 3));
         EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
         ASSERT_NE(as<ResultInfo_Enum>(o), nullptr);
@@ -542,7 +542,7 @@ TEST_F(DocSim, CloseSendsTheHandleAndTheDeviceForgetsIt) {
             return run(polling ? t.client.service_destroy_pollingbox_doc_enum(handle)
                                : t.client.service_destroy_doc_enum(handle));
         };
-        const Outcome closed = close();
+        const Seen closed = close();
         EXPECT_EQ(closed.code, RESULT_SUCCESS) << closed.error_msg;
         ASSERT_NE(as<ResultInfo_Enum>(closed), nullptr);
         EXPECT_EQ(as<ResultInfo_Enum>(closed)->get_enumeration(), 0u);
@@ -557,7 +557,7 @@ TEST_F(DocSim, CloseSendsTheHandleAndTheDeviceForgetsIt) {
             EXPECT_EQ(device().document_enumerations.count(static_cast<int>(handle)), 0u);
         }
         // Closed twice: the device no longer knows it.
-        const Outcome again = close();
+        const Seen again = close();
         EXPECT_EQ(again.code, RESULT_SOAP_ERROR);
         EXPECT_EQ(again.error_value, 4);
     }

@@ -16,7 +16,7 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 using sim::Fault;
 
@@ -27,7 +27,7 @@ std::shared_ptr<ResultInfo> copy_box_info(ResultInfo& r) {
     return nullptr;
 }
 
-const BoxInfo& box_of(const Outcome& o) {
+const BoxInfo& box_of(const Seen& o) {
     auto* r = dynamic_cast<ResultInfo_BoxInfo*>(o.copy.get());
     EXPECT_NE(r, nullptr);
     static BoxInfo none;
@@ -52,7 +52,7 @@ TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
         const int id = t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
         ASSERT_GT(id, 0);
         ASSERT_TRUE(t.results.wait_for(1));
-        const Outcome o = t.results.last();
+        const Seen o = t.results.last();
         EXPECT_EQ(o.req_id, id);
         EXPECT_EQ(o.service_id, SID_GET_DETAIL_BOX_INFORMATION);
         ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
@@ -116,7 +116,7 @@ TEST(RoadOfOneRequest, SpeaksTheConfiguredVendorBase) {
     ASSERT_GT(client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
     ASSERT_TRUE(results.wait_for(1));
     client.stop_service();
-    const corvane_test::Outcome o = results.last();
+    const corvane_test::Seen o = results.last();
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     EXPECT_STREQ(box_of(o).get_name(), "Design");
     const sim::RecordedRequest req = last_request(device, "get_detail_box_informationRequest");
@@ -148,7 +148,7 @@ TEST_P(FailureTable, MapsTheDevicesAnswer) {
     t.sim.script_fault("get_detail_box_information", c.fault);
     t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
     ASSERT_TRUE(t.results.wait_for(1));
-    const Outcome o = t.results.last();
+    const Seen o = t.results.last();
     EXPECT_EQ(o.code, c.code);
     EXPECT_EQ(o.error_code, c.error_code);
     EXPECT_EQ(o.error_msg, c.error_msg);
@@ -515,7 +515,7 @@ TEST_P(KnownPathProxy, GoesThroughTheProxyWhileTheOptionIsOn) {
     }
     for (int i = 0; i < 2; ++i) t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
     ASSERT_TRUE(t.results.wait_for(2));
-    for (const Outcome& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    for (const Seen& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
 
     const auto reached = t.sim.requests();
     ASSERT_EQ(reached.size(), 2u);

@@ -12,7 +12,7 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 using sim::Fault;
 
@@ -62,7 +62,7 @@ TEST_P(ExchangeStatus, ResultCarriesItsOwnPair) {
     if (c.closed_port) t.sim.stop();
     ASSERT_GT(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
     ASSERT_TRUE(t.results.wait_for(1));
-    const Outcome o = t.results.last();
+    const Seen o = t.results.last();
     EXPECT_EQ(o.code, c.code) << o.error_msg;
     EXPECT_EQ(o.soap_status, c.soap_status) << SoapConst::get_gsoap_ret_code_str(o.soap_status);
     EXPECT_EQ(o.http_status, c.http_status);

@@ -31,7 +31,7 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
@@ -225,14 +225,14 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
         EXPECT_GT(id, 0) << what;
         ++expected;
         EXPECT_TRUE(t.results.wait_for(expected)) << what;
-        const Outcome o = t.results.last();
+        const Seen o = t.results.last();
         EXPECT_EQ(o.req_id, id) << what;
         return o;
     };
     // A healthy login: it succeeds, and its token is a secret from then on.
     auto healthy_login = [&](const std::string& after) {
         t.sim.clear_faults();
-        const Outcome o = issue(
+        const Seen o = issue(
             [](MfpSoapClient& c) {
                 return c.service_login_system("admin", kPassword, AUTHENTICATION_TYPE_LOCAL);
             },
@@ -273,7 +273,7 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
         if (fault.times < 0) fault.times = 1;
         fault.after = static_cast<int>(rng() % static_cast<unsigned>(s.op->requests));
         t.sim.script_fault(s.op->name, fault);
-        const Outcome o = issue([&](MfpSoapClient& c) { return s.op->call(c, run); }, what);
+        const Seen o = issue([&](MfpSoapClient& c) { return s.op->call(c, run); }, what);
         switch (s.fault->expect) {
         case Expect::REFUSED:
             EXPECT_NE(o.code, RESULT_SUCCESS);

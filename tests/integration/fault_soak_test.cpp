@@ -147,7 +147,7 @@ TEST(FaultSoak, EveryOperationUnderEveryFaultEndsInOneFailedResult) {
             ASSERT_GT(id, 0) << op.name << " / " << f.name;
             ++expected;
             ASSERT_TRUE(t.results.wait_for(expected)) << op.name << " / " << f.name;
-            const corvane_test::Outcome o = t.results.last();
+            const corvane_test::Seen o = t.results.last();
             EXPECT_EQ(o.req_id, id) << op.name << " / " << f.name;
             EXPECT_NE(o.code, RESULT_SUCCESS) << op.name << " / " << f.name;
             if (f.device_code > 0) {

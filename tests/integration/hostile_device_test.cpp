@@ -138,7 +138,7 @@ TEST_P(HostileDevice, EndsTheRequestInOneFailedResult) {
     ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
     // Without the bounds the request would still be running when this wait gives up.
     ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
-    const corvane_test::Outcome o = c.results.last();
+    const corvane_test::Seen o = c.results.last();
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(o.soap_status, SOAP_EOF);
     EXPECT_TRUE(log.message_contains(GetParam().log_part)) << log.text();
@@ -220,7 +220,7 @@ TEST(HostileAnswer, DeepNestingAndEntitiesAreNeitherFollowedNorExpanded) {
         });
         ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
         ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
-        const corvane_test::Outcome o = c.results.last();
+        const corvane_test::Seen o = c.results.last();
         ASSERT_TRUE(o.copy);
         const auto& box = static_cast<const BoxInfo&>(
             static_cast<const ResultInfo_BoxInfo&>(*o.copy).get_base_box_info());
@@ -257,7 +257,7 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
     });
     ASSERT_GT(c.client.service_get_box_info_enum(7), 0);
     ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(60)));
-    const corvane_test::Outcome o = c.results.last();
+    const corvane_test::Seen o = c.results.last();
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_TRUE(log.message_contains("the listing ends here")) << log.text();
     ASSERT_TRUE(o.copy);

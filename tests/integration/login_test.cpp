@@ -18,7 +18,7 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
@@ -35,7 +35,7 @@ std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
 }
 
 template <class T>
-const T* as(const Outcome& o) {
+const T* as(const Seen& o) {
     return dynamic_cast<const T*>(o.copy.get());
 }
 
@@ -78,18 +78,18 @@ protected:
     }
 
     /// Issues a call, waits for its result and gives it.
-    Outcome run(SimClient& c, const std::function<int(MfpSoapClient&)>& call) {
+    Seen run(SimClient& c, const std::function<int(MfpSoapClient&)>& call) {
         const size_t before = c.results.outcomes().size();
         const int id = call(c.client);
         EXPECT_GT(id, 0);
         EXPECT_TRUE(c.results.wait_for(before + 1)) << "no result";
         return c.results.last();
     }
-    Outcome run(const std::function<int(MfpSoapClient&)>& call) { return run(t, call); }
+    Seen run(const std::function<int(MfpSoapClient&)>& call) { return run(t, call); }
 
     /// Logs in and keeps the token as a secret; the token, or empty.
     std::string login(SimClient& c, const char* user, const char* password) {
-        const Outcome o = run(c, [&](MfpSoapClient& m) {
+        const Seen o = run(c, [&](MfpSoapClient& m) {
             return m.service_login_system(user, password, AUTHENTICATION_TYPE_LOCAL);
         });
         const auto* r = as<ResultInfo_LoginSystem>(o);
@@ -137,7 +137,7 @@ TEST_F(LoginSim, DeviceChecksTheProtectedPassword) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(t.client.set_login_key_texts(c.text7 ? c.text7 : login::DEFAULT_KEY_TEXT7,
                                                  c.text8 ? c.text8 : login::DEFAULT_KEY_TEXT8));
-        const Outcome o = run([&](MfpSoapClient& m) {
+        const Seen o = run([&](MfpSoapClient& m) {
             return m.service_login_system(c.user, c.password, AUTHENTICATION_TYPE_LOCAL);
         });
         const auto sent = last_request(t.sim, "login_systemRequest");
@@ -176,7 +176,7 @@ TEST_F(LoginSim, MethodGoesOutAsItsTextAndUnspecifiedNotAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const Outcome o = run(
+        const Seen o = run(
             [&](MfpSoapClient& m) { return m.service_login_system("carol", "", c.type); });
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         if (const auto* r = as<ResultInfo_LoginSystem>(o)) secrets.push_back(r->get_token());
@@ -233,7 +233,7 @@ TEST_F(LoginSim, RefusedCallsQueueNothing) {
         EXPECT_EQ(requests[0].operation, "get_authentication_statusRequest");
     }
     // 64 bytes pass the checks; the device does not know the user.
-    const Outcome o = run([&](MfpSoapClient& m) {
+    const Seen o = run([&](MfpSoapClient& m) {
         return m.service_login_system(longest.c_str(), longest.c_str(), AUTHENTICATION_TYPE_LOCAL);
     });
     EXPECT_EQ(o.error_msg, "INVALID_PASSWORD_OR_USERID_ERROR");
@@ -268,7 +268,7 @@ TEST_F(LoginSim, TokenRidesOnEveryCallUntilTheLogout) {
         return sent ? element_text(*sent, "Username") : std::nullopt;
     };
 
-    Outcome o = run(polling);
+    Seen o = run(polling);
     EXPECT_EQ(o.error_msg, "ACCESS_ERROR");
     EXPECT_EQ(last_username(), std::nullopt);
 
@@ -310,7 +310,7 @@ TEST_F(LoginSim, LogoutOfAnOlderSessionKeepsTheCurrentToken) {
     const std::string second = login(t, "carol", "");
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
-    Outcome o = run([&](MfpSoapClient& m) { return m.service_logout_system(ENCODE_TYPE_HEX, first.c_str()); });
+    Seen o = run([&](MfpSoapClient& m) { return m.service_logout_system(ENCODE_TYPE_HEX, first.c_str()); });
     EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     o = run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
     EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
@@ -326,7 +326,7 @@ TEST_F(LoginSim, SessionTheDeviceEndedIsRefusedAsOutOfSession) {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         t.sim.state().tokens.clear();
     }
-    const Outcome o = run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
+    const Seen o = run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(o.error_msg, "OUT_OF_LOGIN_SESSION_ERROR");
 }
@@ -380,7 +380,7 @@ TEST_F(LoginSim, StatusMapsBothTextsAndAnyOtherToUnspecified) {
             std::lock_guard<std::mutex> lock(t.sim.state().mutex);
             t.sim.state().authentication_status = c.device_text;
         }
-        const Outcome o =
+        const Seen o =
             run([](MfpSoapClient& m) { return m.service_get_authentication_status(); });
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         const auto* r = as<ResultInfo_GetAuthenticationStatus>(o);
@@ -404,7 +404,7 @@ TEST_F(LoginSim, FailedLoginSetsNoToken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.sim.script_fault("login_system", c.fault);
-        const Outcome o = run([](MfpSoapClient& m) {
+        const Seen o = run([](MfpSoapClient& m) {
             return m.service_login_system("admin", kAdminPass, AUTHENTICATION_TYPE_LOCAL);
         });
         t.sim.clear_faults();
@@ -412,7 +412,7 @@ TEST_F(LoginSim, FailedLoginSetsNoToken) {
         const auto* r = as<ResultInfo_LoginSystem>(o);
         ASSERT_TRUE(r);
         EXPECT_STREQ(r->get_token(), "");
-        const Outcome next =
+        const Seen next =
             run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
         EXPECT_EQ(next.error_msg, "ACCESS_ERROR");
     }

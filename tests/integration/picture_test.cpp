@@ -26,7 +26,7 @@
 using namespace corvane;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::read_file;
 using corvane_test::sent_requests;
 using corvane_test::SimClient;
@@ -74,7 +74,7 @@ std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
     return nullptr;
 }
 
-const PictureCopy* picture(const Outcome& o) { return dynamic_cast<const PictureCopy*>(o.copy.get()); }
+const PictureCopy* picture(const Seen& o) { return dynamic_cast<const PictureCopy*>(o.copy.get()); }
 
 Document document(const std::string& name, int pages, int size = 1000) {
     Document d;
@@ -117,28 +117,28 @@ protected:
 
     // Every result of request `id`, once a later request has ended: the worker runs one at a
     // time, so nothing of `id` can follow.
-    std::vector<Outcome> series(int id) {
+    std::vector<Seen> series(int id) {
         EXPECT_GT(id, 0) << "the call was refused";
         const int marker = t.client.service_get_pollingbox_information();
         EXPECT_TRUE(eventually([&] {
-            for (const Outcome& o : t.results.outcomes())
+            for (const Seen& o : t.results.outcomes())
                 if (o.req_id == marker) return true;
             return false;
         }));
-        std::vector<Outcome> mine;
-        for (const Outcome& o : t.results.outcomes())
+        std::vector<Seen> mine;
+        for (const Seen& o : t.results.outcomes())
             if (o.req_id == id) mine.push_back(o);
         return mine;
     }
-    Outcome one(int id) {
-        std::vector<Outcome> all = series(id);
+    Seen one(int id) {
+        std::vector<Seen> all = series(id);
         EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? Outcome() : all.back();
+        return all.empty() ? Seen() : all.back();
     }
     // Prepares a job and gives its operation id.
     unsigned prepare(const char* name, IMAGE_TYPE type, FILE_SEPARATION_TYPE separation,
                      COLOR_SELECTION_TYPE color = COLOR_SELECTION_FULL_COLOR) {
-        const Outcome o = one(t.client.service_prepare_download(box(), type, name, BOX_TYPE_USER,
+        const Seen o = one(t.client.service_prepare_download(box(), type, name, BOX_TYPE_USER,
                                                                 separation, color));
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         auto* p = dynamic_cast<const ResultInfo_DownloadPrepare*>(o.copy.get());
@@ -183,7 +183,7 @@ TEST_P(PicturesInEveryForm, ThumbnailsOfABoxComeOnePerDocumentInTheDevicesOrder)
     for (const Document& d : docs) add(d);
     device().binary_mode = GetParam();
 
-    const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+    const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
 
     ASSERT_EQ(got.size(), docs.size());
     for (size_t i = 0; i < docs.size(); ++i) {
@@ -211,7 +211,7 @@ TEST_P(PicturesInEveryForm, APreviewIsOnePageNamedWithTheFirstSuffix) {
     add(scan);
     device().binary_mode = GetParam();
 
-    const Outcome o = one(t.client.service_doc_get_preview(box(), "scan01", 3));
+    const Seen o = one(t.client.service_doc_get_preview(box(), "scan01", 3));
 
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const PictureCopy* p = picture(o);
@@ -234,12 +234,12 @@ TEST_P(PicturesInEveryForm, DownloadFilesAreWhatTheDeviceSent) {
     const unsigned id = prepare("scan", IMAGE_TYPE_TIFF, FILE_SEPARATION_EACH_PAGE,
                                 COLOR_SELECTION_GRAYSCALE);
 
-    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+    const std::vector<Seen> got = series(t.client.service_start_download(id));
 
     ASSERT_EQ(got.size(), 3u);
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        const Outcome& o = got[static_cast<size_t>(page - 1)];
+        const Seen& o = got[static_cast<size_t>(page - 1)];
         const PictureCopy* p = picture(o);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
@@ -271,7 +271,7 @@ TEST_P(PicturesOverTls, ALargeFileArrivesByteForByte) {
         device().job_file_size = kSize;
     }
     const unsigned id = prepare("big", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
-    const Outcome o = one(t.client.service_start_download(id));
+    const Seen o = one(t.client.service_start_download(id));
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const PictureCopy* p = picture(o);
     ASSERT_NE(p, nullptr);
@@ -297,7 +297,7 @@ TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFi
         }
         for (int i = 0; i < c.documents; ++i) add(document("d" + std::to_string(i), 1));
         if (c.one_without_picture) device().pictures_missing = {"d1"};
-        const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+        const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
         device().pictures_missing.clear();
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].code, RESULT_SOAP_ERROR);
@@ -319,7 +319,7 @@ TEST_F(Pictures, ACancelNeverCutsASeriesShort) {
         // Later and later, so that the cancel meets the request at each of its stages.
         std::this_thread::sleep_for(std::chrono::microseconds(5 * i));
         t.client.cancel_request(id);
-        const std::vector<Outcome> got = series(id);
+        const std::vector<Seen> got = series(id);
         if (got.empty()) {
             ++dropped;
             continue;
@@ -386,7 +386,7 @@ TEST_F(Pictures, ARequestCancelledAsItsRouteStartsReportsTheCancelThenItsPicture
     t.client.append_log_output(&out);
     const int id = t.client.service_doc_get_thumbnail(box());
     ASSERT_EQ(id, expected);
-    const std::vector<Outcome> got = series(id);
+    const std::vector<Seen> got = series(id);
     t.client.remove_log_output(&out);
 
     ASSERT_EQ(got.size(), 3u);
@@ -404,7 +404,7 @@ TEST_F(Pictures, AnEmptyDownloadDirectoryWritesIntoTheCurrentOne) {
     char before[4096];
     ASSERT_NE(::getcwd(before, sizeof before), nullptr);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    const Outcome o = one(t.client.service_doc_get_preview(box(), "here", 1));
+    const Seen o = one(t.client.service_doc_get_preview(box(), "here", 1));
     ASSERT_EQ(::chdir(before), 0);
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     EXPECT_EQ(picture(o)->path, "./USER_12_here_1.JPEG");
@@ -418,9 +418,9 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
     t.client.set_download_dir(out.c_str());
     for (const char* name : {"../../x", "/etc/x", "a/b\\c", "a_b\\c"}) add(document(name, 1));
 
-    const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+    const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
     ASSERT_EQ(got.size(), 4u);
-    for (const Outcome& o : got) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    for (const Seen& o : got) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
     // Each name keeps a file of its own.
     EXPECT_EQ(parent.entries(out), (std::set<std::string>{"USER_12_..%2F..%2Fx.JPEG",
@@ -429,7 +429,7 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
                                                           "USER_12_a_b%5Cc.JPEG"}));
 
     const unsigned id = prepare("../../x", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
-    const std::vector<Outcome> files = series(t.client.service_start_download(id));
+    const std::vector<Seen> files = series(t.client.service_start_download(id));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(picture(files[0])->path, out + "/..%2F..%2Fx_1.PDF");
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
@@ -441,7 +441,7 @@ TEST_F(Pictures, PollingPreviewNamesGoOutAsUtf8AndComeBackInTheHostsCodePage) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().polling_documents.push_back(document(kMeetingUtf8, 2));
     }
-    const Outcome o = one(t.client.service_get_pollingbox_document_preview(kMeetingSjis, 2));
+    const Seen o = one(t.client.service_get_pollingbox_document_preview(kMeetingSjis, 2));
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const auto sent = sent_requests(t.sim, "get_pollingbox_document_previewRequest");
     ASSERT_EQ(sent.size(), 1u);
@@ -458,7 +458,7 @@ TEST_F(Pictures, PreparingNowIsAskedAgainUntilTheJobIsReady) {
     add(scan);
     device().download_preparing_answers = 2;
     const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
-    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+    const std::vector<Seen> got = series(t.client.service_start_download(id));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].code, RESULT_SUCCESS) << got[0].error_msg;
     EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 3u);
@@ -468,7 +468,7 @@ TEST_F(Pictures, PreparingNowIsAskedAgainUntilTheJobIsReady) {
 
 TEST_F(Pictures, AJobThatEndsWithoutAFileGivesOneEmptyResult) {
     t.sim.script_fault("start_downloading_data", device_result("ALL_GET_COMPLETE"));
-    const std::vector<Outcome> got = series(t.client.service_start_download(5));
+    const std::vector<Seen> got = series(t.client.service_start_download(5));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].code, RESULT_SUCCESS);
     EXPECT_TRUE(picture(got[0])->image.empty());
@@ -480,10 +480,10 @@ TEST_F(Pictures, AJobThatEndsWithoutAFileGivesOneEmptyResult) {
 TEST_F(Pictures, ACancelledJobFailsWithTheStoredDataServicesMessage) {
     add(document("scan", 2));
     const unsigned id = prepare("scan", IMAGE_TYPE_PDF, FILE_SEPARATION_EACH_PAGE);
-    const Outcome cancelled = one(t.client.service_cancel_download(id));
+    const Seen cancelled = one(t.client.service_cancel_download(id));
     EXPECT_EQ(cancelled.code, RESULT_SUCCESS) << cancelled.error_msg;
 
-    const Outcome o = one(t.client.service_start_download(id));
+    const Seen o = one(t.client.service_start_download(id));
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(o.error_value, 7);
     EXPECT_EQ(o.error_msg, "JOB_CANCELED_ERROR");
@@ -493,11 +493,11 @@ TEST_F(Pictures, ACancelledJobFailsWithTheStoredDataServicesMessage) {
 
     // The preparation and the cancel read their results in the same table: in the box
     // service's, 3 and 6 would read INTERNAL_ERROR and BOX_NOT_FOUND_ERROR.
-    const Outcome unknown_job = one(t.client.service_cancel_download(id + 1000));
+    const Seen unknown_job = one(t.client.service_cancel_download(id + 1000));
     EXPECT_EQ(unknown_job.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(unknown_job.error_value, 3);
     EXPECT_EQ(unknown_job.error_msg, "INVALID_OPERATION_ID_ERROR");
-    const Outcome no_file = one(t.client.service_prepare_download(
+    const Seen no_file = one(t.client.service_prepare_download(
         box(), IMAGE_TYPE_PDF, "no such document", BOX_TYPE_USER, FILE_SEPARATION_OFF,
         COLOR_SELECTION_AUTO));
     EXPECT_EQ(no_file.code, RESULT_SOAP_ERROR);
@@ -510,7 +510,7 @@ TEST_F(Pictures, FilesThatCameBeforeALaterFailureAreKeptAndDelivered) {
     const unsigned id = prepare("scan", IMAGE_TYPE_TIFF, FILE_SEPARATION_EACH_PAGE);
     t.sim.script_fault("start_downloading_data", device_result("INTERNAL_ERROR", 1));
 
-    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+    const std::vector<Seen> got = series(t.client.service_start_download(id));
 
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].code, RESULT_SUCCESS);
@@ -608,11 +608,11 @@ TEST_F(Pictures, AStopEndsADownloadTheDeviceKeepsPreparing) {
 TEST_F(Pictures, TheTransferLimitBoundsPictureAnswers) {
     add(document("big", 1));
     t.client.set_transfer_limit(200);
-    const Outcome o = one(t.client.service_doc_get_preview(box(), "big", 1));
+    const Seen o = one(t.client.service_doc_get_preview(box(), "big", 1));
     EXPECT_NE(o.code, RESULT_SUCCESS);
     EXPECT_TRUE(dir.entries().empty());
     // Other answers keep their own limit.
-    const Outcome info = one(t.client.service_box_get_info(box()));
+    const Seen info = one(t.client.service_box_get_info(box()));
     EXPECT_EQ(info.code, RESULT_SUCCESS) << info.error_msg;
 }
 
@@ -620,14 +620,14 @@ TEST_F(Pictures, APictureThatCannotBeWrittenFailsItsResult) {
     add(document("a", 1));
     add(document("b", 1));
     t.client.set_download_dir(dir.file("no/such/dir").c_str());
-    const std::vector<Outcome> got = series(t.client.service_doc_get_thumbnail(box()));
+    const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
     ASSERT_EQ(got.size(), 2u);
-    for (const Outcome& o : got) {
+    for (const Seen& o : got) {
         EXPECT_EQ(o.code, RESULT_EXCEPTION);
         EXPECT_NE(o.error_msg.find("file not written: "), std::string::npos) << o.error_msg;
         EXPECT_EQ(picture(o)->path, "");
     }
-    const Outcome preview = one(t.client.service_doc_get_preview(box(), "a", 1));
+    const Seen preview = one(t.client.service_doc_get_preview(box(), "a", 1));
     EXPECT_EQ(preview.code, RESULT_EXCEPTION);
     EXPECT_EQ(log.count_message("SoapThread::download_document() NG"), 1);
 }
@@ -646,7 +646,7 @@ TEST_F(Pictures, APreviewKeepsThePictureTypeTheDeviceNames) {
         Document d = document(std::string("page") + c.extension, 2);
         d.picture_type = c.code;
         add(d);
-        const Outcome o = one(t.client.service_doc_get_preview(box(), d.name.c_str(), 2));
+        const Seen o = one(t.client.service_doc_get_preview(box(), d.name.c_str(), 2));
         ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         const PictureCopy* p = picture(o);
         ASSERT_NE(p, nullptr);
@@ -663,7 +663,7 @@ TEST_F(Pictures, ADeviceThatKeepsPreparingIsGivenUpOn) {
     device().download_preparing_answers = 1000000;
     t.client.set_download_check_interval_msec(1);
     const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
-    const Outcome o = one(t.client.service_start_download(id));
+    const Seen o = one(t.client.service_start_download(id));
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(o.error_value, 8);
     EXPECT_EQ(o.error_msg, "PREPARING_NOW");
@@ -680,7 +680,7 @@ TEST_F(Pictures, AJobOfMoreThan1024FilesDeliversTheFirst1024ThenFails) {
         device().job_file_size = 16;
     }
     const unsigned id = prepare("many", IMAGE_TYPE_JPEG, FILE_SEPARATION_EACH_PAGE);
-    const std::vector<Outcome> got = series(t.client.service_start_download(id));
+    const std::vector<Seen> got = series(t.client.service_start_download(id));
     ASSERT_EQ(got.size(), 1025u);
     for (size_t i = 0; i < 1024; ++i) {
         SCOPED_TRACE(i);
@@ -716,7 +716,7 @@ TEST(PicturesWithoutEngine, EachRequestGetsItsOneResult) {
     // Anything delivered twice would have come by the time the last request is answered.
     client.stop_service();
     ASSERT_TRUE(all);
-    const std::vector<Outcome> got = results.outcomes();
+    const std::vector<Seen> got = results.outcomes();
     ASSERT_EQ(got.size(), ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
@@ -741,11 +741,11 @@ TEST_F(Pictures, FaxBoxPicturesCarryTheFaxBoxAndAFaxRecord) {
     ASSERT_TRUE(device().add_document(kWireFax, 3, fax));
     const BoxHandle handle(BOX_TYPE_FAX_CONFIDENTIAL_RX, "3", "");
 
-    const std::vector<Outcome> thumbs = series(t.client.service_doc_get_thumbnail(handle));
-    const Outcome preview = one(t.client.service_doc_get_preview(handle, "fax01", 2));
+    const std::vector<Seen> thumbs = series(t.client.service_doc_get_thumbnail(handle));
+    const Seen preview = one(t.client.service_doc_get_preview(handle, "fax01", 2));
 
     ASSERT_EQ(thumbs.size(), 1u);
-    for (const Outcome* o : {&thumbs[0], &preview}) {
+    for (const Seen* o : {&thumbs[0], &preview}) {
         ASSERT_EQ(o->code, RESULT_SUCCESS) << o->error_msg;
         const PictureCopy* p = picture(*o);
         ASSERT_NE(p, nullptr);
@@ -766,7 +766,7 @@ TEST_F(Pictures, UserBoxPreviewNamesGoOutAsUtf8) {
     add(document(kMeetingUtf8, 1));
     for (const char* asked : {kMeetingSjis, kMeetingUtf8}) {
         SCOPED_TRACE(asked == kMeetingSjis ? "host code page" : "UTF-8");
-        const Outcome o = one(t.client.service_doc_get_preview(box(), asked, 1));
+        const Seen o = one(t.client.service_doc_get_preview(box(), asked, 1));
         ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         EXPECT_EQ(picture(o)->name, std::string(kMeetingUtf8) + "_1");
     }

@@ -77,7 +77,7 @@ TEST(SettingsWhileRunning, EverySettingChangesFromTwoThreadsWithoutDisturbingReq
     t.client.set_callback(t.results.callback());
     ASSERT_TRUE(all_arrived);
 
-    std::vector<corvane_test::Outcome> all = t.results.outcomes();
+    std::vector<corvane_test::Seen> all = t.results.outcomes();
     for (const auto& o : other.outcomes()) all.push_back(o);
     EXPECT_EQ(all.size(), static_cast<size_t>(kRequests));
     std::vector<int> seen(kRequests + 1, 0);

@@ -131,8 +131,8 @@ int handshake(SSL_CTX* ctx, int port) {
 // What the library's https paths do against the peer: the SOAP call's outcome with the default
 // engine and with the older toolkit's, and whether the file fetcher fetched.
 struct Attempt {
-    corvane_test::Outcome call;
-    corvane_test::Outcome toolkit_call;
+    corvane_test::Seen call;
+    corvane_test::Seen toolkit_call;
     bool fetched = false;
     bool written = false;
 };

@@ -49,7 +49,7 @@ TEST_P(FlawedCertificate, IsRefusedOnEveryHttpsPath) {
     ASSERT_TRUE(client.start_service(1));
     ASSERT_GT(client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
     ASSERT_TRUE(results.wait_for(1));
-    const corvane_test::Outcome o = results.last();
+    const corvane_test::Seen o = results.last();
     if (c.accepted) {
         EXPECT_EQ(o.code, RESULT_SUCCESS);
         EXPECT_EQ(device.requests().size(), 1u);

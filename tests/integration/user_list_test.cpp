@@ -12,7 +12,7 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
@@ -39,7 +39,7 @@ class UserListSim : public ::testing::Test {
 protected:
     UserListSim() : t(false, copy_result) {}
 
-    Outcome run(const std::function<int(MfpSoapClient&)>& call) {
+    Seen run(const std::function<int(MfpSoapClient&)>& call) {
         const size_t before = t.results.outcomes().size();
         EXPECT_GT(call(t.client), 0);
         EXPECT_TRUE(t.results.wait_for(before + 1)) << "no result";
@@ -54,7 +54,7 @@ protected:
 
     // The handle of a new enumeration, or 0.
     unsigned create(unsigned range) {
-        const Outcome o = run([&](MfpSoapClient& m) { return m.service_create_user_info_enum(range); });
+        const Seen o = run([&](MfpSoapClient& m) { return m.service_create_user_info_enum(range); });
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         const auto* e = dynamic_cast<const ResultInfo_Enum*>(o.copy.get());
         return e ? e->get_enumeration() : 0;
@@ -88,7 +88,7 @@ TEST_F(UserListSim, ReadsEveryChunkAfterThePreparingAnswers) {
         const unsigned enumeration = create(c.range);
         ASSERT_GT(enumeration, 0u);
         t.sim.clear_requests();
-        const Outcome o =
+        const Seen o =
             run([&](MfpSoapClient& m) { return m.service_get_user_info_list(enumeration); });
         EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
         EXPECT_EQ(list_requests(), c.requests);
@@ -102,7 +102,7 @@ TEST_F(UserListSim, ReadsEveryChunkAfterThePreparingAnswers) {
             EXPECT_EQ(row.get_user_name(), expected[i].user_name);
             EXPECT_EQ(row.get_user_name_kana(), expected[i].furigana);
         }
-        const Outcome released =
+        const Seen released =
             run([&](MfpSoapClient& m) { return m.service_release_user_info_enum(enumeration); });
         EXPECT_EQ(released.code, RESULT_SUCCESS) << released.error_msg;
     }
@@ -128,15 +128,15 @@ TEST_F(UserListSim, RefusalMidwayFailsWithTheDevicesReason) {
         fault.device_result = c.device_result;
         fault.after = c.after;
         t.sim.script_fault("get_user_information_list", fault);
-        const Outcome o =
+        const Seen o =
             run([&](MfpSoapClient& m) { return m.service_get_user_info_list(enumeration); });
         t.sim.clear_faults();
         EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
         EXPECT_EQ(o.error_msg, c.device_result);
     }
-    const Outcome unknown = run([](MfpSoapClient& m) { return m.service_get_user_info_list(9999); });
+    const Seen unknown = run([](MfpSoapClient& m) { return m.service_get_user_info_list(9999); });
     EXPECT_EQ(unknown.error_msg, "INVALID_VALUE_ERROR");
-    const Outcome released =
+    const Seen released =
         run([](MfpSoapClient& m) { return m.service_release_user_info_enum(9999); });
     EXPECT_EQ(released.error_msg, "INVALID_VALUE_ERROR");
 }
@@ -146,7 +146,7 @@ TEST_F(UserListSim, ListIsRefusedWithoutASessionWhenLoginIsRequired) {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         t.sim.state().require_login = true;
     }
-    const Outcome o = run([](MfpSoapClient& m) { return m.service_create_user_info_enum(10); });
+    const Seen o = run([](MfpSoapClient& m) { return m.service_create_user_info_enum(10); });
     EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
     EXPECT_EQ(o.error_msg, "ACCESS_ERROR");
 }

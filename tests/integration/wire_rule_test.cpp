@@ -15,7 +15,7 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Outcome;
+using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
@@ -25,7 +25,7 @@ std::shared_ptr<ResultInfo> copy_box_info(ResultInfo& r) {
     return info ? std::make_shared<ResultInfo_BoxInfo>(*info) : nullptr;
 }
 
-Outcome detail_of_box_2(SimClient& t) {
+Seen detail_of_box_2(SimClient& t) {
     const int id = t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
     EXPECT_GT(id, 0);
     EXPECT_TRUE(t.results.wait_for(1));
@@ -55,7 +55,7 @@ TEST_P(ResultElement, ReadsByTheWireRule) {
     fault.device_result = c.sent;
     t.sim.script_fault("get_detail_box_information", fault);
 
-    const Outcome o = detail_of_box_2(t);
+    const Seen o = detail_of_box_2(t);
     EXPECT_EQ(o.code, c.code);
     EXPECT_EQ(o.error_code, c.error_code);
     EXPECT_EQ(o.error_msg, c.error_msg);
@@ -93,7 +93,7 @@ TEST(EnumerationElement, CodeOutsideItsTableReadsAsUnknown) {
         ASSERT_NE(box, nullptr);
         box->owner_type = 5;
     }
-    const Outcome o = detail_of_box_2(t);
+    const Seen o = detail_of_box_2(t);
     ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
     const auto* r = dynamic_cast<const ResultInfo_BoxInfo*>(o.copy.get());
     ASSERT_NE(r, nullptr);

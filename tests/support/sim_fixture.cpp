@@ -6,7 +6,7 @@ namespace corvane_test {
 
 OutcomeCollector::OutcomeCollector(Copier copier)
     : copier_(std::move(copier)), callback_([this](corvane::ResultInfo& r) {
-          Outcome o;
+          Seen o;
           o.req_id = r.get_req_id();
           o.service_id = r.get_service_id();
           o.code = r.get_result_code();
@@ -28,14 +28,14 @@ bool OutcomeCollector::wait_for(size_t count, std::chrono::milliseconds timeout)
     return cv_.wait_for(lock, timeout, [&] { return outcomes_.size() >= count; });
 }
 
-std::vector<Outcome> OutcomeCollector::outcomes() const {
+std::vector<Seen> OutcomeCollector::outcomes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return outcomes_;
 }
 
-Outcome OutcomeCollector::last() const {
+Seen OutcomeCollector::last() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return outcomes_.empty() ? Outcome() : outcomes_.back();
+    return outcomes_.empty() ? Seen() : outcomes_.back();
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -16,7 +16,7 @@
 namespace corvane_test {
 
 /// What a test looks at after the result object is gone.
-struct Outcome {
+struct Seen {
     int req_id = 0;
     int service_id = 0;
     int code = -1;
@@ -33,13 +33,13 @@ public:
     explicit OutcomeCollector(Copier copier = nullptr);
     corvane::Callback& callback() { return callback_; }
     bool wait_for(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    std::vector<Outcome> outcomes() const;
-    Outcome last() const;
+    std::vector<Seen> outcomes() const;
+    Seen last() const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<Outcome> outcomes_;
+    std::vector<Seen> outcomes_;
     Copier copier_;
     corvane::FunctionCallback callback_;
 };

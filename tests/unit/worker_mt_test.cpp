@@ -279,37 +279,6 @@ TEST(Worker, ResultsReachAWindowOnItsOwnThread) {
     EXPECT_NE(window_thread, std::this_thread::get_id());
 }
 
-TEST(Worker, FaultRecordAndStateBelongToOneClient) {
-    // Each engine writes a fault into the state of the client it serves and reports what it
-    // finds there; a second client must never see the first one's record.
-    auto engine_for = [](const char* code) {
-        return [code] {
-            auto* engine = new TestEngine(nullptr);
-            engine->set_handler([engine, code](RequestInfo& r) {
-                detail::ClientContext& state = *detail::context_of(*engine->client());
-                auto* res = new ResultInfo(r, RESULT_SOAP_ERROR);
-                res->get_soap_fault().set_fault_string(state.fault.get_error_code());
-                if (code) state.fault.set_error_code(code);
-                return res;
-            });
-            return engine;
-        };
-    };
-    Started a(engine_for("5"));
-    Started b(engine_for(nullptr));
-    a.client.service_get_pollingbox_information();
-    ASSERT_TRUE(a.results.wait_for(1));
-    a.client.service_get_pollingbox_information();
-    b.client.service_get_pollingbox_information();
-    ASSERT_TRUE(a.results.wait_for(2));
-    ASSERT_TRUE(b.results.wait_for(1));
-    EXPECT_EQ(a.results.results()[0].fault_string, "");
-    EXPECT_EQ(a.results.results()[1].fault_string, "5");  // its own earlier write
-    EXPECT_EQ(b.results.results()[0].fault_string, "");   // never the other client's
-    EXPECT_STREQ(detail::context_of(a.client)->fault.get_error_code(), "5");
-    EXPECT_STREQ(detail::context_of(b.client)->fault.get_error_code(), "");
-}
-
 TEST(WorkerLoad, EightThreadsPushingWithCancelsGetExactlyOneResultEach) {
     constexpr int kThreads = 8, kPerThread = 10000;
     std::atomic<int> executed{0};
