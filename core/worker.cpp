@@ -250,6 +250,7 @@ void SoapThread::deliver(Job& job, std::unique_ptr<ResultInfo> result) {
         if (abandoned()) return;
         if (typeid(*result) != waiter->expected())
             result = of_row_class(job.request(), std::move(result));
+        if (waiter->has_each() && !hand_to_host([&] { waiter->run_each(*result); })) return;
         waiter->add(std::move(result));
         return;
     }

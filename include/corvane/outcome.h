@@ -87,6 +87,16 @@ public:
     /// request had ended meanwhile.
     bool give_up();
 
+    /// A host function that sees each result as it arrives (on the worker thread, under the
+    /// rules of a callback), before the waiter keeps it. Set before the request is queued.
+    void set_each(std::function<void(const ResultInfo&)> each) { each_ = std::move(each); }
+    bool has_each() const { return static_cast<bool>(each_); }
+    void run_each(const ResultInfo& result) const { each_(result); }
+    int request_id() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return request_id_;
+    }
+
     /// The worker's side: one result of the request, then its end.
     void add(std::unique_ptr<ResultInfo> result);
     /// Records the ending; false when the waiter had ended already (a wait that ran out).
@@ -118,6 +128,7 @@ private:
     const Form form_;
     const std::type_info* expected_;
     std::function<void(Waiter&)> on_end_;
+    std::function<void(const ResultInfo&)> each_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool ended_ = false;

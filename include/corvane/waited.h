@@ -111,11 +111,22 @@ public:
     Pending(MfpSoapClient& client, std::function<int()> submit)
         : client_(client), submit_(std::move(submit)) {}
 
+    /// Lets `on_result` see each result as the worker delivers it (the pictures of a series
+    /// as each is saved), on the worker thread under the rules of a callback. The waiter
+    /// still keeps every result.
+    Pending& each(std::function<void(const R&)> on_result) {
+        each_ = std::move(on_result);
+        return *this;
+    }
+    /// The id of the request once queued by future() or then(); -1 before, or when refused.
+    int request_id() const { return id_; }
+
     /// Queues the request and blocks until it ends, at most `timeout` (which cancels it).
     /// On the worker thread (inside a callback or a handler) it refuses at once.
     Outcome<R> wait(std::chrono::milliseconds timeout) {
         auto waiter =
             std::make_shared<detail::Waiter>(detail::Waiter::Form::BLOCKING, typeid(R), nullptr);
+        arm(*waiter);
         client_.wait_waited(waiter, submit_, timeout);
         Outcome<R> out;
         waiter->take(out);
@@ -159,12 +170,22 @@ public:
     }
 
 private:
+    void arm(detail::Waiter& waiter) {
+        if (!each_) return;
+        waiter.set_each([each = each_](const ResultInfo& r) {
+            if (auto* typed = dynamic_cast<const R*>(&r)) each(*typed);
+        });
+    }
     int submit(const std::shared_ptr<detail::Waiter>& waiter) {
-        return client_.submit_waited(waiter, submit_);
+        arm(*waiter);
+        id_ = client_.submit_waited(waiter, submit_);
+        return id_;
     }
 
     MfpSoapClient& client_;
     std::function<int()> submit_;
+    std::function<void(const R&)> each_;
+    int id_ = -1;
 };
 
 template <auto ServiceCall, class... Args>
