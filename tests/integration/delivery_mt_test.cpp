@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <map>
@@ -351,3 +352,285 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// --- waited calls ----------------------------------------------------------------------------
+
+namespace {
+
+// A started client whose callback counts what reaches it: a waited call's results never do.
+class Waited : public ::testing::Test {
+protected:
+    Waited() : callback_([this](ResultInfo&) { ++callback_calls; }) {
+        client = device.client(dir.path().c_str());
+        client->set_callback(callback_);
+        EXPECT_TRUE(client->start_service());
+    }
+    ~Waited() override { client.reset(); }
+    // Operations the simulator received, by name.
+    int received(const std::string& operation) const {
+        int n = 0;
+        for (const sim::RecordedRequest& r : device.sim.requests())
+            if (r.operation.find(operation) == 0) ++n;
+        return n;
+    }
+    void hold(const char* operation) {
+        sim::Fault f;
+        f.delay = 20s;
+        f.times = 1;
+        device.sim.script_fault(operation, f);
+    }
+    bool arrived(const char* operation) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (received(operation) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return received(operation) > 0;
+    }
+
+    LogCapture log;
+    Device device;
+    TempDir dir;
+    std::atomic<int> callback_calls{0};
+    FunctionCallback callback_;
+    std::unique_ptr<MfpSoapClient> client;
+};
+
+}  // namespace
+
+TEST_F(Waited, AResultComesOwnedAndTypedAndNeverToTheCallback) {
+    auto got = client->call<&MfpSoapClient::service_box_get_info>(Device::box()).wait(20s);
+    ASSERT_TRUE(got.ok()) << ending_name(got.ending);
+    EXPECT_GT(got.request_id, 0);
+    ASSERT_EQ(got.results.size(), 1u);
+    const ResultInfo_BoxInfo* info = got.result();
+    const auto* record = dynamic_cast<const BoxInfo*>(&info->get_base_box_info());
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->get_name(), "Delivery");
+    EXPECT_EQ(info->get_req_id(), got.request_id);
+    EXPECT_EQ(callback_calls.load(), 0);
+}
+
+TEST_F(Waited, ARefusalGivesTheReasonTheLibraryLogged) {
+    struct Case {
+        const char* what;
+        std::function<Outcome<ResultInfo_BoxInfo>(MfpSoapClient&)> call;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a box number that is no number",
+         [](MfpSoapClient& c) {
+             return c.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "x1", ""))
+                 .wait(5s);
+         },
+         nullptr},
+        {"a stopped service",
+         [](MfpSoapClient& c) {
+             c.stop_service();
+             return c.call<&MfpSoapClient::service_box_get_info>(Device::box()).wait(5s);
+         },
+         "Service not started."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        log.clear();
+        const Outcome<ResultInfo_BoxInfo> got = k.call(*client);
+        EXPECT_EQ(got.ending, Ending::REFUSED);
+        EXPECT_EQ(got.request_id, -1);
+        EXPECT_TRUE(got.results.empty());
+        ASSERT_FALSE(got.refusal.empty());
+        if (k.reason) {
+            EXPECT_EQ(got.refusal, k.reason);
+        }
+        EXPECT_EQ(log.count_message(got.refusal), 1) << got.refusal;  // the text of its ERR line
+    }
+}
+
+TEST_F(Waited, ASeriesComesWholeAndEachResultIsSeenAsItArrives) {
+    std::vector<std::string> seen;  // on the worker thread, one at a time
+    auto got = client->call<&MfpSoapClient::service_doc_get_thumbnail>(Device::box())
+                   .each([&](const ResultInfo_Thumbnail& t) {
+                       seen.push_back(t.get_doc_info().get_name());
+                   })
+                   .wait(20s);
+    ASSERT_TRUE(got.ok()) << ending_name(got.ending);
+    ASSERT_EQ(got.results.size(), 2u);
+    EXPECT_STREQ(got.results[0]->get_doc_info().get_name(), "a");
+    EXPECT_STREQ(got.results[1]->get_doc_info().get_name(), "b");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(callback_calls.load(), 0);
+}
+
+TEST_F(Waited, ATimeOutCancelsWhatItWaitedFor) {
+    hold("get_pollingbox_information");
+    // In flight when the time runs out, and one queued behind it.
+    auto in_flight = client->call<&MfpSoapClient::service_get_pollingbox_information>().future();
+    ASSERT_TRUE(arrived("get_pollingbox_information"));
+    auto queued = client->call<&MfpSoapClient::service_get_authentication_status>().wait(50ms);
+    EXPECT_EQ(queued.ending, Ending::TIMED_OUT);
+    EXPECT_TRUE(queued.results.empty());
+    EXPECT_TRUE(log.contains("RequestQueue::cancel() - OK"));
+    device.sim.release_delays();
+    ASSERT_EQ(in_flight.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(in_flight.get().ok());
+    // The cancelled request never went out, and the client goes on.
+    auto next = client->call<&MfpSoapClient::service_get_pollingbox_information>().wait(20s);
+    EXPECT_TRUE(next.ok());
+    EXPECT_EQ(received("get_authentication_status"), 0);
+}
+
+TEST_F(Waited, AStopEndsEveryWaitWithStopped) {
+    hold("get_pollingbox_information");
+    Outcome<ResultInfo_BoxInfo> blocked;
+    std::thread waiting([&] {
+        blocked = client->call<&MfpSoapClient::service_get_pollingbox_information>().wait(60s);
+    });
+    ASSERT_TRUE(arrived("get_pollingbox_information"));
+    auto queued = client->call<&MfpSoapClient::service_get_authentication_status>().future();
+    client->stop_service();  // gives up on the held exchange after its 5 s
+    waiting.join();
+    EXPECT_EQ(blocked.ending, Ending::STOPPED);
+    ASSERT_EQ(queued.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(queued.get().ending, Ending::STOPPED);
+    // A later start does not run the request whose wait has ended.
+    ASSERT_TRUE(client->start_service());
+    EXPECT_TRUE(client->call<&MfpSoapClient::service_get_pollingbox_information>().wait(20s).ok());
+    EXPECT_EQ(received("get_authentication_status"), 0);
+}
+
+TEST_F(Waited, OnTheWorkerThreadABlockingWaitRefusesAndAHandlerOrFutureIsFine) {
+    std::promise<std::pair<Outcome<ResultInfo_BoxInfo>, Submitted>> inside;
+    std::promise<Outcome<ResultInfo_GetAuthenticationStatus>> handled;
+    std::thread::id handler_thread, worker_thread;
+    const Submitted first = client->call<&MfpSoapClient::service_get_pollingbox_information>().then(
+        [&](Outcome<ResultInfo_BoxInfo>) {
+            worker_thread = std::this_thread::get_id();
+            auto blocked = client->call<&MfpSoapClient::service_box_get_info>(Device::box()).wait(60s);
+            Submitted s = client->call<&MfpSoapClient::service_get_authentication_status>().then(
+                [&](Outcome<ResultInfo_GetAuthenticationStatus> o) {
+                    handler_thread = std::this_thread::get_id();
+                    handled.set_value(std::move(o));
+                });
+            inside.set_value({std::move(blocked), s});
+        });
+    ASSERT_GT(first.request_id, 0);
+    auto f = inside.get_future();
+    ASSERT_EQ(f.wait_for(20s), std::future_status::ready);
+    auto [blocked, submitted] = f.get();
+    EXPECT_EQ(blocked.ending, Ending::REFUSED);
+    EXPECT_NE(blocked.refusal.find("worker thread"), std::string::npos) << blocked.refusal;
+    EXPECT_GT(submitted.request_id, 0);
+    auto h = handled.get_future();
+    ASSERT_EQ(h.wait_for(20s), std::future_status::ready);
+    const auto status = h.get();
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(status.request_id, submitted.request_id);
+    EXPECT_EQ(handler_thread, worker_thread);
+    EXPECT_NE(handler_thread, std::this_thread::get_id());
+    EXPECT_EQ(callback_calls.load(), 0);
+}
+
+TEST_F(Waited, AHandlerOfARequestCancelledWhileQueuedLearnsIt) {
+    hold("get_pollingbox_information");
+    auto held = client->call<&MfpSoapClient::service_get_pollingbox_information>().future();
+    ASSERT_TRUE(arrived("get_pollingbox_information"));
+    std::promise<Ending> ended;
+    const Submitted s = client->call<&MfpSoapClient::service_get_authentication_status>().then(
+        [&](Outcome<ResultInfo_GetAuthenticationStatus> o) { ended.set_value(o.ending); });
+    auto pending = client->call<&MfpSoapClient::service_get_authentication_status>();
+    auto fut = pending.future();
+    EXPECT_TRUE(client->cancel_request(s.request_id));
+    EXPECT_TRUE(client->cancel_request(pending.request_id()));
+    // A future learns it at once; a handler when the worker reaches the request.
+    ASSERT_EQ(fut.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(fut.get().ending, Ending::CANCELLED);
+    device.sim.release_delays();
+    auto e = ended.get_future();
+    ASSERT_EQ(e.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(e.get(), Ending::CANCELLED);
+    EXPECT_EQ(received("get_authentication_status"), 0);
+}
+
+TEST_F(Waited, WholeListingsGiveEveryRowAndCloseWhatTheyOpened) {
+    auto boxes = client->list_boxes(BOX_TYPE_RESERVED, 20s, 2);
+    ASSERT_TRUE(boxes.ok()) << ending_name(boxes.ending);
+    std::vector<std::string> names;
+    for (const BoxListInfo& row : boxes.result()->get_list()) names.push_back(row.get_name());
+    EXPECT_EQ(names.size(), 5u);  // four user boxes, then the fax box
+    EXPECT_EQ(names.back(), "Fax inbox");
+    EXPECT_NE(std::find(names.begin(), names.end(), "Delivery"), names.end());
+    EXPECT_EQ(received("create_box_enumeration"), 2);
+    EXPECT_EQ(received("destroy_box_enumeration"), 2);
+
+    auto docs = client->list_documents(Device::box(), 20s, 1);
+    ASSERT_TRUE(docs.ok());
+    ASSERT_EQ(docs.result()->get_list().size(), 2u);
+    EXPECT_STREQ(docs.result()->get_list()[1]->get_name(), "b");
+
+    auto users = client->list_users(20s);
+    ASSERT_TRUE(users.ok());
+    EXPECT_EQ(users.result()->get_list().size(), 3u);
+    EXPECT_EQ(callback_calls.load(), 0);
+}
+
+TEST_F(Waited, AListingWhoseReadFailsStillClosesItsEnumeration) {
+    sim::Fault refused;
+    refused.device_result = "ACCESS_ERROR";
+    device.sim.script_fault("get_document_information", refused);
+    auto docs = client->list_documents(Device::box(), 20s);
+    EXPECT_EQ(docs.ending, Ending::COMPLETED);
+    ASSERT_NE(docs.result(), nullptr);
+    EXPECT_FALSE(docs.ok());
+    EXPECT_STREQ(docs.result()->get_error_msg(), "ACCESS_ERROR");
+    EXPECT_EQ(received("destroy_document_enumeration"), 1);
+}
+
+TEST_F(Waited, EachRequestStartsWithAFaultRecordOfItsOwn) {
+    sim::Fault refused;
+    refused.device_result = "INVALID_PASSWORD_ERROR";
+    refused.times = 1;
+    device.sim.script_fault("get_detail_box_information", refused);
+    auto first = client->call<&MfpSoapClient::service_box_get_info>(Device::box()).wait(20s);
+    auto second = client->call<&MfpSoapClient::service_box_get_info>(Device::box()).wait(20s);
+    ASSERT_NE(first.failure(), nullptr);
+    EXPECT_STREQ(first.failure()->get_error_msg(), "INVALID_PASSWORD_ERROR");
+    ASSERT_TRUE(second.ok());
+    EXPECT_STREQ(second.result()->get_error_msg(), "");
+    EXPECT_STREQ(second.result()->get_fault_code(), "");
+}
+
+// Without an engine every request yields code 8 in a result of the base class: a waited call
+// still gives one result of its own call's class.
+TEST(WaitedWithoutEngine, EveryCallGivesResultsOfItsOwnClass) {
+    LogCapture log;
+    MfpSoapClient c;
+    c.set_server("127.0.0.1", false);
+    c.set_soap_toolkit("none");
+    ASSERT_TRUE(c.start_service());
+    const BoxHandle box(BOX_TYPE_USER, "1", "");
+    const std::vector<std::string> names{"a"};
+    auto expect_code_8 = [](const auto& got) {
+        ASSERT_EQ(got.ending, Ending::COMPLETED);
+        ASSERT_EQ(got.results.size(), 1u);
+        EXPECT_EQ(got.result()->get_result_code(), RESULT_NO_ENGINE);
+    };
+    expect_code_8(c.call<&MfpSoapClient::service_box_get_info>(box).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_get_box_info_enum>(1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_destroy_box_enum>(1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_box_maximum_quota_size>(1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_box_remove>(std::vector<BoxHandle>{box}).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_get_authentication_status>().wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_get_user_info_list>(1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_delete_all_box>(BOX_TYPE_USER).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_get_doc_info_enum>(1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_doc_modify>(box, "a", "b").wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_doc_remove>(box, names).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_doc_get_preview>(box, "a", 1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_doc_get_thumbnail>(box).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_start_download>(1u).wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_prepare_download>(
+                       box, IMAGE_TYPE_PDF, "f", BOX_TYPE_USER, FILE_SEPARATION_OFF,
+                       COLOR_SELECTION_FULL_COLOR)
+                      .wait(20s));
+    expect_code_8(c.call<&MfpSoapClient::service_login_system>("u", "p",
+                                                               AUTHENTICATION_TYPE_UNSPECIFIED)
+                      .wait(20s));
+}
