@@ -21,9 +21,10 @@ struct WireService {
 
 /// How the worker runs a request.
 enum class Route {
-    SIMPLE,     // one exchange, one result
-    THUMBNAIL,  // a series of results: thumbnails of a box, pages of a download
-    DOWNLOAD,   // a page preview
+    SIMPLE,     // one result: every operation but the picture ones
+    THUMBNAIL,  // a series of pictures from one request: the thumbnails of a box, and the
+                // files of a stored-data download (the name is the older one of the route)
+    DOWNLOAD,   // one picture: the preview of a page (the name is the older one of the route)
 };
 
 /// Further properties of an operation.
