@@ -28,19 +28,15 @@ void wipe(std::string& secret) { std::fill(secret.begin(), secret.end(), '\0'); 
 // Logs in and out again: the token lives only between the two calls, in this function, and is
 // neither printed nor logged.
 int login(Session& session, const CommandLine& line) {
-    auto in = call_for<corvane::ResultInfo_LoginSystem>(session, [&](corvane::MfpSoapClient& c) {
-        return c.service_login_system(session.user().c_str(), session.password().c_str(),
-                                      method_of(line));
-    });
+    auto in = session.call<&Client::service_login_system>(
+        session.user().c_str(), session.password().c_str(), method_of(line));
     const std::string why = failure(in);
     if (!why.empty()) return fail("login failed: " + why);
-    corvane::ResultInfo_LoginSystem& result = *in.results[0].full;
+    corvane::ResultInfo_LoginSystem& result = *in.results[0];
     std::string token = result.get_token();
     const corvane::ENCODE_TYPE encode = result.get_encode_type();
     result.set_token("");
-    auto out = call_for<corvane::ResultInfo_Enum>(session, [&](corvane::MfpSoapClient& c) {
-        return c.service_logout_system(encode, token.c_str());
-    });
+    auto out = session.call<&Client::service_logout_system>(encode, token.c_str());
     wipe(token);
     const std::string logout_failed = failure(out);
     if (line.json) {
@@ -60,12 +56,10 @@ int login(Session& session, const CommandLine& line) {
 }
 
 int auth_status(Session& session, const CommandLine& line) {
-    auto answer = call_for<corvane::ResultInfo_GetAuthenticationStatus>(
-        session,
-        [](corvane::MfpSoapClient& c) { return c.service_get_authentication_status(); });
+    auto answer = session.call<&Client::service_get_authentication_status>();
     const std::string why = failure(answer);
     if (!why.empty()) return fail(why);
-    const char* method = method_word(answer.results[0].full->get_authentication_status_type());
+    const char* method = method_word(answer.results[0]->get_authentication_status_type());
     if (line.json) {
         Json json;
         json.begin_object().key("authentication").value(method).end_object();

@@ -151,9 +151,7 @@ int box_list(Session& session, const CommandLine& line) {
     const unsigned chunk = static_cast<unsigned>(std::strtoul(line.value("chunk", "100").c_str(), nullptr, 10));
     // Both kinds at once give two results for the one request: user boxes, then fax boxes.
     const size_t kinds = type == corvane::BOX_TYPE_RESERVED ? 2 : 1;
-    auto created = call_for<corvane::ResultInfo_Enum>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_create_box_enum(type, chunk); },
-        kinds);
+    auto created = session.call<&Client::service_create_box_enum>(type, chunk);
 
     std::vector<corvane::BoxListInfo> rows;
     std::string reason;
@@ -163,19 +161,17 @@ int box_list(Session& session, const CommandLine& line) {
             if (reason.empty()) reason = why;
             continue;
         }
-        const unsigned handle = created.results[k].full->get_enumeration();
-        auto listed = call_for<corvane::ResultInfo_BoxList>(
-            session, [&](corvane::MfpSoapClient& c) { return c.service_get_box_info_enum(handle); });
+        const unsigned handle = created.results[k]->get_enumeration();
+        auto listed = session.call<&Client::service_get_box_info_enum>(handle);
         const std::string list_why = failure(listed);
         if (list_why.empty()) {
-            for (const corvane::BoxListInfo& row : listed.results[0].full->get_list())
+            for (const corvane::BoxListInfo& row : listed.results[0]->get_list())
                 rows.push_back(row);
         } else if (reason.empty()) {
             reason = list_why;
         }
         // The enumeration holds memory on the device until it is destroyed.
-        auto destroyed = call_for<corvane::ResultInfo_Enum>(
-            session, [&](corvane::MfpSoapClient& c) { return c.service_destroy_box_enum(handle); });
+        auto destroyed = session.call<&Client::service_destroy_box_enum>(handle);
         const std::string destroy_why = failure(destroyed);
         if (!destroy_why.empty())
             std::fprintf(stderr, "corvane: warning: the device kept enumeration %u: %s\n", handle,
@@ -216,11 +212,10 @@ int box_show(Session& session, const CommandLine& line) {
     if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
         return fail(error, EXIT_USAGE);
     const corvane::BoxHandle handle = handle_of(line, line.words[0], password);
-    auto shown = call_for<corvane::ResultInfo_BoxInfo>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_box_get_info(handle); });
+    auto shown = session.call<&Client::service_box_get_info>(handle);
     const std::string why = failure(shown);
     if (!why.empty()) return fail(why);
-    return print_box(line, *shown.results[0].full);
+    return print_box(line, *shown.results[0]);
 }
 
 int box_create(Session& session, const CommandLine& line) {
@@ -233,11 +228,10 @@ int box_create(Session& session, const CommandLine& line) {
     box.set_security_mode(corvane::SECURITY_MODE_PRIVATE);
     apply_settings(line, box);
     box.set_pass(password.c_str());
-    auto created = call_for<corvane::ResultInfo_BoxInfo>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_box_create(box); });
+    auto created = session.call<&Client::service_box_create>(box);
     const std::string why = failure(created);
     if (!why.empty()) return fail(why);
-    return print_box(line, *created.results[0].full);
+    return print_box(line, *created.results[0]);
 }
 
 int box_modify(Session& session, const CommandLine& line) {
@@ -248,21 +242,19 @@ int box_modify(Session& session, const CommandLine& line) {
         return fail(error, EXIT_USAGE);
     const corvane::BoxHandle handle = handle_of(line, line.words[0], password);
     // A change sends every setting, so the box's present settings come first.
-    auto current = call_for<corvane::ResultInfo_BoxInfo>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_box_get_info(handle); });
+    auto current = session.call<&Client::service_box_get_info>(handle);
     std::string why = failure(current);
     if (!why.empty()) return fail(why);
     const auto* present =
-        dynamic_cast<const corvane::BoxInfo*>(&current.results[0].full->get_base_box_info());
+        dynamic_cast<const corvane::BoxInfo*>(&current.results[0]->get_base_box_info());
     if (!present) return fail("the device answered with another kind of box");
     corvane::BoxInfo box(*present);
     apply_settings(line, box);
     box.set_pass(line.has("new-password") ? new_password.c_str() : password.c_str());
-    auto changed = call_for<corvane::ResultInfo_BoxInfo>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_box_modify(handle, box); });
+    auto changed = session.call<&Client::service_box_modify>(handle, box);
     why = failure(changed);
     if (!why.empty()) return fail(why);
-    return print_box(line, *changed.results[0].full);
+    return print_box(line, *changed.results[0]);
 }
 
 int box_remove(Session& session, const CommandLine& line) {
@@ -271,14 +263,13 @@ int box_remove(Session& session, const CommandLine& line) {
         return fail(error, EXIT_USAGE);
     std::vector<corvane::BoxHandle> handles;
     for (const std::string& number : line.words) handles.push_back(handle_of(line, number, password));
-    auto removed = call_for<corvane::ResultInfo_RemovedBoxList>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_box_remove(handles); });
+    auto removed = session.call<&Client::service_box_remove>(handles);
     const std::string why = failure(removed);
-    const bool answered = removed.status.kind == CallStatus::ANSWERED && !removed.results.empty() &&
-                          removed.results[0].full;
+    const bool answered =
+        removed.status.kind == CallStatus::ANSWERED && !removed.results.empty();
     // Without per-box rows the device refused the request as a whole.
-    if (!why.empty() && (!answered || !removed.results[0].full->has_error() ||
-                         removed.results[0].full->get_error_box_count() == 0))
+    if (!why.empty() && (!answered || !removed.results[0]->has_error() ||
+                         removed.results[0]->get_error_box_count() == 0))
         return fail(why);
 
     struct Refusal {
@@ -287,7 +278,7 @@ int box_remove(Session& session, const CommandLine& line) {
     };
     std::vector<Refusal> refused;
     if (answered) {
-        const corvane::ResultInfo_RemovedBoxList& list = *removed.results[0].full;
+        const corvane::ResultInfo_RemovedBoxList& list = *removed.results[0];
         for (unsigned i = 0; i < list.get_error_box_count(); ++i) {
             const int at = static_cast<int>(i);
             const char* text = corvane::SoapConst::get_fault_msg(list.get_result_code_at(at));
@@ -333,11 +324,10 @@ int box_remove(Session& session, const CommandLine& line) {
 int box_quota(Session& session, const CommandLine& line) {
     const unsigned number =
         line.words.empty() ? 0u : static_cast<unsigned>(std::strtoul(line.words[0].c_str(), nullptr, 10));
-    auto answer = call_for<corvane::ResultInfo_Maxsize>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_box_maximum_quota_size(number); });
+    auto answer = session.call<&Client::service_box_maximum_quota_size>(number);
     const std::string why = failure(answer);
     if (!why.empty()) return fail(why);
-    const unsigned size = answer.results[0].full->get_maxsize();
+    const unsigned size = answer.results[0]->get_maxsize();
     if (line.json) {
         Json json;
         json.begin_object().key("maximum_quota").value(static_cast<unsigned long long>(size)).end_object();
@@ -362,23 +352,20 @@ int box_fill(Session& session, const CommandLine& line) {
     int refused_number = -1;
     for (unsigned done = 0; done < count && refusal.empty();) {
         const unsigned step = std::min(FILL_STEP, count - done);
-        auto answer = call_for<corvane::ResultInfo_Maxtest>(session, [&](corvane::MfpSoapClient& c) {
-            return c.service_add_box_maxtest(type, first + done, step);
-        });
-        if (answer.status.kind != CallStatus::ANSWERED || answer.results.empty() ||
-            !answer.results[0].full) {
+        auto answer = session.call<&Client::service_add_box_maxtest>(type, first + done, step);
+        if (answer.status.kind != CallStatus::ANSWERED || answer.results.empty()) {
             refusal = failure(answer);
             break;
         }
-        const corvane::ResultInfo_Maxtest& r = *answer.results[0].full;
+        const corvane::ResultInfo_Maxtest& r = *answer.results[0];
         created += r.get_registered_count();
         if (r.get_first_refused_index() >= 0) {
             refused_number = static_cast<int>(first + done) + r.get_first_refused_index();
             const char* text = corvane::SoapConst::get_fault_msg(
                 std::to_string(r.get_first_refusal_code()).c_str());
             refusal = text ? text : "device code " + std::to_string(r.get_first_refusal_code());
-        } else if (answer.results[0].base->get_result_code() != corvane::RESULT_SUCCESS) {
-            refusal = Session::reason_of(*answer.results[0].base);
+        } else if (r.get_result_code() != corvane::RESULT_SUCCESS) {
+            refusal = Session::reason_of(r);
         }
         done += step;
         if (progress) {

@@ -9,12 +9,11 @@
 
 #include <corvane/soap_const.h>
 
+#include "calls.h"
 #include "output.h"
 
 namespace corvane_cli {
 namespace {
-
-using corvane::ResultInfo;
 
 const char* color_word(corvane::COLOR_MODE mode) {
     switch (mode) {
@@ -24,40 +23,6 @@ const char* color_word(corvane::COLOR_MODE mode) {
     case corvane::COLOR_MODE_MIXED: return "mixed";
     default: return "unknown";
     }
-}
-
-void print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-int fail(const std::string& reason, int status = EXIT_FAILED) {
-    std::fprintf(stderr, "corvane: %s\n", printable(reason).c_str());
-    return status;
-}
-
-// Why a call failed, or empty when `result` holds a success; `result` is null when no answer
-// of the expected kind came.
-std::string failure(const CallStatus& status, const std::unique_ptr<ResultInfo>& base, bool typed) {
-    if (status.kind != CallStatus::ANSWERED) return status.reason;
-    if (!base) return "no answer";
-    if (base->get_result_code() != corvane::RESULT_SUCCESS) return Session::reason_of(*base);
-    if (!typed) return "unexpected kind of answer";
-    return "";
-}
-
-// An enumeration call: its handle, or a failure.
-std::string enumeration_call(Session& session, const Session::Issue& issue, unsigned& handle) {
-    std::unique_ptr<ResultInfo> base;
-    bool typed = false;
-    const CallStatus status = session.call(issue, [&](ResultInfo& r) {
-        base = std::make_unique<ResultInfo>(r);
-        if (auto* e = dynamic_cast<corvane::ResultInfo_Enum*>(&r)) {
-            typed = true;
-            handle = e->get_enumeration();
-        }
-    });
-    return failure(status, base, typed);
 }
 
 }  // namespace
@@ -73,36 +38,23 @@ std::string iso_date(const std::string& stamp) {
 
 std::string list_documents(Session& session, const corvane::BoxHandle& handle, bool polling,
                            unsigned chunk, corvane::ResultInfo_DocList::Rows& rows) {
-    unsigned enumeration = 0;
-    std::string why = enumeration_call(session, [&](corvane::MfpSoapClient& c) {
-        return polling ? c.service_create_pollingbox_doc_enum(chunk)
-                       : c.service_create_doc_enum(handle, chunk);
-    }, enumeration);
+    auto created = polling ? session.call<&Client::service_create_pollingbox_doc_enum>(chunk)
+                           : session.call<&Client::service_create_doc_enum>(handle, chunk);
+    std::string why = failure(created);
     if (!why.empty()) return why;
+    const unsigned enumeration = created.results[0]->get_enumeration();
 
-    // The rows are moved out of the result while it lives, not copied.
-    std::unique_ptr<ResultInfo> base;
-    bool typed = false;
-    const CallStatus status = session.call(
-        [&](corvane::MfpSoapClient& c) {
-            return polling ? c.service_get_pollingbox_doc_info(enumeration)
-                           : c.service_get_doc_info_enum(enumeration);
-        },
-        [&](ResultInfo& r) {
-            base = std::make_unique<ResultInfo>(r);
-            if (auto* list = dynamic_cast<corvane::ResultInfo_DocList*>(&r)) {
-                typed = true;
-                rows = std::move(list->get_list());
-            }
-        });
-    why = failure(status, base, typed);
+    auto listed = polling ? session.call<&Client::service_get_pollingbox_doc_info>(enumeration)
+                          : session.call<&Client::service_get_doc_info_enum>(enumeration);
+    why = failure(listed);
+    // The rows are moved out of the result, not copied.
+    if (!listed.results.empty()) rows = std::move(listed.results[0]->get_list());
 
     // The enumeration holds memory on the device until it is destroyed.
-    unsigned ignored = 0;
-    const std::string destroy_why = enumeration_call(session, [&](corvane::MfpSoapClient& c) {
-        return polling ? c.service_destroy_pollingbox_doc_enum(enumeration)
-                       : c.service_destroy_doc_enum(enumeration);
-    }, ignored);
+    auto destroyed =
+        polling ? session.call<&Client::service_destroy_pollingbox_doc_enum>(enumeration)
+                : session.call<&Client::service_destroy_doc_enum>(enumeration);
+    const std::string destroy_why = failure(destroyed);
     if (!destroy_why.empty())
         std::fprintf(stderr, "corvane: warning: the device kept enumeration %u: %s\n", enumeration,
                      printable(destroy_why).c_str());
@@ -186,23 +138,14 @@ std::string result_name(const char* code) {
     return text ? text : std::string("result ") + code;
 }
 
-// A call whose result only says how it ended; empty when it succeeded.
-std::string plain_call(Session& session, const Session::Issue& issue) {
-    std::unique_ptr<ResultInfo> base;
-    const CallStatus status =
-        session.call(issue, [&](ResultInfo& r) { base = std::make_unique<ResultInfo>(r); });
-    return failure(status, base, true);
-}
-
 int doc_rename(Session& session, const CommandLine& line) {
     std::string password, error;
     if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
         return fail(error, EXIT_USAGE);
     const std::vector<std::string> names = names_of(line);
     const corvane::BoxHandle box = box_of(line, password);
-    const std::string why = plain_call(session, [&](corvane::MfpSoapClient& c) {
-        return c.service_doc_modify(box, names[0].c_str(), names[1].c_str());
-    });
+    const std::string why = failure(
+        session.call<&Client::service_doc_modify>(box, names[0].c_str(), names[1].c_str()));
     if (!why.empty()) return fail(why);
     if (line.json) {
         Json json;
@@ -255,9 +198,8 @@ int doc_move(Session& session, const CommandLine& line) {
     std::vector<std::pair<std::string, std::string>> refused;
     // One move per document, each under its own name; a refusal does not stop the others.
     for (const std::string& name : names_of(line)) {
-        const std::string why = plain_call(session, [&](corvane::MfpSoapClient& c) {
-            return c.service_doc_move(source, target, over_write, name.c_str(), name.c_str());
-        });
+        const std::string why = failure(session.call<&Client::service_doc_move>(
+            source, target, over_write, name.c_str(), name.c_str()));
         if (why.empty()) moved.push_back(name);
         else refused.push_back({name, why});
     }
@@ -273,29 +215,21 @@ int doc_remove(Session& session, const CommandLine& line) {
     const corvane::BoxHandle box = box_of(line, password);
     const std::vector<std::string> names = names_of(line);
 
-    std::unique_ptr<ResultInfo> base;
-    bool typed = false, has_error = false;
+    auto answer = polling ? (all ? session.call<&Client::service_delete_all_pollingbox_document>()
+                                 : session.call<&Client::service_delete_pollingbox_document>(names))
+                          : (all ? session.call<&Client::service_doc_remove_all>(box)
+                                 : session.call<&Client::service_doc_remove>(box, names));
+    const std::string why = failure(answer);
+    bool has_error = false;
     std::vector<std::pair<std::string, std::string>> kept;
-    const CallStatus status = session.call(
-        [&](corvane::MfpSoapClient& c) {
-            if (polling)
-                return all ? c.service_delete_all_pollingbox_document()
-                           : c.service_delete_pollingbox_document(names);
-            return all ? c.service_doc_remove_all(box) : c.service_doc_remove(box, names);
-        },
-        [&](ResultInfo& r) {
-            base = std::make_unique<ResultInfo>(r);
-            if (auto* list = dynamic_cast<corvane::ResultInfo_RemovedDocList*>(&r)) {
-                typed = true;
-                has_error = list->has_error();
-                for (unsigned i = 0; i < list->get_error_doc_count(); ++i) {
-                    const int at = static_cast<int>(i);
-                    kept.push_back({list->get_doc_name_at(at),
-                                    result_name(list->get_result_code_at(at))});
-                }
-            }
-        });
-    const std::string why = failure(status, base, typed);
+    if (answer.status.kind == CallStatus::ANSWERED && !answer.results.empty()) {
+        const corvane::ResultInfo_RemovedDocList& list = *answer.results[0];
+        has_error = list.has_error();
+        for (unsigned i = 0; i < list.get_error_doc_count(); ++i) {
+            const int at = static_cast<int>(i);
+            kept.push_back({list.get_doc_name_at(at), result_name(list.get_result_code_at(at))});
+        }
+    }
     // Without per-document rows the device refused the request as a whole.
     if (!why.empty() && (!has_error || kept.empty())) return fail(why);
     std::vector<std::string> removed;

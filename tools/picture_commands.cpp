@@ -28,8 +28,6 @@
 namespace corvane_cli {
 namespace {
 
-using corvane::ResultInfo;
-
 // --- Ctrl-C --------------------------------------------------------------------------------
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -131,10 +129,11 @@ void sweep_part_files(const std::string& dir, const std::set<std::string>& befor
 
 // The library writes each file under a name of its own, replacing a file of that name, and
 // two documents whose names it makes safe the same way ("a/b", "a_b") get the same name: the
-// second would replace the first before the program sees it. So, in the callback and before
-// the library writes the next file, each file is moved to its final name: the library's with
-// the extension in lower case ("USER_1_Plan.jpeg"), which the library never writes (its
-// extensions are the upper-case type texts), made unique in this run with "~2", "~3", ...
+// second would replace the first before the program sees it. So, as each result arrives and
+// before the library writes the next file, each file is moved to its final name: the
+// library's with the extension in lower case ("USER_1_Plan.jpeg"), which the library never
+// writes (its extensions are the upper-case type texts), made unique in this run with "~2",
+// "~3", ...
 // A file of an earlier run under the final name is replaced. Empty when the move failed.
 std::string claim(const std::string& path, std::set<std::string>& taken) {
     const size_t slash = path.rfind('/');
@@ -299,8 +298,8 @@ struct Picture {
     std::string problem;
 };
 
-// Collects the results of a picture series in the callback. A result of code RESULT_CANCEL
-// without a picture only says that the request was cancelled before it ran.
+// Collects the results of a picture series as the worker hands each over. A result of code
+// RESULT_CANCEL without a picture only says that the request was cancelled before it ran.
 struct Collector {
     std::string dir;
     std::set<std::string> taken;  // final names given in this run
@@ -308,23 +307,17 @@ struct Collector {
     std::vector<Picture> pictures;
     std::string failure;
 
-    void take(ResultInfo& r) {
-        auto* picture = dynamic_cast<corvane::ImageResult*>(&r);
-        if (r.get_result_code() != corvane::RESULT_SUCCESS) {
-            if (r.get_result_code() == corvane::RESULT_CANCEL && (!picture || !picture->get_image()))
-                return;
-            if (failure.empty()) failure = Session::reason_of(r);
-            return;
-        }
-        if (!picture) {
-            if (failure.empty()) failure = "unexpected kind of answer";
+    void take(const corvane::ImageResult& picture) {
+        if (picture.get_result_code() != corvane::RESULT_SUCCESS) {
+            if (picture.get_result_code() == corvane::RESULT_CANCEL && !picture.get_image()) return;
+            if (failure.empty()) failure = Session::reason_of(picture);
             return;
         }
         Picture p;
-        p.name = picture->get_doc_info().get_name();
-        p.pages = picture->get_doc_info().get_total_page();
-        p.size = picture->get_image_size();
-        const std::string path = picture->get_local_file_path();
+        p.name = picture.get_doc_info().get_name();
+        p.pages = picture.get_doc_info().get_total_page();
+        p.size = picture.get_image_size();
+        const std::string path = picture.get_local_file_path();
         if (path.empty()) {
             p.problem = "not written";
         } else if (!directly_in(dir, path)) {
@@ -383,11 +376,11 @@ int thumbs(Session& session, const CommandLine& line) {
     // listing shows empty is not asked for them.
     const bool empty = list_why.empty() && rows.empty();
     const CallStatus status = empty ? CallStatus() : session.call_series(
-        [&](corvane::MfpSoapClient& c) {
-            return box.polling() ? c.service_get_pollingbox_document_thumbnail()
-                                 : c.service_doc_get_thumbnail(handle);
+        [&](Client& c) {
+            return box.polling() ? c.call<&Client::service_get_pollingbox_document_thumbnail>()
+                                 : c.call<&Client::service_doc_get_thumbnail>(handle);
         },
-        [&](ResultInfo& r) { collector.take(r); }, &InterruptScope::interrupted);
+        [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted);
     if (status.kind == CallStatus::INTERRUPTED)
         return interrupted(session, dir, parts_before, status.reason);
     if (status.kind != CallStatus::ANSWERED) return fail(status.reason);
@@ -482,11 +475,12 @@ int preview(Session& session, const CommandLine& line) {
     collector.dir = dir;
     const corvane::BoxHandle handle = box.handle();
     const CallStatus status = session.call_series(
-        [&](corvane::MfpSoapClient& c) {
-            return box.polling() ? c.service_get_pollingbox_document_preview(name.c_str(), page)
-                                 : c.service_doc_get_preview(handle, name.c_str(), page);
+        [&](Client& c) {
+            return box.polling()
+                       ? c.call<&Client::service_get_pollingbox_document_preview>(name.c_str(), page)
+                       : c.call<&Client::service_doc_get_preview>(handle, name.c_str(), page);
         },
-        [&](ResultInfo& r) { collector.take(r); }, &InterruptScope::interrupted);
+        [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted);
     if (status.kind == CallStatus::INTERRUPTED) {
         remove_files(collector.pictures);
         return interrupted(session, dir, parts_before, status.reason);
@@ -541,15 +535,7 @@ bool color_of(const std::string& word, corvane::COLOR_SELECTION_TYPE& color) {
 
 // Asks the device to drop a job; a failure is a warning.
 void cancel_job(Session& session, unsigned operation_id, bool warn) {
-    std::unique_ptr<ResultInfo> base;
-    const CallStatus status = session.call(
-        [&](corvane::MfpSoapClient& c) { return c.service_cancel_download(operation_id); },
-        [&](ResultInfo& r) { base = std::make_unique<ResultInfo>(r); });
-    std::string why = status.kind != CallStatus::ANSWERED ? status.reason
-                      : !base                               ? "no answer"
-                      : base->get_result_code() != corvane::RESULT_SUCCESS
-                          ? Session::reason_of(*base)
-                          : "";
+    const std::string why = failure(session.call<&Client::service_cancel_download>(operation_id));
     if (warn && !why.empty())
         std::fprintf(stderr, "corvane: warning: the device did not confirm the cancel: %s\n",
                      printable(why).c_str());
@@ -581,14 +567,11 @@ int download(Session& session, const CommandLine& line) {
     for (const std::string& name : names_after_box(line)) {
         // The job: the device converts the document and names its files after `name`.
         unsigned operation_id = 0;
-        const Replies<corvane::ResultInfo_DownloadPrepare> prepared =
-            call_for<corvane::ResultInfo_DownloadPrepare>(session, [&](corvane::MfpSoapClient& c) {
-                return c.service_prepare_download(handle, type, name.c_str(), box.type, separation,
-                                                  color);
-            });
+        const auto prepared = session.call<&Client::service_prepare_download>(
+            handle, type, name.c_str(), box.type, separation, color);
         if (InterruptScope::interrupted()) {
             if (failure(prepared).empty())
-                cancel_job(session, prepared.results[0].full->get_operation_id(), true);
+                cancel_job(session, prepared.results[0]->get_operation_id(), true);
             return interrupted(session, dir, parts_before, "interrupted");
         }
         std::string why = failure(prepared);
@@ -596,7 +579,7 @@ int download(Session& session, const CommandLine& line) {
             refused.push_back({name, why});
             continue;
         }
-        operation_id = prepared.results[0].full->get_operation_id();
+        operation_id = prepared.results[0]->get_operation_id();
 
         Progress progress(name);
         Collector collector;
@@ -604,8 +587,8 @@ int download(Session& session, const CommandLine& line) {
         collector.taken = taken;
         collector.progress = &progress;
         const CallStatus status = session.call_series(
-            [&](corvane::MfpSoapClient& c) { return c.service_start_download(operation_id); },
-            [&](ResultInfo& r) { collector.take(r); }, &InterruptScope::interrupted,
+            [&](Client& c) { return c.call<&Client::service_start_download>(operation_id); },
+            [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted,
             [&] { progress.tick(); });
         progress.done();
         if (status.kind == CallStatus::INTERRUPTED) {

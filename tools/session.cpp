@@ -15,53 +15,6 @@
 
 namespace corvane_cli {
 
-// --- LogCatcher ----------------------------------------------------------------------------
-
-void LogCatcher::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    last_error_.clear();
-}
-
-std::string LogCatcher::last_error() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return last_error_;
-}
-
-int LogCatcher::overflow(int c) {
-    if (c != traits_type::eof()) {
-        const char ch = static_cast<char>(c);
-        take(&ch, 1);
-    }
-    return traits_type::not_eof(c);
-}
-
-std::streamsize LogCatcher::xsputn(const char* s, std::streamsize n) {
-    take(s, static_cast<size_t>(n));
-    return n;
-}
-
-void LogCatcher::take(const char* s, size_t n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < n; ++i) {
-        if (s[i] != '\n') {
-            line_ += s[i];
-            continue;
-        }
-        // "[ERR  ][tid][MM/DD-hh:mm:ss.mmm] text": the level is padded to five characters.
-        static const std::string kErrorPrefix = [] {
-            char prefix[16];
-            std::snprintf(prefix, sizeof prefix, "[%-5.5s]",
-                          corvane::Log::level_name(corvane::Log::ERR));
-            return std::string(prefix);
-        }();
-        if (line_.compare(0, kErrorPrefix.size(), kErrorPrefix) == 0) {
-            const size_t text = line_.find("] ", kErrorPrefix.size());
-            last_error_ = text == std::string::npos ? line_ : line_.substr(text + 2);
-        }
-        line_.clear();
-    }
-}
-
 // --- secrets -------------------------------------------------------------------------------
 
 bool read_secret(const char* env, const char* prompt, std::string& out, std::string& error) {
@@ -111,17 +64,51 @@ bool read_secret(const char* env, const char* prompt, std::string& out, std::str
     return true;
 }
 
-// --- Session -------------------------------------------------------------------------------
+// --- a series -----------------------------------------------------------------------------
 
-Session::Session()
-    : callback_([this](corvane::ResultInfo& r) { deliver(r); }), catcher_stream_(&catcher_) {
-    client_.set_callback(callback_);
+namespace detail {
+
+void SeriesState::pass(const corvane::ResultInfo& result, const std::function<void()>& take) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return;
+    if (hold_back_ && Session::refused_for_want_of_session(result)) {
+        // Held back: the request is issued again after a login.
+        refused_for_session_ = true;
+        return;
+    }
+    take();
+    last_ = std::chrono::steady_clock::now();
 }
 
+void SeriesState::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+}
+
+bool SeriesState::refused_for_session() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refused_for_session_;
+}
+
+std::chrono::steady_clock::time_point SeriesState::last_result() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_;
+}
+
+void SeriesState::restart_clock() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace detail
+
+// --- Session -------------------------------------------------------------------------------
+
+Session::Session() = default;
+
 Session::~Session() {
-    // The worker must be gone before the callback, the log streams and the simulator go.
+    // The worker must be gone before the log streams and the simulator go.
     close();
-    client_.remove_log_output(&catcher_stream_);
     if (log_file_attached_) client_.remove_log_output(&log_file_);
     if (sim_) sim_->stop();
     std::fill(password_.begin(), password_.end(), '\0');
@@ -129,7 +116,6 @@ Session::~Session() {
 
 int Session::open(const CommandLine& line, std::string& reason) {
     timeout_ = std::chrono::seconds(line.timeout_seconds);
-    client_.append_log_output(&catcher_stream_);
     if (!line.log_file.empty()) {
         // The log names the user and the device: a new log file is the user's alone.
         const int fd = ::open(line.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -199,7 +185,8 @@ int Session::open(const CommandLine& line, std::string& reason) {
             }
         }
         if (!client_.set_account(true, line.user.c_str(), password.c_str())) {
-            reason = "the account was refused: " + catcher_.last_error();
+            // The library takes any user and password but a missing one.
+            reason = "the account was refused (user and password must be given)";
             return EXIT_USAGE;
         }
         user_ = line.user;
@@ -210,21 +197,43 @@ int Session::open(const CommandLine& line, std::string& reason) {
         return EXIT_USAGE;
     }
     if (!client_.start_service(1)) {
-        reason = "cannot start the service: " + catcher_.last_error();
+        reason = "cannot start the service (no device address, or no worker thread)";
         return EXIT_SETUP;
     }
     started_ = true;
     return EXIT_OK;
 }
 
-namespace {
-// The device's reasons for refusing a request that came without a valid session.
-bool refused_for_want_of_session(const corvane::ResultInfo& result) {
+bool Session::refused_for_want_of_session(const corvane::ResultInfo& result) {
+    // The device's reasons for refusing a request that came without a valid session.
     const std::string message = result.get_error_msg();
     return result.get_result_code() != corvane::RESULT_SUCCESS &&
            (message == "ACCESS_ERROR" || message == "OUT_OF_LOGIN_SESSION_ERROR");
 }
-}  // namespace
+
+CallStatus Session::status_of(corvane::Ending ending, const std::string& refusal) const {
+    CallStatus status;
+    switch (ending) {
+    case corvane::Ending::COMPLETED: break;
+    case corvane::Ending::REFUSED:
+        status.kind = CallStatus::REFUSED;
+        status.reason = refusal.empty() ? "the library refused the request" : refusal;
+        break;
+    case corvane::Ending::TIMED_OUT:
+        status.kind = CallStatus::NO_ANSWER;
+        status.reason = "no answer within " + std::to_string(timeout_.count()) + " s";
+        break;
+    case corvane::Ending::CANCELLED:
+        status.kind = CallStatus::NO_ANSWER;
+        status.reason = "cancelled";
+        break;
+    case corvane::Ending::STOPPED:
+        status.kind = CallStatus::NO_ANSWER;
+        status.reason = "the service stopped before the answer came";
+        break;
+    }
+    return status;
+}
 
 void Session::close() {
     if (!started_) return;
@@ -233,210 +242,62 @@ void Session::close() {
     started_ = false;
 }
 
-void Session::deliver(corvane::ResultInfo& result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (sentinel_id_ >= 0 && result.get_req_id() == sentinel_id_) {
-        sentinel_done_ = true;
-        answered_.notify_all();
-        return;
-    }
-    if (!on_result_ || result.get_req_id() != pending_id_ || received_ >= wanted_) return;
-    if (gate_ && refused_for_want_of_session(result)) {
-        // Held back: the request is issued again after a login.
-        refused_for_session_ = true;
-        received_ = wanted_;
-        answered_.notify_all();
-        return;
-    }
-    on_result_(result);
-    ++received_;
-    last_result_ = std::chrono::steady_clock::now();
-    answered_.notify_all();
-}
-
-CallStatus Session::call_series(const Issue& issue, const OnResult& on_result,
-                                const std::function<bool()>& interrupt,
-                                const std::function<void()>& tick) {
-    bool needs_login = false;
-    CallStatus status = series_once(issue, on_result, interrupt, tick, needs_login);
-    if (!needs_login || status.kind == CallStatus::INTERRUPTED) return status;
-    const std::string why = login();
-    if (!why.empty()) {
-        status.kind = CallStatus::REFUSED;
-        status.reason = "login failed: " + why;
-        return status;
-    }
-    return series_once(issue, on_result, interrupt, tick, needs_login);
-}
-
-CallStatus Session::series_once(const Issue& issue, const OnResult& on_result,
-                                const std::function<bool()>& interrupt,
-                                const std::function<void()>& tick, bool& needs_login) {
+bool Session::follow_series(int id, detail::SeriesState& state,
+                            const std::function<bool(std::chrono::milliseconds)>& ended,
+                            const std::function<bool()>& interrupt,
+                            const std::function<void()>& tick, bool& interrupted) {
     using Clock = std::chrono::steady_clock;
-    CallStatus status;
-    needs_login = false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    catcher_.clear();
-    on_result_ = on_result;
-    wanted_ = static_cast<size_t>(-1);
-    received_ = 0;
-    gate_ = !user_.empty() && !login_tried_;
-    refused_for_session_ = false;
-    sentinel_done_ = false;
-    sentinel_id_ = -1;
-    pending_id_ = issue(client_);
-    if (pending_id_ < 0) {
-        on_result_ = nullptr;
-        status.kind = CallStatus::REFUSED;
-        status.reason = catcher_.last_error();
-        if (status.reason.empty()) status.reason = "the library refused the request";
-        return status;
-    }
-    // The status query needs no session and changes nothing on the device; whatever its
-    // answer says, its arrival ends the series.
-    sentinel_id_ = client_.service_get_authentication_status();
-    if (sentinel_id_ < 0) {
-        const int id = pending_id_;
-        on_result_ = nullptr;
-        pending_id_ = -1;
-        gate_ = false;
-        lock.unlock();
-        client_.cancel_request(id);
-        status.kind = CallStatus::REFUSED;
-        status.reason = "cannot queue the request that ends the series: " + catcher_.last_error();
-        return status;
-    }
-    last_result_ = Clock::now();
-    bool interrupted = false;
-    while (!sentinel_done_) {
-        answered_.wait_for(lock, std::chrono::milliseconds(100));
-        if (sentinel_done_) break;
+    interrupted = false;
+    state.restart_clock();
+    bool done = false;
+    while (!(done = ended(std::chrono::milliseconds(100)))) {
         if (!interrupted && interrupt && interrupt()) {
             interrupted = true;
-            const int id = pending_id_;
-            lock.unlock();
             client_.cancel_request(id);
-            lock.lock();
-            last_result_ = Clock::now();  // the time-out now bounds the wait for the end
+            state.restart_clock();  // the time-out now bounds the wait for the end
         }
-        if (Clock::now() - last_result_ > timeout_) break;
-        if (tick) {
-            lock.unlock();
-            tick();
-            lock.lock();
-        }
+        if (Clock::now() - state.last_result() > timeout_) break;
+        if (tick) tick();
     }
-    const bool done = sentinel_done_;
-    const int id = pending_id_;
-    on_result_ = nullptr;
-    pending_id_ = -1;
-    sentinel_id_ = -1;
-    needs_login = refused_for_session_;
-    gate_ = false;
-    lock.unlock();
     if (!done) client_.cancel_request(id);
-    if (interrupted) {
-        status.kind = CallStatus::INTERRUPTED;
-        status.reason = done ? "interrupted"
-                             : "interrupted; the transfer did not end within " +
-                                   std::to_string(timeout_.count()) + " s";
-    } else if (!done) {
-        status.kind = CallStatus::NO_ANSWER;
-        status.reason = "no answer within " + std::to_string(timeout_.count()) + " s";
-    }
-    return status;
+    return done;
 }
 
-CallStatus Session::call(const Issue& issue, const OnResult& on_result, size_t count) {
-    bool needs_login = false;
-    CallStatus status = call_once(issue, on_result, count, needs_login);
-    if (!needs_login) return status;
+bool Session::log_in_for_retry(CallStatus& status) {
     const std::string why = login();
-    if (!why.empty()) {
-        status.kind = CallStatus::REFUSED;
-        status.reason = "login failed: " + why;
-        return status;
-    }
-    return call_once(issue, on_result, count, needs_login);
+    if (why.empty()) return true;
+    status.kind = CallStatus::REFUSED;
+    status.reason = "login failed: " + why;
+    return false;
 }
 
 std::string Session::login() {
     login_tried_ = true;
-    bool needs_login = false;
-    std::string reason;
-    const CallStatus status = call_once(
-        [&](corvane::MfpSoapClient& c) {
-            return c.service_login_system(user_.c_str(), password_.c_str(),
-                                          corvane::AUTHENTICATION_TYPE_UNSPECIFIED);
-        },
-        [&](corvane::ResultInfo& r) {
-            auto* login = dynamic_cast<corvane::ResultInfo_LoginSystem*>(&r);
-            if (r.get_result_code() == corvane::RESULT_SUCCESS && login) {
-                token_ = login->get_token();
-                token_encode_ = login->get_encode_type();
-            } else {
-                reason = reason_of(r);
-            }
-        },
-        1, needs_login);
-    if (status.kind != CallStatus::ANSWERED) return status.reason;
-    return token_.empty() && reason.empty() ? "no token" : reason;
+    const auto in = call<&corvane::MfpSoapClient::service_login_system>(
+        user_.c_str(), password_.c_str(), corvane::AUTHENTICATION_TYPE_UNSPECIFIED);
+    if (in.status.kind != CallStatus::ANSWERED) return in.status.reason;
+    if (in.results.empty()) return "no token";
+    corvane::ResultInfo_LoginSystem& result = *in.results.front();
+    if (result.get_result_code() != corvane::RESULT_SUCCESS) return reason_of(result);
+    token_ = result.get_token();
+    token_encode_ = result.get_encode_type();
+    result.set_token("");
+    return token_.empty() ? "no token" : "";
 }
 
 void Session::logout() {
     if (token_.empty()) return;
-    bool needs_login = false;
-    std::string reason;
-    const CallStatus status = call_once(
-        [&](corvane::MfpSoapClient& c) {
-            return c.service_logout_system(token_encode_, token_.c_str());
-        },
-        [&](corvane::ResultInfo& r) {
-            if (r.get_result_code() != corvane::RESULT_SUCCESS) reason = reason_of(r);
-        },
-        1, needs_login);
+    const auto out =
+        call<&corvane::MfpSoapClient::service_logout_system>(token_encode_, token_.c_str());
     std::fill(token_.begin(), token_.end(), '\0');
     token_.clear();
-    if (status.kind != CallStatus::ANSWERED) reason = status.reason;
+    std::string reason = out.status.reason;
+    if (out.status.kind == CallStatus::ANSWERED)
+        for (const auto& r : out.results)
+            if (reason.empty() && r->get_result_code() != corvane::RESULT_SUCCESS)
+                reason = reason_of(*r);
     if (!reason.empty())
         std::fprintf(stderr, "corvane: warning: logout failed: %s\n", printable(reason).c_str());
-}
-
-CallStatus Session::call_once(const Issue& issue, const OnResult& on_result, size_t count,
-                              bool& needs_login) {
-    CallStatus status;
-    needs_login = false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    catcher_.clear();
-    on_result_ = on_result;
-    wanted_ = count;
-    received_ = 0;
-    gate_ = !user_.empty() && !login_tried_;
-    refused_for_session_ = false;
-    // The lock is held while the call queues its request, so that a result which arrives at
-    // once waits until its id is known here.
-    pending_id_ = issue(client_);
-    if (pending_id_ < 0) {
-        on_result_ = nullptr;
-        status.kind = CallStatus::REFUSED;
-        status.reason = catcher_.last_error();
-        if (status.reason.empty()) status.reason = "the library refused the request";
-        return status;
-    }
-    const bool done = answered_.wait_for(lock, timeout_, [&] { return received_ >= wanted_; });
-    const int id = pending_id_;
-    // Results that come later find no one to take them.
-    on_result_ = nullptr;
-    pending_id_ = -1;
-    needs_login = refused_for_session_;
-    gate_ = false;
-    if (!done) {
-        lock.unlock();
-        client_.cancel_request(id);
-        status.kind = CallStatus::NO_ANSWER;
-        status.reason = "no answer within " + std::to_string(timeout_.count()) + " s";
-    }
-    return status;
 }
 
 namespace {

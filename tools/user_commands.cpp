@@ -14,16 +14,13 @@ namespace {
 int users_list(Session& session, const CommandLine& line) {
     const unsigned chunk =
         static_cast<unsigned>(std::strtoul(line.value("chunk", "100").c_str(), nullptr, 10));
-    auto created = call_for<corvane::ResultInfo_Enum>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_create_user_info_enum(chunk); });
+    auto created = session.call<&Client::service_create_user_info_enum>(chunk);
     const std::string why = failure(created);
     if (!why.empty()) return fail(why);
-    const unsigned handle = created.results[0].full->get_enumeration();
-    auto listed = call_for<corvane::ResultInfo_UserList>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_get_user_info_list(handle); });
+    const unsigned handle = created.results[0]->get_enumeration();
+    auto listed = session.call<&Client::service_get_user_info_list>(handle);
     // The enumeration holds memory on the device until it is released.
-    auto released = call_for<corvane::ResultInfo_Enum>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_release_user_info_enum(handle); });
+    auto released = session.call<&Client::service_release_user_info_enum>(handle);
     const std::string release_why = failure(released);
     if (!release_why.empty())
         std::fprintf(stderr, "corvane: warning: the device kept enumeration %u: %s\n", handle,
@@ -31,7 +28,7 @@ int users_list(Session& session, const CommandLine& line) {
     const std::string list_why = failure(listed);
     if (!list_why.empty()) return fail(list_why);
 
-    const std::vector<corvane::UserInfo>& users = listed.results[0].full->get_list();
+    const std::vector<corvane::UserInfo>& users = listed.results[0]->get_list();
     if (line.json) {
         Json json;
         json.begin_object().key("users").begin_array();
@@ -85,10 +82,9 @@ bool read_records(const CommandLine& line, const std::vector<std::string>& requi
 int report(const CommandLine& line, const Replies<corvane::ResultInfo_Maxtest>& answer,
            const std::vector<std::string>& headings,
            const std::vector<std::vector<std::string>>& entries, const char* what) {
-    if (answer.status.kind != CallStatus::ANSWERED || answer.results.empty() ||
-        !answer.results[0].full)
+    if (answer.status.kind != CallStatus::ANSWERED || answer.results.empty())
         return fail(failure(answer));
-    const corvane::ResultInfo_Maxtest& r = *answer.results[0].full;
+    const corvane::ResultInfo_Maxtest& r = *answer.results[0];
     const int refused = r.get_first_refused_index();
     // The table shows the entries before the first refusal, which the device took; the count
     // says how many it took in all (later ones of the same request too).
@@ -117,8 +113,8 @@ int report(const CommandLine& line, const Replies<corvane::ResultInfo_Maxtest>& 
                     (refused < static_cast<int>(entries.size()) ? entries[refused][0] : "") +
                     ") not registered: " + (text ? text : "device code"));
     }
-    if (answer.results[0].base->get_result_code() != corvane::RESULT_SUCCESS)
-        return fail(Session::reason_of(*answer.results[0].base));
+    if (r.get_result_code() != corvane::RESULT_SUCCESS)
+        return fail(Session::reason_of(r));
     return EXIT_OK;
 }
 
@@ -137,8 +133,7 @@ int users_add(Session& session, const CommandLine& line) {
         users.push_back(u);
         shown.push_back({field(rec, "login"), field(rec, "name"), field(rec, "reading")});
     }
-    auto answer = call_for<corvane::ResultInfo_Maxtest>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_add_user_information(users); });
+    auto answer = session.call<&Client::service_add_user_information>(users);
     return report(line, answer, {"LOGIN", "NAME", "READING"}, shown, "user");
 }
 
@@ -157,8 +152,7 @@ int address_add(Session& session, const CommandLine& line) {
         people.push_back(a);
         shown.push_back({field(rec, "name"), field(rec, "mail"), field(rec, "fax")});
     }
-    auto answer = call_for<corvane::ResultInfo_Maxtest>(
-        session, [&](corvane::MfpSoapClient& c) { return c.service_add_personal_address(people); });
+    auto answer = session.call<&Client::service_add_personal_address>(people);
     return report(line, answer, {"NAME", "MAIL", "FAX"}, shown, "entry");
 }
 

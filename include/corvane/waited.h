@@ -41,6 +41,14 @@ struct Held {
 template <>
 struct Held<const char*> {
     explicit Held(const char* p) : null(p == nullptr), text(p ? p : "") {}
+    Held(const Held&) = default;
+    Held(Held&&) = default;
+    Held& operator=(const Held&) = default;
+    Held& operator=(Held&&) = default;
+    // A text may be a password or a token: the copy is wiped when it goes.
+    ~Held() {
+        for (char& c : text) *static_cast<volatile char*>(&c) = '\0';
+    }
     const char* get() const { return null ? nullptr : text.c_str(); }
     bool null;
     std::string text;
