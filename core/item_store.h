@@ -2,7 +2,7 @@
 // The pictures of one multi-picture answer on their way from the exchange to the series of
 // results that deliver them: the thumbnails of a box, or the files of a stored-data job. One
 // store per client, used only by its worker.
-#include <corvane/image_results.h>
+#include <corvane/image_data.h>
 #include <corvane/types.h>
 
 #include <string>

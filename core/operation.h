@@ -48,6 +48,8 @@ using ResultFactory = ResultInfo* (*)(const RequestInfo& request);
 /// Performs the operation's SOAP exchange for `request` and records the outcome in `result`;
 /// answers the SOAP stack's status (0 when the exchange completed).
 using Exchange = int (*)(ResultInfo& result, RequestInfo& request, Call& call);
+/// Writes what a successful result received (a picture, a file) into the download directory.
+using Keep = void (*)(ResultInfo& result, const char* download_dir);
 
 struct Operation {
     SERVICE_ID id;
@@ -59,6 +61,7 @@ struct Operation {
     Exchange exchange;            // null: nothing to perform through the SOAP stack
     const char* trace;            // the FINE line logged before the exchange, or null
     unsigned flags;
+    Keep keep;                    // null: the result brings nothing to write
 
     const char* path() const { return service ? service->path : ""; }
 };

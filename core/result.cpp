@@ -1,14 +1,13 @@
 #include <corvane/log.h>
 #include <corvane/platform.h>
 #include <corvane/result.h>
-#include <corvane/xml_parse_util.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "core/operation.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "platform/sys.h"
 
 namespace corvane {
@@ -47,25 +46,6 @@ void ResultInfo::set_result_code(RESULT_CODE code, int error, const char* msg) {
 
 SOAP_RESULT_CODE ResultInfo::get_error_code() const {
     return static_cast<SOAP_RESULT_CODE>(std::strtol(fault_.get_error_code(), nullptr, 10));
-}
-
-bool ResultInfo::load_fault(XmlNode element) {
-    if (element.local_name() != "Fault") return false;
-    fault_.set_fault_string(element.child("faultstring").text().c_str());
-    fault_.set_fault_code(element.child("faultcode").text().c_str());
-    load_fault_detail_xml(element.child("detail"));
-    return true;
-}
-
-void ResultInfo::load_fault_detail_xml(XmlNode node) {
-    if (!node) {
-        fault_.set_error_code("3");
-        return;
-    }
-    StringMap values;
-    XmlParseUtil::parse_xml(node.child("mfp"), values);
-    fault_.set_error_code(values["errorcode"].c_str());
-    fault_.set_error_msg(values["errormsg"].c_str());
 }
 
 ResultInfo* ResultInfo::create_result_info(RequestInfo& request) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 
 namespace corvane {
 

@@ -7,6 +7,5 @@ list(APPEND CORVANE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_context.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wire_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soap_const.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_checker.cpp)

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/exchange.h"
 
 namespace corvane {

@@ -1,6 +1,5 @@
 #include "engine/soap_engine.h"
 
-#include <corvane/image_results.h>
 #include <corvane/soap_const.h>
 
 #include <cstdlib>
@@ -11,7 +10,7 @@
 
 #include "core/client_context.h"
 #include "core/operation.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/base64.h"
 #include "engine/call_frame.h"
 #include "engine/soap_session.h"
@@ -70,10 +69,10 @@ void hand_over(detail::Call& call, std::unique_ptr<ResultInfo> result) {
     if (call.results) call.results->deliver(std::move(result));
 }
 
-// Writes a picture result's picture into the download directory.
+// Writes what the result received into the download directory, as its operation's row says.
 void save_picture(detail::Call& call, ResultInfo& result) {
-    if (auto* picture = dynamic_cast<ImageResult*>(&result))
-        ImageResult::save_into(*picture, call.settings.download_dir.c_str());
+    const detail::Operation& op = detail::operation(result.get_service_id());
+    if (op.keep) op.keep(result, call.settings.download_dir.c_str());
 }
 
 bool is_secret(const SoapParam& p) { return !p.value.empty() && detail::is_secret_name(p.name); }

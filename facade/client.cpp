@@ -8,7 +8,7 @@
 #include "core/client_context.h"
 #include "core/param_checker.h"
 #include "core/refusal.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/call_frame.h"
 #include "facade/facade_params.h"
 #include "services/user/login_cipher.h"

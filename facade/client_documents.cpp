@@ -3,7 +3,7 @@
 #include <corvane/soap_const.h>
 
 #include "core/param_checker.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "facade/facade_params.h"
 
 namespace corvane {

@@ -4,7 +4,7 @@
 
 #include "core/client_context.h"
 #include "core/param_checker.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "facade/facade_params.h"
 
 namespace corvane {

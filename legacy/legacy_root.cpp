@@ -1,6 +1,7 @@
 #include "legacy/legacy_root.h"
 
 #include <corvane/log.h>
+#include <corvane/xml_parse_util.h>
 
 namespace corvane {
 namespace legacy {
@@ -47,4 +48,26 @@ XmlNode load_root(ResultInfo& result, const char* class_name, XmlDocument& doc,
 }
 
 }  // namespace legacy
+
+// A SOAP fault in the older result format: its strings, and the device's code and message
+// under detail/mfp.
+bool ResultInfo::load_fault(XmlNode element) {
+    if (element.local_name() != "Fault") return false;
+    fault_.set_fault_string(element.child("faultstring").text().c_str());
+    fault_.set_fault_code(element.child("faultcode").text().c_str());
+    load_fault_detail_xml(element.child("detail"));
+    return true;
+}
+
+void ResultInfo::load_fault_detail_xml(XmlNode node) {
+    if (!node) {
+        fault_.set_error_code("3");
+        return;
+    }
+    StringMap values;
+    XmlParseUtil::parse_xml(node.child("mfp"), values);
+    fault_.set_error_code(values["errorcode"].c_str());
+    fault_.set_error_msg(values["errormsg"].c_str());
+}
+
 }  // namespace corvane

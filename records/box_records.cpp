@@ -4,7 +4,7 @@
 #include <corvane/soap_const.h>
 #include <corvane/xml_parse_util.h>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "records/text_format.h"
 
 namespace corvane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 
 namespace corvane {
 namespace sim {

@@ -50,7 +50,7 @@
 //gsoap qvboxinfo service method-action: delete_USCOREall_USCOREbox http://www.corvane.example/ws/qv-wsdl/setting/box_information/delete_all_box
 
 // The enumerations go out and come in as their texts, converted through the library's one
-// table of each (core/wire_texts.h) by the wire rule: a device may answer with the decimal code
+// table of each (records/wire_texts.h) by the wire rule: a device may answer with the decimal code
 // of a value that this service's schema does not list (a result of the login service, say),
 // which a generated enumeration reader would refuse. The schema therefore declares them as
 // tokens, whose surrounding white space the reader drops, as it did for the enumerations.

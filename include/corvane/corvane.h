@@ -8,6 +8,7 @@
 #include <corvane/doc_results.h>
 #include <corvane/export.h>
 #include <corvane/http_client.h>
+#include <corvane/image_data.h>
 #include <corvane/image_results.h>
 #include <corvane/log.h>
 #include <corvane/outcome.h>

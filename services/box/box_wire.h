@@ -1,6 +1,6 @@
 #pragma once
 // The box information service's exchange, and its enumerations on the wire: each goes out as
-// its table's text (core/wire_texts.h) and comes in read by the wire rule.
+// its table's text (records/wire_texts.h) and comes in read by the wire rule.
 #include <corvane/box_records.h>
 #include <corvane/box_results.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/exchange.h"
 #include "wire/generated.h"

@@ -1,13 +1,13 @@
 #pragma once
 // The document messages of the box information service: their exchange (the box service's),
 // and the conversions from the device's document entry to the library's record. The entry's
-// enumerations come in as texts and are read by the wire rule (core/wire_texts.h).
+// enumerations come in as texts and are read by the wire rule (records/wire_texts.h).
 #include <corvane/doc_records.h>
 
 #include <cstdio>
 #include <string>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "services/box/box_wire.h"
 
 namespace corvane {

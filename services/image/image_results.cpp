@@ -66,14 +66,6 @@ std::string detail::safe_file_component(const std::string& name) {
     return out;
 }
 
-ImageData ImageData::copy_of(const void* bytes, unsigned size) {
-    if (!bytes || size == 0) return ImageData();
-    auto* copy = static_cast<char*>(std::malloc(size));
-    if (!copy) return ImageData();
-    std::memcpy(copy, bytes, size);
-    return ImageData(copy, size);
-}
-
 // --- ImageResult ----------------------------------------------------------------------------
 
 ImageResult::~ImageResult() = default;

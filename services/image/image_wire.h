@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/item_store.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/exchange.h"
 #include "services/box/box_wire.h"

@@ -3,7 +3,7 @@
 // security header of every later call; a logout empties it.
 #include <corvane/user_results.h>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/call_frame.h"
 #include "services/user/authentication_operations.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/call_frame.h"
 #include "services/box/box_wire.h"

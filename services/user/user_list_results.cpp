@@ -3,7 +3,7 @@
 #include <corvane/box_results.h>
 #include <corvane/user_results.h>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/call_frame.h"
 #include "services/user/user_list_operations.h"

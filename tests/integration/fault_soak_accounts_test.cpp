@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "support/log_capture.h"
 #include "support/sim_fixture.h"
 

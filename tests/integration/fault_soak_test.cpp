@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "support/sim_fixture.h"
 
 using namespace corvane;

@@ -9,7 +9,7 @@
 
 #include "sim/device_state.h"
 #include "sim/simulator.h"
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "sim/wire_support.h"
 #include "wire/generated.h"
 

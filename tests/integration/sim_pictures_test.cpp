@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "sim/pictures.h"
 #include "sim/simulator.h"
 #include "sim/wire_support.h"

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 #include "sim/simulator.h"
 #include "sim/wire_support.h"
 #include "wire/generated.h"

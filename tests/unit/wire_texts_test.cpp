@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 
 using namespace corvane;
 using namespace corvane::detail;

@@ -1,4 +1,4 @@
-#include "core/wire_texts.h"
+#include "records/wire_texts.h"
 
 #include <cerrno>
 #include <climits>
