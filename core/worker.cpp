@@ -377,16 +377,16 @@ void SoapThread::stop(bool wait) {
 bool SoapThread::cancel_request(int id) {
     Log& log = LogManager::log();
     log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
-    bool ok = false;
-    {
-        std::lock_guard<LockObject> lock(current_lock_);
-        if (current_ && current_->get_req_id() == id) {
-            current_->set_cancel(true);
-            ok = true;
-        }
-    }
+    const bool ok = mark_cancel(id);
     log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
     return ok;
+}
+
+bool SoapThread::mark_cancel(int id) {
+    std::lock_guard<LockObject> lock(current_lock_);
+    if (!current_ || current_->get_req_id() != id) return false;
+    current_->set_cancel(true);
+    return true;
 }
 
 int SoapThread::get_current_req_id() {
@@ -403,16 +403,18 @@ ThreadController::~ThreadController() {
 bool ThreadController::start(MfpSoapClient& client, unsigned) {
     Log& log = LogManager::log();
     log.puts(Log::FINE, "ThreadController::start() ...creating threads...");
+    bool already;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         // A stop in progress on another thread ends first; a worker cannot wait for its own.
         if (!detail::Waiter::on_worker_thread())
             stopped_.wait(lock, [this] { return stopping_ == 0; });
-        if (worker_) {
-            // Started already: a second worker would run the client's requests out of order.
-            log.puts(Log::FINE, "ThreadController::start() finish");
-            return true;
-        }
+        // Started already: a second worker would run the client's requests out of order.
+        already = worker_ != nullptr;
+    }
+    if (already) {
+        log.puts(Log::FINE, "ThreadController::start() finish");
+        return true;
     }
     // The engine factory may be the host's: it runs with no lock held.
     std::shared_ptr<detail::ClientContext> context = detail::context_of(client);
@@ -420,20 +422,20 @@ bool ThreadController::start(MfpSoapClient& client, unsigned) {
                                                   : create_soap_wrapper(context->soap_toolkit.c_str());
     auto* worker = new SoapThread(engine);
     worker->set_mfp_soap_client(client);
+    bool begun = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (worker_) {
-            // Another thread started one meanwhile.
-            delete worker;
-            log.puts(Log::FINE, "ThreadController::start() finish");
-            return true;
+        // Another thread may have started one meanwhile.
+        already = worker_ != nullptr;
+        if (!already && worker->begin()) {
+            worker_ = worker;
+            running_ = true;
+            begun = true;
         }
-        if (!worker->begin()) {
-            delete worker;
-            return false;
-        }
-        worker_ = worker;
-        running_ = true;
+    }
+    if (!begun) {
+        delete worker;
+        if (!already) return false;
     }
     log.puts(Log::FINE, "ThreadController::start() finish");
     return true;
@@ -475,10 +477,20 @@ void ThreadController::stop() {
 bool ThreadController::cancel_request(int id) {
     Log& log = LogManager::log();
     log.puts(Log::INFO, "ThreadController::cancel_request(id[%d])", id);
+    bool found = false;
     bool ok = false;
     {
+        // The worker's lines are written after the lock is let go: a log output that calls
+        // back into the client must not meet the controller's lock held behind the log's.
         std::lock_guard<std::mutex> lock(mutex_);
-        if (worker_) ok = worker_->cancel_request(id);
+        if (worker_) {
+            found = true;
+            ok = worker_->mark_cancel(id);
+        }
+    }
+    if (found) {
+        log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
+        log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
     }
     log.puts(Log::INFO, "ThreadController::cancel_request() %s", ok ? "OK" : "NG");
     return ok;

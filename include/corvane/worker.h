@@ -133,6 +133,8 @@ public:
 
 private:
     friend class ThreadController;
+    // Sets the cancel flag of request `id` when it is the one being executed; logs nothing.
+    bool mark_cancel(int id);
     class Job;
     bool begin();
     /// Stopped from its own callback: it cannot wait for itself.

@@ -181,8 +181,10 @@ protected:
         }
         cv_.notify_all();
         if (act) {
+            const auto started = std::chrono::steady_clock::now();
             act();
             std::lock_guard<std::mutex> lock(mutex_);
+            action_took_ = std::chrono::steady_clock::now() - started;
             action_done_ = true;
             cv_.notify_all();
         }
@@ -206,6 +208,7 @@ protected:
     int target_ = -1;
     bool acted_ = false;
     bool action_done_ = false;
+    std::chrono::steady_clock::duration action_took_{};
     std::function<void()> action_;
 };
 
@@ -302,8 +305,11 @@ TEST_P(Reentry, ACallFromInsideACallbackReturnsAndTheClientGoesWithoutAHang) {
     ASSERT_TRUE(holder_arrived());
     device.sim.release_delays();
 
-    ASSERT_TRUE(until([&] { return action_done_; }, kReturnBound))
+    // Reaching the callback takes the holder's answer and the request's own exchange; the call
+    // made from inside it is what must come back at once.
+    ASSERT_TRUE(until([&] { return action_done_; }, 20s))
         << "the call back into the client did not return";
+    EXPECT_LT(action_took_, kReturnBound) << "the call back into the client waited";
     EXPECT_TRUE(answer.load());
 
     if (action == Action::STOP) {
