@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cancel_mark.h"
 #include "core/operation.h"
+
 
 namespace corvane {
 
@@ -160,12 +162,13 @@ bool RequestQueue::cancel(int id) {
         std::lock_guard<std::mutex> lock(lock_);
         for (const std::unique_ptr<RequestInfo>& r : list_) {
             if (r->get_req_id() == id) {
-                r->set_cancel(true);
+                detail::CancelMark::set(*r);
                 ok = true;
                 break;
             }
         }
     }
+    if (ok) detail::CancelMark::log_set();
     LogManager::log().puts(Log::INFO, "RequestQueue::cancel() - %s", ok ? "OK" : "NG");
     return ok;
 }

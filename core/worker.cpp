@@ -8,9 +8,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/cancel_mark.h"
 #include "core/client_context.h"
 #include "core/operation.h"
 #include "core/refusal.h"
+
 
 namespace corvane {
 
@@ -378,6 +380,7 @@ bool SoapThread::cancel_request(int id) {
     Log& log = LogManager::log();
     log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
     const bool ok = mark_cancel(id);
+    if (ok) detail::CancelMark::log_set();
     log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
     return ok;
 }
@@ -385,7 +388,7 @@ bool SoapThread::cancel_request(int id) {
 bool SoapThread::mark_cancel(int id) {
     std::lock_guard<LockObject> lock(current_lock_);
     if (!current_ || current_->get_req_id() != id) return false;
-    current_->set_cancel(true);
+    detail::CancelMark::set(*current_);
     return true;
 }
 
@@ -490,6 +493,7 @@ bool ThreadController::cancel_request(int id) {
     }
     if (found) {
         log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
+        if (ok) detail::CancelMark::log_set();
         log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
     }
     log.puts(Log::INFO, "ThreadController::cancel_request() %s", ok ? "OK" : "NG");

@@ -99,6 +99,10 @@ private:
     std::vector<SoapParam> children_;
 };
 
+namespace detail {
+struct CancelMark;  // core/cancel_mark.h
+}
+
 /// One queued service call: which service, its id, the method and endpoint, the cancel
 /// flag and the parameter tree.
 class CORVANE_API RequestInfo {
@@ -135,6 +139,8 @@ private:
     // Written by a host thread that cancels, read by the worker while it executes.
     std::atomic<bool> cancel_{false};
     std::vector<SoapParam> params_;
+
+    friend struct detail::CancelMark;
 };
 
 /// Hands out request ids 1, 2, 3 ...; after the largest int the next id is 1 again.
