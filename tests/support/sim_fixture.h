@@ -22,7 +22,7 @@ struct Seen {
     int code = -1;
     std::string fault_code, fault_string, error_code, error_msg;
     int error_value = 0;
-    int soap_status = 0, http_status = 0;  // how the exchange ended on the wire
+    int soap_status = 0, http_status = 0;       // how the exchange ended on the wire
     std::shared_ptr<corvane::ResultInfo> copy;  // a deep copy of the result, when copyable
 };
 
@@ -54,6 +54,15 @@ public:
     explicit SimClient(bool tls = false, OutcomeCollector::Copier copier = nullptr,
                        const corvane::sim::Simulator::Options& options = {});
     ~SimClient();
+
+    /// How long a test waits for one waited call of its client.
+    static constexpr std::chrono::seconds kWait{30};
+
+    /// Queues `pending` and waits for what its request ended with, at most kWait.
+    template <class R>
+    corvane::Outcome<R> wait(corvane::Pending<R> pending) {
+        return pending.wait(kWait);
+    }
 
     corvane::sim::Simulator sim;
     corvane::MfpSoapClient client;
