@@ -24,6 +24,7 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
+using corvane_test::await;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
 using corvane_test::SimClient;
@@ -119,19 +120,6 @@ Sent sent_once(const sim::Simulator& s, const std::string& element) {
     return all.empty() ? Sent() : all.front();
 }
 
-// --- waiting for results ----------------------------------------------------------------
-
-// What a call's request ended with, waited for within the fixture's bound; a refused call or
-// a request that ended without `n` results fails the test.
-template <class R>
-Outcome<R> await(SimClient& c, Pending<R> call, size_t n = 1) {
-    Outcome<R> o = c.wait(std::move(call));
-    EXPECT_EQ(o.ending, Ending::COMPLETED) << ending_name(o.ending) << ": " << o.refusal;
-    EXPECT_GE(o.results.size(), n)
-        << "request " << o.request_id << " gave " << o.results.size() << " of " << n << " results";
-    return o;
-}
-
 Fault device_result(const char* text, int times = -1) {
     Fault f;
     f.device_result = text;
@@ -179,8 +167,7 @@ protected:
     // The first result of the call's request, or null when it was refused or gave none.
     template <class R>
     std::unique_ptr<R> run(Pending<R> call) {
-        Outcome<R> o = await(t, std::move(call));
-        return o.results.empty() ? nullptr : std::move(o.results.front());
+        return corvane_test::await_result(t, std::move(call));
     }
 
     LogCapture log;  // outlives the client, so the client's last lines are captured too

@@ -1,6 +1,8 @@
 #pragma once
-// A client wired to an in-process simulator, with results copied out of the callback.
+// A client wired to an in-process simulator, and waiting for what its calls end with.
 #include <corvane/corvane.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -69,5 +71,24 @@ public:
     OutcomeCollector results;
     std::string endpoint;  // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
 };
+
+/// What `call`'s request ended with, waited for within SimClient::kWait. A refused call, a
+/// request that did not complete, or one that gave fewer than `n` results fails the test.
+template <class R>
+corvane::Outcome<R> await(SimClient& c, corvane::Pending<R> call, size_t n = 1) {
+    corvane::Outcome<R> o = c.wait(std::move(call));
+    EXPECT_EQ(o.ending, corvane::Ending::COMPLETED)
+        << corvane::ending_name(o.ending) << ": " << o.refusal;
+    EXPECT_GE(o.results.size(), n)
+        << "request " << o.request_id << " gave " << o.results.size() << " of " << n << " results";
+    return o;
+}
+
+/// The first result of `call`'s request as await() waits for it; null when none came.
+template <class R>
+std::unique_ptr<R> await_result(SimClient& c, corvane::Pending<R> call) {
+    corvane::Outcome<R> o = await(c, std::move(call));
+    return o.results.empty() ? nullptr : std::move(o.results.front());
+}
 
 }  // namespace corvane_test
