@@ -84,6 +84,26 @@ corvane::Outcome<R> await(SimClient& c, corvane::Pending<R> call, size_t n = 1) 
     return o;
 }
 
+/// What a waited call ended with, its results as their base class: for a table of calls whose
+/// result classes differ.
+struct Ended {
+    int request_id = -1;
+    corvane::Ending ending = corvane::Ending::REFUSED;
+    std::string refusal;
+    std::vector<std::unique_ptr<corvane::ResultInfo>> results;
+};
+
+template <class R>
+Ended ended(corvane::Pending<R> call, std::chrono::milliseconds timeout = SimClient::kWait) {
+    corvane::Outcome<R> o = call.wait(timeout);
+    Ended e;
+    e.request_id = o.request_id;
+    e.ending = o.ending;
+    e.refusal = o.refusal;
+    for (auto& r : o.results) e.results.push_back(std::move(r));
+    return e;
+}
+
 /// The first result of `call`'s request as await() waits for it; null when none came.
 template <class R>
 std::unique_ptr<R> await_result(SimClient& c, corvane::Pending<R> call) {
