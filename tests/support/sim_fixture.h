@@ -24,15 +24,14 @@ struct Seen {
     int code = -1;
     std::string fault_code, fault_string, error_code, error_msg;
     int error_value = 0;
-    int soap_status = 0, http_status = 0;       // how the exchange ended on the wire
-    std::shared_ptr<corvane::ResultInfo> copy;  // a deep copy of the result, when copyable
+    int soap_status = 0, http_status = 0;  // how the exchange ended on the wire
 };
 
-/// Collects outcomes; `copier` may make a deep copy of the result inside the callback.
+/// Records what the callback saw of each result, for the tests whose subject is the callback
+/// itself (what reaches it, in which order, on which thread); other tests wait for their calls.
 class OutcomeCollector {
 public:
-    using Copier = std::function<std::shared_ptr<corvane::ResultInfo>(corvane::ResultInfo&)>;
-    explicit OutcomeCollector(Copier copier = nullptr);
+    OutcomeCollector();
     corvane::Callback& callback() { return callback_; }
     bool wait_for(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::vector<Seen> outcomes() const;
@@ -42,7 +41,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Seen> outcomes_;
-    Copier copier_;
     corvane::FunctionCallback callback_;
 };
 
@@ -50,11 +48,11 @@ private:
 bool eventually(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-/// A started simulator and a started client whose server text points at it.
+/// A started simulator and a started client whose server text points at it. Its calls are
+/// waited for (wait(), await()); a test whose subject is the callback sets its own.
 class SimClient {
 public:
-    explicit SimClient(bool tls = false, OutcomeCollector::Copier copier = nullptr,
-                       const corvane::sim::Simulator::Options& options = {});
+    explicit SimClient(bool tls = false, const corvane::sim::Simulator::Options& options = {});
     ~SimClient();
 
     /// How long a test waits for one waited call of its client.
@@ -68,7 +66,6 @@ public:
 
     corvane::sim::Simulator sim;
     corvane::MfpSoapClient client;
-    OutcomeCollector results;
     std::string endpoint;  // "http://127.0.0.1:<port>/ws/qv-wsdl/setting/box_information"
 };
 
