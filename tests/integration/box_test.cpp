@@ -8,9 +8,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,10 +24,9 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
+using corvane_test::await;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
-using corvane_test::OutcomeCollector;
 using corvane_test::SimClient;
 using sim::Fault;
 
@@ -39,24 +40,6 @@ const char kNewPass[] = "Pw-new-8261";    // what creations and modifications se
 // The device's wire codes of the two box kinds.
 constexpr int kWireUser = 0;
 constexpr int kWireFax = 1;
-
-std::shared_ptr<ResultInfo> copy_box_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_BoxInfo*>(&r))
-        return std::make_shared<ResultInfo_BoxInfo>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_BoxList*>(&r))
-        return std::make_shared<ResultInfo_BoxList>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_Enum*>(&r)) return std::make_shared<ResultInfo_Enum>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_Maxsize*>(&r))
-        return std::make_shared<ResultInfo_Maxsize>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_RemovedBoxList*>(&r))
-        return std::make_shared<ResultInfo_RemovedBoxList>(*p);
-    return nullptr;
-}
-
-template <class T>
-const T* as(const Seen& o) {
-    return dynamic_cast<const T*>(o.copy.get());
-}
 
 // --- the request as the device received it --------------------------------------------------
 
@@ -137,27 +120,6 @@ Sent sent_once(const sim::Simulator& s, const std::string& element) {
     return all.empty() ? Sent() : all.front();
 }
 
-// --- waiting for results ----------------------------------------------------------------
-
-// The first `n` results of request `id`, waited for within the helper's bound.
-std::vector<Seen> await_all(const OutcomeCollector& results, int id, size_t n) {
-    std::vector<Seen> mine;
-    const bool arrived = eventually([&] {
-        mine.clear();
-        for (const Seen& o : results.outcomes())
-            if (o.req_id == id) mine.push_back(o);
-        return mine.size() >= n;
-    });
-    EXPECT_TRUE(arrived) << "request " << id << " gave " << mine.size() << " of " << n
-                         << " results";
-    return mine;
-}
-
-Seen await(const OutcomeCollector& results, int id) {
-    std::vector<Seen> mine = await_all(results, id, 1);
-    return mine.empty() ? Seen() : mine.front();
-}
-
 Fault device_result(const char* text, int times = -1) {
     Fault f;
     f.device_result = text;
@@ -179,8 +141,6 @@ BoxInfo box_record(BOX_TYPE type, const char* number) {
 // Whatever a test does, none of them may reach the log.
 class BoxSim : public ::testing::Test {
 protected:
-    BoxSim() : t(false, copy_box_result) {}
-
     void SetUp() override {
         std::lock_guard<std::mutex> lock(device().mutex);
         sim::Box* user = device().find_box(kWireUser, 1);
@@ -204,9 +164,10 @@ protected:
         return b ? std::optional<sim::Box>(*b) : std::nullopt;
     }
 
-    Seen run(int id) {
-        EXPECT_GT(id, 0) << "the call was refused";
-        return await(t.results, id);
+    // The first result of the call's request, or null when it was refused or gave none.
+    template <class R>
+    std::unique_ptr<R> run(Pending<R> call) {
+        return corvane_test::await_result(t, std::move(call));
     }
 
     LogCapture log;  // outlives the client, so the client's last lines are captured too
@@ -242,9 +203,10 @@ TEST_P(BoxCreate, SendsTheSettingsOfItsKindAndKeepsTheRecordAsked) {
     info.set_disk_quota(c.quota);
     info.set_preservation_period(c.period);
     info.set_overwrite(c.overwrite);
-    const Seen o = run(t.client.service_box_create(info));
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    EXPECT_EQ(o.service_id, SID_ADD_BOX);
+    const auto o = run(t.client.call<&MfpSoapClient::service_box_create>(info));
+    ASSERT_NE(o, nullptr) << "no result";
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    EXPECT_EQ(o->get_service_id(), SID_ADD_BOX);
 
     const Sent req = sent_once(t.sim, "add_boxRequest");
     ASSERT_TRUE(req.request) << "the request is not readable XML";
@@ -275,8 +237,7 @@ TEST_P(BoxCreate, SendsTheSettingsOfItsKindAndKeepsTheRecordAsked) {
     EXPECT_EQ(made->storage_period, c.period_sent ? static_cast<int>(c.period) : 0);
 
     // The record is what was asked, the device answering nothing more.
-    const auto* r = as<ResultInfo_BoxInfo>(o);
-    ASSERT_NE(r, nullptr);
+    const auto* r = o.get();
     EXPECT_EQ(r->get_box_type(), c.type);
     const auto& box = static_cast<const BoxInfo&>(r->get_base_box_info());
     EXPECT_STREQ(box.get_no(), c.number);
@@ -313,15 +274,16 @@ TEST_F(BoxDevice, AtItsMaximumBoxCountRefusesACreation) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().max_boxes = static_cast<int>(device().boxes.size());
     }
-    const Seen o = run(t.client.service_box_create(box_record(BOX_TYPE_USER, "20")));
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(o.error_code, "11");
-    EXPECT_EQ(o.error_msg, "MAXIMUM_BOX_ERROR");
-    EXPECT_EQ(o.fault_string, "add_boxRequest");
+    const auto o =
+        run(t.client.call<&MfpSoapClient::service_box_create>(box_record(BOX_TYPE_USER, "20")));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(o->get_soap_fault().get_error_code(), "11");
+    EXPECT_STREQ(o->get_error_msg(), "MAXIMUM_BOX_ERROR");
+    EXPECT_STREQ(o->get_fault_string(), "add_boxRequest");
     EXPECT_FALSE(device_box(kWireUser, 20));
     // The record still holds what was asked.
-    const auto* r = as<ResultInfo_BoxInfo>(o);
-    ASSERT_NE(r, nullptr);
+    const auto* r = o.get();
     EXPECT_STREQ(r->get_base_box_info().get_no(), "20");
 }
 
@@ -351,9 +313,10 @@ TEST_P(BoxModify, SendsTheUpdateAndTheRecordKeepsThePasswordThatOpenedTheBox) {
     info.set_disk_quota(50);
     info.set_preservation_period(c.period);
     const BoxHandle handle(c.type, c.handle_number, c.old_pass);
-    const Seen o = run(t.client.service_box_modify(handle, info));
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    EXPECT_EQ(o.service_id, SID_UPDATE_BOX_INFORMATION);
+    const auto o = run(t.client.call<&MfpSoapClient::service_box_modify>(handle, info));
+    ASSERT_NE(o, nullptr) << "no result";
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    EXPECT_EQ(o->get_service_id(), SID_UPDATE_BOX_INFORMATION);
 
     const Sent req = sent_once(t.sim, "update_box_informationRequest");
     ASSERT_TRUE(req.request);
@@ -378,8 +341,7 @@ TEST_P(BoxModify, SendsTheUpdateAndTheRecordKeepsThePasswordThatOpenedTheBox) {
     EXPECT_EQ(changed->name, "Projects");
     EXPECT_EQ(changed->password, kNewPass);
 
-    const auto* r = as<ResultInfo_BoxInfo>(o);
-    ASSERT_NE(r, nullptr);
+    const auto* r = o.get();
     const auto& box = static_cast<const BoxInfo&>(r->get_base_box_info());
     EXPECT_EQ(box.get_type(), c.type);
     EXPECT_STREQ(box.get_no(), c.record_number);
@@ -425,10 +387,11 @@ class BoxDetail : public BoxSim, public ::testing::WithParamInterface<DetailCase
 
 TEST_P(BoxDetail, FillsTheRecordFromTheAnswer) {
     const DetailCase& c = GetParam();
-    const Seen o = run(t.client.service_box_get_info(c.handle));
-    EXPECT_EQ(o.code, c.code);
-    EXPECT_EQ(o.error_code, c.error_code);
-    EXPECT_EQ(o.error_msg, c.error_msg);
+    const auto o = run(t.client.call<&MfpSoapClient::service_box_get_info>(c.handle));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), c.code);
+    EXPECT_STREQ(o->get_soap_fault().get_error_code(), c.error_code);
+    EXPECT_STREQ(o->get_error_msg(), c.error_msg);
 
     const Sent req = sent_once(t.sim, "get_detail_box_informationRequest");
     EXPECT_EQ(req.text("identification_information/type"),
@@ -436,8 +399,7 @@ TEST_P(BoxDetail, FillsTheRecordFromTheAnswer) {
     EXPECT_EQ(req.text("identification_information/number"), c.handle.get_no());
     EXPECT_EQ(req.text("identification_information/password"), c.handle.get_pass());
 
-    const auto* r = as<ResultInfo_BoxInfo>(o);
-    ASSERT_NE(r, nullptr);
+    const auto* r = o.get();
     const auto& box = static_cast<const BoxInfo&>(r->get_base_box_info());
     EXPECT_EQ(box.get_type(), c.handle.get_type());
     EXPECT_STREQ(box.get_no(), c.handle.get_no());
@@ -489,8 +451,10 @@ class BoxPolling : public BoxSim, public ::testing::WithParamInterface<PollingCa
 
 TEST_P(BoxPolling, ChangeSendsBothSettingsAndTheReadGivesThemBack) {
     const PollingCase& c = GetParam();
-    const Seen changed = run(t.client.service_fax_send_box_modify(c.auto_delete, c.overwrite));
-    ASSERT_EQ(changed.code, RESULT_SUCCESS) << changed.error_msg;
+    const auto changed =
+        run(t.client.call<&MfpSoapClient::service_fax_send_box_modify>(c.auto_delete, c.overwrite));
+    ASSERT_NE(changed, nullptr) << "no result";
+    ASSERT_EQ(changed->get_result_code(), RESULT_SUCCESS) << changed->get_error_msg();
     const Sent req = sent_once(t.sim, "update_pollingbox_informationRequest");
     EXPECT_EQ(req.text("information/delete_setting"), c.delete_sent);
     EXPECT_EQ(req.text("information/over_write"), c.overwrite_sent);
@@ -499,14 +463,13 @@ TEST_P(BoxPolling, ChangeSendsBothSettingsAndTheReadGivesThemBack) {
         EXPECT_EQ(device().polling.delete_setting, c.auto_delete);
         EXPECT_EQ(device().polling.over_write, c.overwrite);
     }
-    const Seen read = run(t.client.service_get_pollingbox_information());
-    ASSERT_EQ(read.code, RESULT_SUCCESS) << read.error_msg;
+    const auto read = run(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+    ASSERT_NE(read, nullptr) << "no result";
+    ASSERT_EQ(read->get_result_code(), RESULT_SUCCESS) << read->get_error_msg();
     const Sent get = sent_once(t.sim, "get_pollingbox_informationRequest");
     EXPECT_EQ(element_children(get.request), 0u);
 
-    for (const Seen* o : {&changed, &read}) {
-        const auto* r = as<ResultInfo_BoxInfo>(*o);
-        ASSERT_NE(r, nullptr);
+    for (const ResultInfo_BoxInfo* r : {changed.get(), read.get()}) {
         EXPECT_EQ(r->get_box_type(), BOX_TYPE_FAX_POLLING);
         const auto* polling = dynamic_cast<const FaxSendBoxInfo*>(&r->get_base_box_info());
         ASSERT_NE(polling, nullptr) << "not a polling-box record";
@@ -531,11 +494,11 @@ TEST_F(BoxDevice, PollingBoxAnswerWithoutSettingsLeavesAnEmptyRecord) {
     Fault without_settings;
     without_settings.omit_expected_part = true;
     t.sim.script_fault("get_pollingbox_information", without_settings);
-    const Seen o = run(t.client.service_get_pollingbox_information());
+    const auto o = run(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+    ASSERT_NE(o, nullptr) << "no result";
     // The settings are optional in the answer: still a success.
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    const auto* r = as<ResultInfo_BoxInfo>(o);
-    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    const auto* r = o.get();
     EXPECT_EQ(r->get_box_type(), BOX_TYPE_USER);
     const auto* polling = dynamic_cast<const FaxSendBoxInfo*>(&r->get_base_box_info());
     ASSERT_NE(polling, nullptr) << "not a polling-box record";
@@ -548,10 +511,11 @@ TEST_F(BoxDevice, DetailAnswerWithoutEntriesKeepsTheRecordAsked) {
     Fault without_details;
     without_details.omit_expected_part = true;
     t.sim.script_fault("get_detail_box_information", without_details);
-    const Seen o = run(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", kUserPass)));
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    const auto* r = as<ResultInfo_BoxInfo>(o);
-    ASSERT_NE(r, nullptr);
+    const auto o = run(t.client.call<&MfpSoapClient::service_box_get_info>(
+        BoxHandle(BOX_TYPE_USER, "1", kUserPass)));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    const auto* r = o.get();
     const auto& box = static_cast<const BoxInfo&>(r->get_base_box_info());
     EXPECT_EQ(box.get_type(), BOX_TYPE_USER);
     EXPECT_STREQ(box.get_no(), "1");
@@ -566,13 +530,14 @@ TEST_F(BoxDevice, DetailAnswerWithoutEntriesKeepsTheRecordAsked) {
 using BoxEnumeration = BoxSim;
 
 TEST_F(BoxEnumeration, CreateAndDestroyCarryTheHandle) {
-    const Seen created = run(t.client.service_create_box_enum(BOX_TYPE_FAX_CONFIDENTIAL_RX, 4));
-    ASSERT_EQ(created.code, RESULT_SUCCESS) << created.error_msg;
+    const auto created = run(
+        t.client.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_FAX_CONFIDENTIAL_RX, 4));
+    ASSERT_NE(created, nullptr) << "no result";
+    ASSERT_EQ(created->get_result_code(), RESULT_SUCCESS) << created->get_error_msg();
     const Sent create = sent_once(t.sim, "create_box_enumerationRequest");
     EXPECT_EQ(create.text("type"), "FAX_CONFIDENTIAL_RX");
     EXPECT_EQ(create.text("range"), "4");
-    const auto* e = as<ResultInfo_Enum>(created);
-    ASSERT_NE(e, nullptr);
+    const auto* e = created.get();
     const unsigned handle = e->get_enumeration();
     {
         std::lock_guard<std::mutex> lock(device().mutex);
@@ -581,8 +546,9 @@ TEST_F(BoxEnumeration, CreateAndDestroyCarryTheHandle) {
         EXPECT_EQ(device().box_enumerations[static_cast<int>(handle)].range, 4);
     }
 
-    const Seen destroyed = run(t.client.service_destroy_box_enum(handle));
-    EXPECT_EQ(destroyed.code, RESULT_SUCCESS) << destroyed.error_msg;
+    const auto destroyed = run(t.client.call<&MfpSoapClient::service_destroy_box_enum>(handle));
+    ASSERT_NE(destroyed, nullptr) << "no result";
+    EXPECT_EQ(destroyed->get_result_code(), RESULT_SUCCESS) << destroyed->get_error_msg();
     EXPECT_EQ(sent_once(t.sim, "destroy_box_enumerationRequest").text("enumeration"),
               std::to_string(handle));
     {
@@ -590,18 +556,20 @@ TEST_F(BoxEnumeration, CreateAndDestroyCarryTheHandle) {
         EXPECT_EQ(device().box_enumerations.count(static_cast<int>(handle)), 0u);
     }
     // The device no longer knows the handle.
-    const Seen again = run(t.client.service_destroy_box_enum(handle));
-    EXPECT_EQ(again.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(again.error_code, "4");
-    EXPECT_EQ(again.error_msg, "INVALID_VALUE_ERROR");
+    const auto again = run(t.client.call<&MfpSoapClient::service_destroy_box_enum>(handle));
+    ASSERT_NE(again, nullptr) << "no result";
+    EXPECT_EQ(again->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(again->get_soap_fault().get_error_code(), "4");
+    EXPECT_STREQ(again->get_error_msg(), "INVALID_VALUE_ERROR");
 
     // A refused creation leaves the handle 0.
     t.sim.script_fault("create_box_enumeration", device_result("ACCESS_ERROR"));
-    const Seen refused = run(t.client.service_create_box_enum(BOX_TYPE_USER, 4));
-    EXPECT_EQ(refused.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(refused.error_msg, "ACCESS_ERROR");
-    ASSERT_NE(as<ResultInfo_Enum>(refused), nullptr);
-    EXPECT_EQ(as<ResultInfo_Enum>(refused)->get_enumeration(), 0u);
+    const auto refused =
+        run(t.client.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_USER, 4));
+    ASSERT_NE(refused, nullptr) << "no result";
+    EXPECT_EQ(refused->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(refused->get_error_msg(), "ACCESS_ERROR");
+    EXPECT_EQ(refused->get_enumeration(), 0u);
 }
 
 struct BothKindsCase {
@@ -619,9 +587,10 @@ class BoxBothKinds : public BoxSim, public ::testing::WithParamInterface<BothKin
 TEST_P(BoxBothKinds, GiveTwoResultsOfOneRequestUserBoxesFirst) {
     const BothKindsCase& c = GetParam();
     if (c.fault) t.sim.script_fault("create_box_enumeration", *c.fault);
-    const int id = t.client.service_create_box_enum(BOX_TYPE_RESERVED, 10);
-    ASSERT_GT(id, 0);
-    const std::vector<Seen> both = await_all(t.results, id, 2);
+    const auto ended =
+        await(t, t.client.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_RESERVED, 10), 2);
+    ASSERT_GT(ended.request_id, 0);
+    const auto& both = ended.results;
     ASSERT_EQ(both.size(), 2u);
 
     const std::vector<Sent> creates = sent(t.sim, "create_box_enumerationRequest");
@@ -631,14 +600,13 @@ TEST_P(BoxBothKinds, GiveTwoResultsOfOneRequestUserBoxesFirst) {
     for (const Sent& s : creates) EXPECT_EQ(s.text("range"), "10");
 
     // The first result is delivered even when the device refused it, with its fault.
-    EXPECT_EQ(both[0].code, c.first_code);
-    EXPECT_EQ(both[0].error_msg, c.first_error);
-    EXPECT_EQ(both[1].code, RESULT_SUCCESS) << both[1].error_msg;
-    for (const Seen& o : both) EXPECT_EQ(o.service_id, SID_CREATE_BOX_ENUMERATION);
+    EXPECT_EQ(both[0]->get_result_code(), c.first_code);
+    EXPECT_STREQ(both[0]->get_error_msg(), c.first_error);
+    EXPECT_EQ(both[1]->get_result_code(), RESULT_SUCCESS) << both[1]->get_error_msg();
+    for (const auto& o : both) EXPECT_EQ(o->get_service_id(), SID_CREATE_BOX_ENUMERATION);
 
-    const auto* user = as<ResultInfo_Enum>(both[0]);
-    const auto* fax = as<ResultInfo_Enum>(both[1]);
-    ASSERT_TRUE(user && fax);
+    const auto* user = both[0].get();
+    const auto* fax = both[1].get();
     std::lock_guard<std::mutex> lock(device().mutex);
     auto& handles = device().box_enumerations;
     ASSERT_EQ(handles.count(static_cast<int>(fax->get_enumeration())), 1u);
@@ -660,22 +628,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BothKindsCase>& i) { return std::string(i.param.name); });
 
 TEST(BoxBothKindsOfTwoClients, EachClientAlternatesOnItsOwn) {
-    SimClient a(false, copy_box_result);
-    SimClient b(false, copy_box_result);
+    SimClient a;
+    SimClient b;
     // Client a's first exchange waits at its device until b's whole run is over.
     Fault hold;
     hold.delay = std::chrono::seconds(60);
     hold.times = 1;
     a.sim.script_fault("create_box_enumeration", hold);
-    const int id_a = a.client.service_create_box_enum(BOX_TYPE_RESERVED, 10);
-    ASSERT_GT(id_a, 0);
+    auto call_a = a.client.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_RESERVED, 10);
+    std::future<Outcome<ResultInfo_Enum>> ended_a = call_a.future();
+    ASSERT_GT(call_a.request_id(), 0);
     ASSERT_TRUE(
         eventually([&] { return sent(a.sim, "create_box_enumerationRequest").size() == 1; }));
 
-    const int id_b = b.client.service_create_box_enum(BOX_TYPE_RESERVED, 10);
-    EXPECT_EQ(await_all(b.results, id_b, 2).size(), 2u);
+    EXPECT_EQ(
+        await(b, b.client.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_RESERVED, 10), 2)
+            .results.size(),
+        2u);
     a.sim.release_delays();
-    EXPECT_EQ(await_all(a.results, id_a, 2).size(), 2u);
+    ASSERT_EQ(ended_a.wait_for(SimClient::kWait), std::future_status::ready);
+    EXPECT_EQ(ended_a.get().results.size(), 2u);
 
     for (SimClient* c : {&a, &b}) {
         const std::vector<Sent> creates = sent(c->sim, "create_box_enumerationRequest");
@@ -714,10 +686,10 @@ protected:
     }
 
     unsigned create(BOX_TYPE type, unsigned range) {
-        const Seen o = run(t.client.service_create_box_enum(type, range));
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        const auto* e = as<ResultInfo_Enum>(o);
-        return e ? e->get_enumeration() : 0;
+        const auto o = run(t.client.call<&MfpSoapClient::service_create_box_enum>(type, range));
+        if (!o) return 0;  // run() failed the test
+        EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        return o->get_enumeration();
     }
 };
 
@@ -731,16 +703,16 @@ TEST_P(BoxListing, ReadsEveryChunkIntoOneList) {
     }
     const unsigned handle = create(c.type, c.range);
     if (c.fault) t.sim.script_fault("get_box_information", *c.fault);
-    const Seen o = run(t.client.service_get_box_info_enum(handle));
-    EXPECT_EQ(o.code, c.code);
-    EXPECT_EQ(o.error_msg, c.error_msg);
+    const auto o = run(t.client.call<&MfpSoapClient::service_get_box_info_enum>(handle));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), c.code);
+    EXPECT_STREQ(o->get_error_msg(), c.error_msg);
 
     const std::vector<Sent> reads = sent(t.sim, "get_box_informationRequest");
     EXPECT_EQ(reads.size(), c.exchanges);
     for (const Sent& s : reads) EXPECT_EQ(s.text("enumeration"), std::to_string(handle));
 
-    const auto* list = as<ResultInfo_BoxList>(o);
-    ASSERT_NE(list, nullptr);
+    const auto* list = o.get();
     std::vector<std::string> numbers;
     for (const BoxListInfo& row : list->get_list()) numbers.push_back(row.get_no());
     EXPECT_EQ(numbers, c.numbers);
@@ -843,20 +815,21 @@ TEST_F(BoxListingStop, StopEndsAListingTheDeviceKeepsPreparing) {
         device().preparing_answers = 1 << 30;  // the device never gets ready
     }
     const unsigned handle = create(BOX_TYPE_USER, 3);
-    const int id = t.client.service_get_box_info_enum(handle);
-    ASSERT_GT(id, 0);
+    auto call = t.client.call<&MfpSoapClient::service_get_box_info_enum>(handle);
+    std::future<Outcome<ResultInfo_BoxList>> ended = call.future();
+    ASSERT_GT(call.request_id(), 0);
     ASSERT_TRUE(eventually([&] { return sent(t.sim, "get_box_informationRequest").size() >= 2; }));
     t.client.stop_service();
     // The stop ended the pause between the device's answers: the worker left its loop by
     // itself, without being given up on, and the listing ended as a failure.
     EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
-    std::vector<Seen> listed;
-    for (const Seen& o : t.results.outcomes())
-        if (o.req_id == id) listed.push_back(o);
+    ASSERT_EQ(ended.wait_for(SimClient::kWait), std::future_status::ready);
+    const Outcome<ResultInfo_BoxList> o = ended.get();
+    const auto& listed = o.results;
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(listed[0].error_msg, "PREPARING_NOW");
+    EXPECT_EQ(listed[0]->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(listed[0]->get_error_msg(), "PREPARING_NOW");
 }
 
 // ============================================================================================
@@ -880,14 +853,14 @@ TEST_P(BoxQuota, GivesTheDevicesMaximum) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().max_quota = 4321;
     }
-    const Seen o = run(t.client.service_box_maximum_quota_size(c.number));
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const auto o = run(t.client.call<&MfpSoapClient::service_box_maximum_quota_size>(c.number));
+    ASSERT_NE(o, nullptr) << "no result";
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
     const Sent req = sent_once(t.sim, "get_user_box_maximum_quota_sizeRequest");
     ASSERT_TRUE(req.request);
     EXPECT_EQ(req.text("number"), c.number_sent);
     EXPECT_EQ(element_children(req.request), c.number_sent ? 1u : 0u);
-    const auto* r = as<ResultInfo_Maxsize>(o);
-    ASSERT_NE(r, nullptr);
+    const auto* r = o.get();
     EXPECT_EQ(r->get_maxsize(), 4321u);
 }
 
@@ -934,11 +907,12 @@ class BoxRemoval : public BoxSim, public ::testing::WithParamInterface<RemovalCa
 TEST_P(BoxRemoval, NamesEveryBoxAndReportsTheRefusedOnes) {
     const RemovalCase& c = GetParam();
     if (c.fault) t.sim.script_fault("delete_box", *c.fault);
-    const Seen o = run(t.client.service_box_remove(c.handles));
-    EXPECT_EQ(o.service_id, SID_DELETE_BOX);
-    EXPECT_EQ(o.code, c.code);
-    EXPECT_EQ(o.error_code, c.error_code);
-    EXPECT_EQ(o.error_msg, c.error_msg);
+    const auto o = run(t.client.call<&MfpSoapClient::service_box_remove>(c.handles));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_service_id(), SID_DELETE_BOX);
+    EXPECT_EQ(o->get_result_code(), c.code);
+    EXPECT_STREQ(o->get_soap_fault().get_error_code(), c.error_code);
+    EXPECT_STREQ(o->get_error_msg(), c.error_msg);
 
     const Sent req = sent_once(t.sim, "delete_boxRequest");
     const std::vector<pugi::xml_node> ids =
@@ -952,8 +926,7 @@ TEST_P(BoxRemoval, NamesEveryBoxAndReportsTheRefusedOnes) {
         EXPECT_EQ(text_at(ids[i], "password"), h.get_pass());
     }
 
-    const auto* r = as<ResultInfo_RemovedBoxList>(o);
-    ASSERT_NE(r, nullptr);
+    const auto* r = o.get();
     EXPECT_EQ(r->has_error(), c.has_error);
     std::vector<Row> rows;
     for (unsigned i = 0; i < r->get_error_box_count(); ++i) {
@@ -1067,14 +1040,16 @@ protected:
 TEST_F(BoxNames, HostTextGoesOutAsUtf8) {
     BoxInfo info = box_record(BOX_TYPE_USER, "7");
     info.set_name(kHostName);
-    const Seen created = run(t.client.service_box_create(info));
-    ASSERT_EQ(created.code, RESULT_SUCCESS) << created.error_msg;
+    const auto created = run(t.client.call<&MfpSoapClient::service_box_create>(info));
+    ASSERT_NE(created, nullptr) << "no result";
+    ASSERT_EQ(created->get_result_code(), RESULT_SUCCESS) << created->get_error_msg();
     EXPECT_EQ(sent_once(t.sim, "add_boxRequest").text("information/common/name"), kWireName);
 
     info.set_name("\xd2\xd3\x87\x40");  // "ﾒﾓ①"
-    const Seen modified =
-        run(t.client.service_box_modify(BoxHandle(BOX_TYPE_USER, "7", kNewPass), info));
-    ASSERT_EQ(modified.code, RESULT_SUCCESS) << modified.error_msg;
+    const auto modified = run(t.client.call<&MfpSoapClient::service_box_modify>(
+        BoxHandle(BOX_TYPE_USER, "7", kNewPass), info));
+    ASSERT_NE(modified, nullptr) << "no result";
+    ASSERT_EQ(modified->get_result_code(), RESULT_SUCCESS) << modified->get_error_msg();
     EXPECT_EQ(sent_once(t.sim, "update_box_informationRequest")
                   .text("information/information/common/name"),
               "\xef\xbe\x92\xef\xbe\x93\xe2\x91\xa0");
@@ -1233,8 +1208,12 @@ TEST(BoxRefusals, ReturnMinusOneLogTheReasonAndQueueNothing) {
     };
 
     LogCapture log;
-    SimClient started(false, copy_box_result);
-    SimClient idle(false, copy_box_result);
+    // A call queued without a waiter would reach the client's callback.
+    std::atomic<int> stray{0};
+    FunctionCallback count_stray([&](ResultInfo&) { ++stray; });
+    SimClient started;
+    SimClient idle;
+    for (SimClient* c : {&started, &idle}) c->client.set_callback(count_stray);
     idle.client.stop_service();
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1252,13 +1231,14 @@ TEST(BoxRefusals, ReturnMinusOneLogTheReasonAndQueueNothing) {
     // Nothing was queued: the first request either client runs now is the next one it is given.
     ASSERT_TRUE(idle.client.start_service(1));
     for (SimClient* c : {&started, &idle}) {
-        const int id = c->client.service_box_maximum_quota_size(0);
-        ASSERT_GT(id, 0);
-        ASSERT_TRUE(c->results.wait_for(1));
-        EXPECT_EQ(c->results.outcomes().size(), 1u);
-        EXPECT_EQ(c->results.last().req_id, id);
+        const auto o = c->wait(c->client.call<&MfpSoapClient::service_box_maximum_quota_size>(0u));
+        ASSERT_GT(o.request_id, 0);
+        ASSERT_EQ(o.ending, Ending::COMPLETED);
+        ASSERT_EQ(o.results.size(), 1u);
+        EXPECT_EQ(o.result()->get_req_id(), o.request_id);
         EXPECT_EQ(c->sim.requests().size(), 1u);
     }
+    EXPECT_EQ(stray, 0);
     EXPECT_FALSE(log.contains(kUserPass));
 }
 

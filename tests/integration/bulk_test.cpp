@@ -4,7 +4,6 @@
 
 #include <corvane/corvane.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,16 +13,9 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
-
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_Maxtest*>(&r))
-        return std::make_shared<ResultInfo_Maxtest>(*p);
-    return nullptr;
-}
 
 std::vector<UserInfo> users_named(int count, int duplicate_at, const char* duplicate) {
     std::vector<UserInfo> out(static_cast<size_t>(count));
@@ -44,22 +36,20 @@ struct Expect {
 
 class BulkSim : public ::testing::Test {
 protected:
-    BulkSim() : t(false, copy_result) {}
-
-    void check(const std::function<int(MfpSoapClient&)>& call, const char* element,
-               const Expect& e) {
+    // Runs `call` (queued only now, after the record is cleared) and checks what it reports.
+    void check(Pending<ResultInfo_Maxtest> call, const char* element, const Expect& e) {
         t.sim.clear_requests();
-        const size_t before = t.results.outcomes().size();
-        ASSERT_GT(call(t.client), 0);
-        ASSERT_TRUE(t.results.wait_for(before + 1));
-        const Seen o = t.results.last();
-        const auto* r = dynamic_cast<const ResultInfo_Maxtest*>(o.copy.get());
+        const Outcome<ResultInfo_Maxtest> o = t.wait(std::move(call));
+        ASSERT_GT(o.request_id, 0) << o.refusal;
+        ASSERT_EQ(o.ending, Ending::COMPLETED) << ending_name(o.ending);
+        const ResultInfo_Maxtest* r = o.result();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->get_asked_count(), e.asked);
         EXPECT_EQ(r->get_registered_count(), e.registered);
         EXPECT_EQ(r->get_first_refused_index(), e.refused_index);
         EXPECT_EQ(r->get_first_refusal_code(), e.refusal_code);
-        EXPECT_EQ(o.code, e.refused_index < 0 ? RESULT_SUCCESS : RESULT_SOAP_ERROR) << o.error_msg;
+        EXPECT_EQ(r->get_result_code(), e.refused_index < 0 ? RESULT_SUCCESS : RESULT_SOAP_ERROR)
+            << r->get_error_msg();
         size_t requests = 0;
         for (const sim::RecordedRequest& q : t.sim.requests())
             if (q.operation == element) ++requests;
@@ -97,8 +87,9 @@ TEST_F(BulkSim, BoxesInBatchesUntilTheFirstRefusal) {
             std::lock_guard<std::mutex> lock(t.sim.state().mutex);
             t.sim.state().max_boxes = c.max_boxes;
         }
-        check([&](MfpSoapClient& m) { return m.service_add_box_maxtest(BOX_TYPE_USER, c.first, c.count); },
-              "add_boxRequest", c.expect);
+        check(
+            t.client.call<&MfpSoapClient::service_add_box_maxtest>(BOX_TYPE_USER, c.first, c.count),
+            "add_boxRequest", c.expect);
         EXPECT_EQ(boxes_of_type(0), 3 + c.expect.registered);
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         if (c.expect.refused_index < 0) {
@@ -124,7 +115,7 @@ TEST_F(BulkSim, DeleteAllBoxesKeepsThoseWithDocuments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wire_type);
         sim::seed_sample_boxes(t.sim.state());
-        check([&](MfpSoapClient& m) { return m.service_delete_all_box(c.type); },
+        check(t.client.call<&MfpSoapClient::service_delete_all_box>(c.type),
               "delete_all_boxRequest", c.expect);
         EXPECT_EQ(boxes_of_type(c.wire_type), c.left);
         EXPECT_EQ(boxes_of_type(1 - c.wire_type), c.wire_type == 0 ? 1u : 3u);
@@ -133,7 +124,7 @@ TEST_F(BulkSim, DeleteAllBoxesKeepsThoseWithDocuments) {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         for (sim::Box& b : t.sim.state().boxes) b.document_count = 0;
     }
-    check([](MfpSoapClient& m) { return m.service_delete_all_box(BOX_TYPE_USER); },
+    check(t.client.call<&MfpSoapClient::service_delete_all_box>(BOX_TYPE_USER),
           "delete_all_boxRequest", {0, 0, -1, 0, 1});
     EXPECT_EQ(boxes_of_type(0), 0u);
 }
@@ -153,7 +144,7 @@ TEST_F(BulkSim, UsersInBatchesUntilTheFirstRefusal) {
         SCOPED_TRACE(c.name);
         sim::seed_sample_boxes(t.sim.state());
         const std::vector<UserInfo> users = users_named(c.count, c.duplicate_at, "alice");
-        check([&](MfpSoapClient& m) { return m.service_add_user_information(users); },
+        check(t.client.call<&MfpSoapClient::service_add_user_information>(users),
               "add_user_informationRequest", c.expect);
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         EXPECT_EQ(t.sim.state().users.size(), 3 + c.expect.registered);
@@ -193,7 +184,7 @@ TEST_F(BulkSim, AddressesInBatchesUntilTheFirstRefusal) {
             t.sim.state().addresses.clear();
         }
         const std::vector<PersonalAddress> list = people(c.count, c.duplicate_at);
-        check([&](MfpSoapClient& m) { return m.service_add_personal_address(list); },
+        check(t.client.call<&MfpSoapClient::service_add_personal_address>(list),
               "add_personal_addressRequest", c.expect);
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         ASSERT_EQ(t.sim.state().addresses.size(), c.expect.registered);
@@ -207,7 +198,7 @@ TEST_F(BulkSim, AddressesInBatchesUntilTheFirstRefusal) {
 
 TEST_F(BulkSim, GroupsOfRegisteredEntries) {
     const std::vector<PersonalAddress> list = people(3, -1);
-    check([&](MfpSoapClient& m) { return m.service_add_personal_address(list); },
+    check(t.client.call<&MfpSoapClient::service_add_personal_address>(list),
           "add_personal_addressRequest", {3, 3, -1, 0, 1});
     std::vector<GroupAddress> groups(3);
     groups[0].set_name("Sales");
@@ -216,7 +207,7 @@ TEST_F(BulkSim, GroupsOfRegisteredEntries) {
     groups[1].set_member_ids({1, 2, 3});
     groups[2].set_name("Nobody known");
     groups[2].set_member_ids({2, 99});
-    check([&](MfpSoapClient& m) { return m.service_add_group_address(groups); },
+    check(t.client.call<&MfpSoapClient::service_add_group_address>(groups),
           "add_group_addressRequest", {3, 2, 2, INVALID_VALUE_ERROR, 1});
     std::lock_guard<std::mutex> lock(t.sim.state().mutex);
     ASSERT_EQ(t.sim.state().addresses.size(), 5u);

@@ -16,9 +16,7 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
-using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::sent_requests;
 using corvane_test::SentRequest;
 using corvane_test::SimClient;
@@ -50,43 +48,17 @@ struct Row {
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << "{" << r.name << ", " << r.code << "}"; }
 
-// What the callback had of a removal, a rename and a move.
-class RemovedCopy : public ResultInfo {
-public:
-    explicit RemovedCopy(ResultInfo_RemovedDocList& r)
-        : ResultInfo(r), type(r.get_box_type()), number(r.get_box_no()), has_error(r.has_error()) {
-        for (unsigned i = 0; i < r.get_error_doc_count(); ++i) {
-            const int at = static_cast<int>(i);
-            rows.push_back({r.get_doc_name_at(at), r.get_result_code_at(at)});
-        }
-    }
-    BOX_TYPE type;
-    std::string number;
-    bool has_error;
+// The documents a removal reports as kept, with the device's reason for each.
+std::vector<Row> rows_of(const ResultInfo_RemovedDocList& r) {
     std::vector<Row> rows;
-};
-
-// The names of a listing; the listing itself is not copyable.
-class ListedNames : public ResultInfo {
-public:
-    explicit ListedNames(const ResultInfo_DocList& r) : ResultInfo(r) {
-        for (const auto& d : r.get_list()) names.push_back(d->get_name());
+    for (unsigned i = 0; i < r.get_error_doc_count(); ++i) {
+        const int at = static_cast<int>(i);
+        rows.push_back({r.get_doc_name_at(at), r.get_result_code_at(at)});
     }
-    std::vector<std::string> names;
-};
-
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_DocList*>(&r)) return std::make_shared<ListedNames>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_DocInfo*>(&r)) return std::make_shared<ResultInfo_DocInfo>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_RemovedDocList*>(&r)) return std::make_shared<RemovedCopy>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_Enum*>(&r)) return std::make_shared<ResultInfo_Enum>(*p);
-    return nullptr;
+    return rows;
 }
 
-template <class T>
-const T* as(const Seen& o) {
-    return dynamic_cast<const T*>(o.copy.get());
-}
+using Names = std::vector<std::string>;
 
 Document named(const std::string& name) {
     Document d;
@@ -109,8 +81,6 @@ std::vector<std::string> texts_of(const SentRequest& s, const char* name) {
 // of the log may show.
 class ChangeSim : public ::testing::Test {
 protected:
-    ChangeSim() : t(false, copy_result) {}
-
     void SetUp() override {
         std::lock_guard<std::mutex> lock(device().mutex);
         sim::Box* user = device().find_box(kWireUser, 1);
@@ -127,16 +97,10 @@ protected:
 
     sim::DeviceState& device() { return t.sim.state(); }
 
-    Seen run(int id) {
-        EXPECT_GT(id, 0) << "the call was refused";
-        std::optional<Seen> mine;
-        const bool arrived = eventually([&] {
-            for (const Seen& o : t.results.outcomes())
-                if (o.req_id == id) mine = o;
-            return mine.has_value();
-        });
-        EXPECT_TRUE(arrived) << "no result for request " << id;
-        return mine.value_or(Seen());
+    // The first result of the call's request, or null when it was refused or gave none.
+    template <class R>
+    std::unique_ptr<R> run(Pending<R> call) {
+        return corvane_test::await_result(t, std::move(call));
     }
 
     // The names a box holds now, in order (the polling box for a type of -1).
@@ -170,7 +134,7 @@ const char* const kSalesDocs[] = {"Quarterly report", kEstimateUtf8, "Site plan"
 
 struct RemovalCase {
     const char* name;
-    std::function<int(MfpSoapClient&)> call;
+    std::function<Pending<ResultInfo_RemovedDocList>(MfpSoapClient&)> call;
     const char* element;  // the request element sent
     std::optional<Fault> fault;
     // What the request carried: its children, and the texts of its "name" children.
@@ -198,11 +162,12 @@ TEST_P(DocRemoval, RemovesWhatTheDeviceHasAndReportsWhatItKept) {
         device().polling_documents = {named(kMeetingUtf8), named("Price list")};
     }
     if (c.fault) t.sim.script_fault(std::string(c.element), *c.fault);
-    const Seen o = run(c.call(t.client));
-    EXPECT_EQ(o.code, c.code) << o.error_msg;
-    EXPECT_EQ(o.error_value, c.error_value);
+    const auto r = run(c.call(t.client));
+    ASSERT_NE(r, nullptr) << "no result";
+    EXPECT_EQ(r->get_result_code(), c.code) << r->get_error_msg();
+    EXPECT_EQ(static_cast<int>(r->get_error_code()), c.error_value);
     if (c.code == RESULT_SOAP_ERROR) {
-        EXPECT_EQ(o.fault_string, std::string(c.element) + "Request");
+        EXPECT_EQ(r->get_fault_string(), std::string(c.element) + "Request");
     }
     EXPECT_EQ(log.count_message("ResultInfo_RemovedDocList::loadXml2()"), 1);
 
@@ -217,12 +182,10 @@ TEST_P(DocRemoval, RemovesWhatTheDeviceHasAndReportsWhatItKept) {
         EXPECT_EQ(sent[0].text("identification_information/password"), c.sent_password);
     }
 
-    const auto* r = as<RemovedCopy>(o);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->has_error, c.has_error);
-    EXPECT_EQ(r->rows, c.rows);
-    EXPECT_EQ(r->type, c.type);
-    EXPECT_EQ(r->number, c.number);
+    EXPECT_EQ(r->has_error(), c.has_error);
+    EXPECT_EQ(rows_of(*r), c.rows);
+    EXPECT_EQ(r->get_box_type(), c.type);
+    EXPECT_STREQ(r->get_box_no(), c.number);
     EXPECT_EQ(names_in(c.box_type, c.box_number), c.left);
     if (c.box_type >= 0) {
         EXPECT_EQ(count_of(c.box_type, c.box_number), static_cast<int>(c.left.size()));
@@ -254,19 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RemovalCase{"ThreeOfWhichTheDeviceKeepsOne",
                     [](MfpSoapClient& c) {
-                        return c.service_doc_remove(user_box(), {"Quarterly report", "Missing", "Site plan"});
+                        return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{"Quarterly report", "Missing", "Site plan"});
                     },
                     "delete_document", std::nullopt, kDeleteChildren3,
                     {"Quarterly report", "Missing", "Site plan"}, kUserPass, RESULT_SOAP_ERROR, 1, true,
                     {{"Missing", "7"}}, BOX_TYPE_USER, "1", kWireUser, 1, {kEstimateUtf8}},
         RemovalCase{"SuccessNamesTheBox",
-                    [](MfpSoapClient& c) { return c.service_doc_remove(user_box(), {"Site plan"}); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{"Site plan"}); },
                     "delete_document", std::nullopt, {"identification_information", "name"},
                     {"Site plan"}, kUserPass, RESULT_SUCCESS, 0, false, {}, BOX_TYPE_USER, "1", kWireUser, 1,
                     {"Quarterly report", kEstimateUtf8}},
         // A user box's names go as the listing gives them: UTF-8.
         RemovalCase{"UserBoxNameAsListed",
-                    [](MfpSoapClient& c) { return c.service_doc_remove(user_box(), {kEstimateUtf8}); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{kEstimateUtf8}); },
                     "delete_document", std::nullopt, {"identification_information", "name"},
                     {kEstimateUtf8}, kUserPass, RESULT_SUCCESS, 0, false, {}, BOX_TYPE_USER, "1", kWireUser,
                     1, {"Quarterly report", "Site plan"}},
@@ -274,59 +237,59 @@ INSTANTIATE_TEST_SUITE_P(
         // comes back as the host named it.
         RemovalCase{"UserBoxShiftJisNamesAreConverted",
                     [](MfpSoapClient& c) {
-                        return c.service_doc_remove(user_box(), {kEstimateSjis, kMinutesSjis, "Site plan"});
+                        return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{kEstimateSjis, kMinutesSjis, "Site plan"});
                     },
                     "delete_document", std::nullopt, kDeleteChildren3,
                     {kEstimateUtf8, kMinutesUtf8, "Site plan"}, kUserPass, RESULT_SOAP_ERROR, 1,
                     true, {{kMinutesSjis, "7"}}, BOX_TYPE_USER, "1", kWireUser, 1,
                     {"Quarterly report"}},
         RemovalCase{"EmptyListRemovesNothing",
-                    [](MfpSoapClient& c) { return c.service_doc_remove(user_box(), {}); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{}); },
                     "delete_document", std::nullopt, {"identification_information"}, {},
                     kUserPass, RESULT_SUCCESS, 0, false, {}, BOX_TYPE_USER, "1", kWireUser, 1, kSales},
         RemovalCase{"WrongPasswordIsTheDevicesAnswer",
                     [](MfpSoapClient& c) {
-                        return c.service_doc_remove(BoxHandle(BOX_TYPE_USER, "1", "wrong"), {"Site plan"});
+                        return c.call<&MfpSoapClient::service_doc_remove>(BoxHandle(BOX_TYPE_USER, "1", "wrong"), Names{"Site plan"});
                     },
                     "delete_document", std::nullopt, {"identification_information", "name"},
                     {"Site plan"}, "wrong", RESULT_SOAP_ERROR, 5, true, {}, BOX_TYPE_USER, "", kWireUser,
                     1, kSales},
         RemovalCase{"DroppedConnectionRefusedNothing",
-                    [](MfpSoapClient& c) { return c.service_doc_remove(user_box(), {"Site plan"}); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{"Site plan"}); },
                     "delete_document", dropped(), {"identification_information", "name"},
                     {"Site plan"}, kUserPass, RESULT_SOAP_ERROR, 0, false, {}, BOX_TYPE_USER, "", kWireUser,
                     1, kSales},
         RemovalCase{"Unauthorized",
-                    [](MfpSoapClient& c) { return c.service_doc_remove(user_box(), {"Site plan"}); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove>(user_box(), Names{"Site plan"}); },
                     "delete_document", http(401), {"identification_information", "name"},
                     {"Site plan"}, kUserPass, RESULT_TIMEOUT_OR_SSL_ERROR, 0, false, {}, BOX_TYPE_USER, "",
                     kWireUser, 1, kSales},
         RemovalCase{"AllOfTheFaxBox",
-                    [](MfpSoapClient& c) { return c.service_doc_remove_all(fax_box()); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove_all>(fax_box()); },
                     "delete_all_document", std::nullopt, {"identification_information"}, {},
                     kFaxPass, RESULT_SUCCESS, 0, false, {}, BOX_TYPE_FAX_CONFIDENTIAL_RX, "1", kWireFax, 1,
                     {}},
         RemovalCase{"AllRefusedByTheDevice",
-                    [](MfpSoapClient& c) { return c.service_doc_remove_all(user_box()); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_doc_remove_all>(user_box()); },
                     "delete_all_document", answering("BOX_NOT_FOUND_ERROR"),
                     {"identification_information"}, {}, kUserPass, RESULT_SOAP_ERROR, 6, true, {},
                     BOX_TYPE_USER, "", kWireUser, 1, kSales},
         // Polling names go out in UTF-8 and the kept one comes back byte for byte as given.
         RemovalCase{"PollingNamesRoundTrip",
                     [](MfpSoapClient& c) {
-                        return c.service_delete_pollingbox_document({kMeetingSjis, kEstimateSjis});
+                        return c.call<&MfpSoapClient::service_delete_pollingbox_document>(Names{kMeetingSjis, kEstimateSjis});
                     },
                     "delete_pollingbox_document", std::nullopt, {"name", "name"},
                     {kMeetingUtf8, kEstimateUtf8}, nullptr, RESULT_SOAP_ERROR, 1, true,
                     {{kEstimateSjis, "7"}}, BOX_TYPE_FAX_POLLING, "", -1, 0, {"Price list"}},
         // The polling box has no number: the document name does not become one.
         RemovalCase{"PollingSuccessNamesThePollingBox",
-                    [](MfpSoapClient& c) { return c.service_delete_pollingbox_document({"Price list"}); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_delete_pollingbox_document>(Names{"Price list"}); },
                     "delete_pollingbox_document", std::nullopt, {"name"}, {"Price list"},
                     nullptr, RESULT_SUCCESS, 0, false, {}, BOX_TYPE_FAX_POLLING, "", -1, 0,
                     {kMeetingUtf8}},
         RemovalCase{"AllOfThePollingBox",
-                    [](MfpSoapClient& c) { return c.service_delete_all_pollingbox_document(); },
+                    [](MfpSoapClient& c) { return c.call<&MfpSoapClient::service_delete_all_pollingbox_document>(); },
                     "delete_all_pollingbox_document", std::nullopt, {}, {}, nullptr, RESULT_SUCCESS, 0,
                     false, {}, BOX_TYPE_FAX_POLLING, "", -1, 0, {}}),
     [](const ::testing::TestParamInfo<RemovalCase>& i) { return std::string(i.param.name); });
@@ -362,11 +325,12 @@ TEST_P(DocRename, SendsBothNamesAndReportsTheDocumentAsRenamed) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().polling_documents = {named(kMeetingUtf8), named("Price list")};
     }
-    const Seen o = run(t.client.service_doc_modify(c.handle, c.now, c.next));
-    EXPECT_EQ(o.code, c.code) << o.error_msg;
-    EXPECT_EQ(o.error_value, c.error_value);
+    const auto r = run(t.client.call<&MfpSoapClient::service_doc_modify>(c.handle, c.now, c.next));
+    ASSERT_NE(r, nullptr) << "no result";
+    EXPECT_EQ(r->get_result_code(), c.code) << r->get_error_msg();
+    EXPECT_EQ(static_cast<int>(r->get_error_code()), c.error_value);
     if (c.code == RESULT_SOAP_ERROR) {
-        EXPECT_EQ(o.fault_string, std::string(c.element) + "Request");
+        EXPECT_EQ(r->get_fault_string(), std::string(c.element) + "Request");
     }
     EXPECT_EQ(log.count_message("ResultInfo_DocInfo::loadXml2()"), 1);
 
@@ -376,8 +340,6 @@ TEST_P(DocRename, SendsBothNamesAndReportsTheDocumentAsRenamed) {
     for (const auto& [path, text] : c.texts) EXPECT_EQ(sent[0].text(path), text) << path;
 
     // The record is the document as the host named it, whatever the device answered.
-    const auto* r = as<ResultInfo_DocInfo>(o);
-    ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->get_box_type(), c.type);
     EXPECT_STREQ(r->get_box_no(), c.number);
     ASSERT_TRUE(r->has_doc_info());
@@ -456,23 +418,25 @@ TEST_F(ChangeSim, PollingNameRoundTripsThroughTheDevice) {
             std::lock_guard<std::mutex> lock(device().mutex);
             device().polling_documents = {named(kMeetingUtf8)};
         }
-        const Seen renamed = run(t.client.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""),
-                                                                c.now, c.next));
-        EXPECT_EQ(renamed.code, RESULT_SUCCESS) << renamed.error_msg;
+        const auto renamed = run(t.client.call<&MfpSoapClient::service_doc_modify>(
+            BoxHandle(BOX_TYPE_FAX_POLLING, "", ""), c.now, c.next));
+        ASSERT_NE(renamed, nullptr) << "no result";
+        EXPECT_EQ(renamed->get_result_code(), RESULT_SUCCESS) << renamed->get_error_msg();
         EXPECT_EQ(names_in(-1, 0), std::vector<std::string>{kMinutesUtf8});
-        const Seen opened = run(t.client.service_create_pollingbox_doc_enum(10));
-        const auto* e = as<ResultInfo_Enum>(opened);
+        const auto e = run(t.client.call<&MfpSoapClient::service_create_pollingbox_doc_enum>(10u));
         ASSERT_NE(e, nullptr);
-        const Seen fetched = run(t.client.service_get_pollingbox_doc_info(e->get_enumeration()));
-        EXPECT_EQ(fetched.code, RESULT_SUCCESS) << fetched.error_msg;
-        const auto* listing = as<ListedNames>(fetched);
-        ASSERT_NE(listing, nullptr);
-        EXPECT_EQ(listing->names, std::vector<std::string>{c.next});
+        const auto listing =
+            run(t.client.call<&MfpSoapClient::service_get_pollingbox_doc_info>(e->get_enumeration()));
+        ASSERT_NE(listing, nullptr) << "no result";
+        EXPECT_EQ(listing->get_result_code(), RESULT_SUCCESS) << listing->get_error_msg();
+        std::vector<std::string> names;
+        for (const auto& d : listing->get_list()) names.push_back(d->get_name());
+        EXPECT_EQ(names, std::vector<std::string>{c.next});
         // A removal of a name the device does not have gives it back as it was sent.
-        const Seen removed = run(t.client.service_delete_pollingbox_document({c.now}));
-        const auto* r = as<RemovedCopy>(removed);
+        const auto r = run(t.client.call<&MfpSoapClient::service_delete_pollingbox_document>(
+            Names{c.now}));
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->rows, (std::vector<Row>{{c.now, "7"}}));
+        EXPECT_EQ(rows_of(*r), (std::vector<Row>{{c.now, "7"}}));
     }
 }
 
@@ -503,16 +467,15 @@ TEST_P(DocMove, SendsBothSidesAndMovesTheDocument) {
         std::lock_guard<std::mutex> lock(device().mutex);
         for (const std::string& n : c.box2_before) ASSERT_TRUE(device().add_document(kWireUser, 2, named(n)));
     }
-    const Seen o = run(t.client.service_doc_move(c.source, c.target, c.over_write,
-                                                    c.source_name, c.target_name));
-    EXPECT_EQ(o.code, c.code) << o.error_msg;
-    EXPECT_EQ(o.error_value, c.error_value);
+    const auto e = run(t.client.call<&MfpSoapClient::service_doc_move>(
+        c.source, c.target, c.over_write, c.source_name, c.target_name));
+    ASSERT_NE(e, nullptr) << "no result";
+    EXPECT_EQ(e->get_result_code(), c.code) << e->get_error_msg();
+    EXPECT_EQ(static_cast<int>(e->get_error_code()), c.error_value);
     if (c.code == RESULT_SOAP_ERROR) {
-        EXPECT_EQ(o.fault_string, "move_documentRequest");
+        EXPECT_STREQ(e->get_fault_string(), "move_documentRequest");
     }
     EXPECT_EQ(log.count_message("Enumeration::loadXml2"), 1);
-    const auto* e = as<ResultInfo_Enum>(o);
-    ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->get_enumeration(), 0u);
 
     const std::vector<SentRequest> sent = sent_requests(t.sim, "move_documentRequest");
@@ -649,8 +612,8 @@ TEST(DocChangeRefusals, ReturnMinusOneLogTheReasonAndQueueNothing) {
     };
 
     LogCapture log;
-    SimClient started(false, copy_result);
-    SimClient idle(false, copy_result);
+    SimClient started;
+    SimClient idle;
     idle.client.stop_service();
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,9 +17,9 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
+using corvane_test::await;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::sent_requests;
 using corvane_test::SentRequest;
 using corvane_test::SimClient;
@@ -46,50 +47,22 @@ struct Row {
     bool user_doc = false;
 };
 
-// What a listing held when the callback had it; the result itself is not copyable.
-class DocListCopy : public ResultInfo {
-public:
-    explicit DocListCopy(const ResultInfo_DocList& r)
-        : ResultInfo(r), type(r.get_box_type()), number(r.get_box_no()), count(r.get_doc_count()) {
-        for (const auto& d : r.get_list()) {
-            Row row;
-            row.name = d->get_name();
-            row.resolution = d->get_resolution();
-            row.timestamp = d->get_timestamp();
-            row.page_size = d->get_page_size();
-            row.pages = d->get_total_page();
-            row.size = d->get_data_size();
-            row.mode = d->get_color_mode();
-            row.user_doc = dynamic_cast<const UserDocInfo*>(d.get()) != nullptr;
-            rows.push_back(row);
-        }
-    }
-    BOX_TYPE type;
-    std::string number;
-    unsigned count;
+// The rows of a listing, in its order.
+std::vector<Row> rows_of(const ResultInfo_DocList& r) {
     std::vector<Row> rows;
-};
-
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_Enum*>(&r)) return std::make_shared<ResultInfo_Enum>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_DocList*>(&r)) return std::make_shared<DocListCopy>(*p);
-    return nullptr;
-}
-
-template <class T>
-const T* as(const Seen& o) {
-    return dynamic_cast<const T*>(o.copy.get());
-}
-
-Seen await(const corvane_test::OutcomeCollector& results, int id) {
-    std::optional<Seen> mine;
-    const bool arrived = eventually([&] {
-        for (const Seen& o : results.outcomes())
-            if (o.req_id == id) mine = o;
-        return mine.has_value();
-    });
-    EXPECT_TRUE(arrived) << "no result for request " << id;
-    return mine.value_or(Seen());
+    for (const auto& d : r.get_list()) {
+        Row row;
+        row.name = d->get_name();
+        row.resolution = d->get_resolution();
+        row.timestamp = d->get_timestamp();
+        row.page_size = d->get_page_size();
+        row.pages = d->get_total_page();
+        row.size = d->get_data_size();
+        row.mode = d->get_color_mode();
+        row.user_doc = dynamic_cast<const UserDocInfo*>(d.get()) != nullptr;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 Fault device_result(const char* text, int after = 0) {
@@ -111,8 +84,6 @@ Document numbered(int i) {
 // line of the log may show.
 class DocSim : public ::testing::Test {
 protected:
-    DocSim() : t(false, copy_result) {}
-
     void SetUp() override {
         std::lock_guard<std::mutex> lock(device().mutex);
         sim::Box* user = device().find_box(kWireUser, 1);
@@ -128,32 +99,30 @@ protected:
 
     sim::DeviceState& device() { return t.sim.state(); }
 
-    Seen run(int id) {
-        EXPECT_GT(id, 0) << "the call was refused";
-        return await(t.results, id);
+    // The first result of the call's request, or null when it was refused or gave none.
+    template <class R>
+    std::unique_ptr<R> run(Pending<R> call) {
+        return corvane_test::await_result(t, std::move(call));
     }
 
     // Opens an enumeration and answers its handle (0 when none came).
     unsigned open(bool polling, const BoxHandle& handle, unsigned range) {
-        const Seen o = run(polling ? t.client.service_create_pollingbox_doc_enum(range)
-                                      : t.client.service_create_doc_enum(handle, range));
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        const auto* e = as<ResultInfo_Enum>(o);
-        return e ? e->get_enumeration() : 0;
+        const auto o =
+            run(polling ? t.client.call<&MfpSoapClient::service_create_pollingbox_doc_enum>(range)
+                        : t.client.call<&MfpSoapClient::service_create_doc_enum>(handle, range));
+        if (!o) return 0;  // run() failed the test
+        EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        return o->get_enumeration();
     }
 
-    // Lists an enumeration; the copy of its result, or null.
-    std::pair<Seen, const DocListCopy*> fetch(bool polling, unsigned handle) {
-        fetched_ = run(polling ? t.client.service_get_pollingbox_doc_info(handle)
-                               : t.client.service_get_doc_info_enum(handle));
-        return {fetched_, as<DocListCopy>(fetched_)};
+    // Lists an enumeration; its result, or null.
+    std::unique_ptr<ResultInfo_DocList> fetch(bool polling, unsigned handle) {
+        return run(polling ? t.client.call<&MfpSoapClient::service_get_pollingbox_doc_info>(handle)
+                           : t.client.call<&MfpSoapClient::service_get_doc_info_enum>(handle));
     }
 
     LogCapture log;  // outlives the client, so the client's last lines are captured too
     SimClient t;
-
-private:
-    Seen fetched_;
 };
 
 // ============================================================================================
@@ -192,11 +161,12 @@ TEST_P(DocListing, GathersEveryPageIntoOneList) {
     const char* element = c.polling ? "get_pollingbox_document_information"
                                     : "get_document_information";
     if (c.fault) t.sim.script_fault(element, *c.fault);
-    const auto [o, list] = fetch(c.polling, handle);
-    EXPECT_EQ(o.code, c.code) << o.error_msg;
-    EXPECT_EQ(o.error_value, c.error_value);
+    const auto list = fetch(c.polling, handle);
+    ASSERT_NE(list, nullptr) << "no result";
+    EXPECT_EQ(list->get_result_code(), c.code) << list->get_error_msg();
+    EXPECT_EQ(static_cast<int>(list->get_error_code()), c.error_value);
     if (c.code != RESULT_SUCCESS) {
-        EXPECT_EQ(o.fault_string, std::string(element) + "Request");
+        EXPECT_EQ(list->get_fault_string(), std::string(element) + "Request");
     }
 
     // Every fetch of the listing was the same request.
@@ -211,13 +181,12 @@ TEST_P(DocListing, GathersEveryPageIntoOneList) {
     EXPECT_EQ(log.count_message("Enumeration::loadXml2"), 1);
     EXPECT_EQ(log.count_message("ResultInfo_DocList::loadXml2()"), 1);
 
-    ASSERT_NE(list, nullptr);
     // A user-box listing names no box, whichever was opened.
-    EXPECT_EQ(list->type, c.polling ? BOX_TYPE_FAX_POLLING : BOX_TYPE_USER);
-    EXPECT_EQ(list->number, "");
-    EXPECT_EQ(list->count, static_cast<unsigned>(c.rows));
+    EXPECT_EQ(list->get_box_type(), c.polling ? BOX_TYPE_FAX_POLLING : BOX_TYPE_USER);
+    EXPECT_STREQ(list->get_box_no(), "");
+    EXPECT_EQ(list->get_doc_count(), static_cast<unsigned>(c.rows));
     std::vector<std::string> names;
-    for (const Row& r : list->rows) {
+    for (const Row& r : rows_of(*list)) {
         names.push_back(r.name);
         EXPECT_TRUE(r.user_doc) << r.name;
     }
@@ -252,8 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DocSim, StopEndsAListingTheDeviceKeepsPreparing) {
     const unsigned handle = open(false, BoxHandle(BOX_TYPE_USER, "2", ""), 3);
     t.sim.script_fault("get_document_information", device_result("PREPARING_NOW"));
-    const int id = t.client.service_get_doc_info_enum(handle);
-    ASSERT_GT(id, 0);
+    auto call = t.client.call<&MfpSoapClient::service_get_doc_info_enum>(handle);
+    std::future<Outcome<ResultInfo_DocList>> ended = call.future();
+    ASSERT_GT(call.request_id(), 0);
     ASSERT_TRUE(eventually(
         [&] { return sent_requests(t.sim, "get_document_informationRequest").size() >= 2; }));
     t.client.stop_service();
@@ -261,12 +231,12 @@ TEST_F(DocSim, StopEndsAListingTheDeviceKeepsPreparing) {
     // the listing ended as a failure that says why.
     EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
-    std::vector<Seen> listed;
-    for (const Seen& o : t.results.outcomes())
-        if (o.req_id == id) listed.push_back(o);
+    ASSERT_EQ(ended.wait_for(SimClient::kWait), std::future_status::ready);
+    const Outcome<ResultInfo_DocList> o = ended.get();
+    const auto& listed = o.results;
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(listed[0].error_msg, "PREPARING_NOW");
+    EXPECT_EQ(listed[0]->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(listed[0]->get_error_msg(), "PREPARING_NOW");
 }
 
 TEST_F(DocSim, StopEndsAListingBetweenPagesAndKeepsTheRowsRead) {
@@ -279,21 +249,23 @@ TEST_F(DocSim, StopEndsAListingBetweenPagesAndKeepsTheRowsRead) {
     Fault slow;
     slow.delay = std::chrono::milliseconds(20);  // each page takes a while
     t.sim.script_fault("get_document_information", slow);
-    const int id = t.client.service_get_doc_info_enum(handle);
-    ASSERT_GT(id, 0);
+    auto call = t.client.call<&MfpSoapClient::service_get_doc_info_enum>(handle);
+    std::future<Outcome<ResultInfo_DocList>> ended = call.future();
+    ASSERT_GT(call.request_id(), 0);
     ASSERT_TRUE(eventually(
         [&] { return sent_requests(t.sim, "get_document_informationRequest").size() >= 3; }));
     t.client.stop_service();
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
-    const Seen o = await(t.results, id);
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    const auto* list = as<DocListCopy>(o);
-    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(ended.wait_for(SimClient::kWait), std::future_status::ready);
+    const Outcome<ResultInfo_DocList> o = ended.get();
+    const ResultInfo_DocList* list = o.result();
+    ASSERT_NE(list, nullptr) << "no result for request " << o.request_id;
+    EXPECT_EQ(list->get_result_code(), RESULT_SOAP_ERROR);
     const size_t asked = sent_requests(t.sim, "get_document_informationRequest").size();
     EXPECT_LT(asked, static_cast<size_t>(kDocuments));
     // One row per page answered, all of them kept and counted.
-    EXPECT_EQ(list->rows.size(), asked);
-    EXPECT_EQ(list->count, asked);
+    EXPECT_EQ(list->get_list().size(), asked);
+    EXPECT_EQ(list->get_doc_count(), asked);
 }
 
 // ============================================================================================
@@ -345,14 +317,15 @@ TEST_F(DocSim, EachRowReadsItsDocumentsEntry) {
         for (const FieldCase& c : cases) ASSERT_TRUE(device().add_document(kWireUser, 2, c.document));
     }
     const unsigned handle = open(false, BoxHandle(BOX_TYPE_USER, "2", ""), 4);
-    const auto [o, list] = fetch(false, handle);
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->rows.size(), cases.size());
+    const auto list = fetch(false, handle);
+    ASSERT_NE(list, nullptr) << "no result";
+    EXPECT_EQ(list->get_result_code(), RESULT_SUCCESS) << list->get_error_msg();
+    const std::vector<Row> rows = rows_of(*list);
+    ASSERT_EQ(rows.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const Row& want = cases[i].row;
-        const Row& got = list->rows[i];
+        const Row& got = rows[i];
         EXPECT_EQ(got.name, want.name);
         EXPECT_EQ(got.resolution, want.resolution);
         EXPECT_EQ(got.timestamp, want.timestamp);
@@ -375,13 +348,14 @@ TEST_F(DocSim, UnreadableEntryEndsTheListingAndKeepsTheEarlierPages) {
         }
     }
     const unsigned handle = open(false, BoxHandle(BOX_TYPE_USER, "2", ""), 3);
-    const auto [o, list] = fetch(false, handle);
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    ASSERT_NE(list, nullptr);
+    const auto list = fetch(false, handle);
+    ASSERT_NE(list, nullptr) << "no result";
+    EXPECT_EQ(list->get_result_code(), RESULT_SOAP_ERROR);
     EXPECT_EQ(list->get_soap_status(), 4);  // SOAP_TYPE, as for an element of the wrong type
-    EXPECT_EQ(list->count, 3u);
-    ASSERT_EQ(list->rows.size(), 3u);
-    EXPECT_EQ(list->rows.back().name, "Doc 3");
+    EXPECT_EQ(list->get_doc_count(), 3u);
+    const std::vector<Row> rows = rows_of(*list);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.back().name, "Doc 3");
     // The device's text reaches the log on one line.
     EXPECT_EQ(log.count_message("Unreadable answer to get_document_information: resolution "
                                 "[ULTRA HD] is neither a text of its enumeration nor a decimal code"),
@@ -416,11 +390,12 @@ TEST_P(DocNames, PollingNamesComeInTheHostCodePage) {
         ASSERT_TRUE(device().add_document(kWireUser, 2, document(kMeetingUtf8, 1, 2, "A4", DateTime(), 1, 2)));
     }
     const unsigned handle = open(c.polling, BoxHandle(BOX_TYPE_USER, "2", ""), 0);
-    const auto [o, list] = fetch(c.polling, handle);
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->rows.size(), 1u);
-    EXPECT_EQ(list->rows[0].name, c.expected);
+    const auto list = fetch(c.polling, handle);
+    ASSERT_NE(list, nullptr) << "no result";
+    EXPECT_EQ(list->get_result_code(), RESULT_SUCCESS) << list->get_error_msg();
+    const std::vector<Row> rows = rows_of(*list);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, c.expected);
     std::vector<std::string> warnings;
     for (const std::string& line : log.lines())
         if (line.rfind("[WARN ]", 0) == 0) warnings.push_back(corvane_test::message_of(line));
@@ -459,12 +434,12 @@ class DocOpen : public DocSim, public ::testing::WithParamInterface<OpenCase> {}
 
 TEST_P(DocOpen, SendsTheBoxAndTheRangeAndKeepsTheDevicesHandle) {
     const OpenCase& c = GetParam();
-    const Seen o = run(c.polling ? t.client.service_create_pollingbox_doc_enum(c.range)
-                                    : t.client.service_create_doc_enum(c.handle, c.range));
-    EXPECT_EQ(o.code, c.code) << o.error_msg;
-    EXPECT_EQ(o.error_value, c.error_value);
-    const auto* e = as<ResultInfo_Enum>(o);
-    ASSERT_NE(e, nullptr);
+    const auto e =
+        run(c.polling ? t.client.call<&MfpSoapClient::service_create_pollingbox_doc_enum>(c.range)
+                      : t.client.call<&MfpSoapClient::service_create_doc_enum>(c.handle, c.range));
+    ASSERT_NE(e, nullptr) << "no result";
+    EXPECT_EQ(e->get_result_code(), c.code) << e->get_error_msg();
+    EXPECT_EQ(static_cast<int>(e->get_error_code()), c.error_value);
 
     const char* element = c.polling ? "create_pollingbox_document_enumerationRequest"
                                     : "create_document_enumerationRequest";
@@ -522,14 +497,16 @@ TEST_F(DocSim, OpenAnsweredWithoutAHandleFails) {
         Fault no_handle;
         no_handle.omit_expected_part = true;
         no_handle.times = 1;
-        t.sim.script_fault(polling ? "create_pollingbox_document_enumeration"
-                                   : "create_document_enumeration",
-                           no_handle);
-        const Seen o = run(polling ? t.client.service_create_pollingbox_doc_enum(3)
-                                      : t.client.service_create_doc_enum(BoxHandle(BOX_TYPE_USER, "2", ""), 3));
-        EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-        ASSERT_NE(as<ResultInfo_Enum>(o), nullptr);
-        EXPECT_EQ(as<ResultInfo_Enum>(o)->get_enumeration(), 0u);
+        t.sim.script_fault(
+            polling ? "create_pollingbox_document_enumeration" : "create_document_enumeration",
+            no_handle);
+        const auto o =
+            run(polling ? t.client.call<&MfpSoapClient::service_create_pollingbox_doc_enum>(3u)
+                        : t.client.call<&MfpSoapClient::service_create_doc_enum>(
+                              BoxHandle(BOX_TYPE_USER, "2", ""), 3u));
+        ASSERT_NE(o, nullptr) << "no result";
+        EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_EQ(o->get_enumeration(), 0u);
     }
 }
 
@@ -539,16 +516,17 @@ TEST_F(DocSim, CloseSendsTheHandleAndTheDeviceForgetsIt) {
         const unsigned handle = open(polling, BoxHandle(BOX_TYPE_USER, "2", ""), 3);
         ASSERT_NE(handle, 0u);
         const auto close = [&] {
-            return run(polling ? t.client.service_destroy_pollingbox_doc_enum(handle)
-                               : t.client.service_destroy_doc_enum(handle));
+            return run(
+                polling ? t.client.call<&MfpSoapClient::service_destroy_pollingbox_doc_enum>(handle)
+                        : t.client.call<&MfpSoapClient::service_destroy_doc_enum>(handle));
         };
-        const Seen closed = close();
-        EXPECT_EQ(closed.code, RESULT_SUCCESS) << closed.error_msg;
-        ASSERT_NE(as<ResultInfo_Enum>(closed), nullptr);
-        EXPECT_EQ(as<ResultInfo_Enum>(closed)->get_enumeration(), 0u);
-        const std::vector<SentRequest> sent = sent_requests(
-            t.sim, polling ? "destroy_pollingbox_document_enumerationRequest"
-                           : "destroy_document_enumerationRequest");
+        const auto closed = close();
+        ASSERT_NE(closed, nullptr) << "no result";
+        EXPECT_EQ(closed->get_result_code(), RESULT_SUCCESS) << closed->get_error_msg();
+        EXPECT_EQ(closed->get_enumeration(), 0u);
+        const std::vector<SentRequest> sent =
+            sent_requests(t.sim, polling ? "destroy_pollingbox_document_enumerationRequest"
+                                         : "destroy_document_enumerationRequest");
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.back().children(), std::vector<std::string>{"enumeration"});
         EXPECT_EQ(sent.back().text("enumeration"), std::to_string(handle));
@@ -557,9 +535,10 @@ TEST_F(DocSim, CloseSendsTheHandleAndTheDeviceForgetsIt) {
             EXPECT_EQ(device().document_enumerations.count(static_cast<int>(handle)), 0u);
         }
         // Closed twice: the device no longer knows it.
-        const Seen again = close();
-        EXPECT_EQ(again.code, RESULT_SOAP_ERROR);
-        EXPECT_EQ(again.error_value, 4);
+        const auto again = close();
+        ASSERT_NE(again, nullptr) << "no result";
+        EXPECT_EQ(again->get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_EQ(static_cast<int>(again->get_error_code()), 4);
     }
 }
 
@@ -609,8 +588,8 @@ TEST(DocRefusals, ReturnMinusOneLogTheReasonAndQueueNothing) {
     };
 
     LogCapture log;
-    SimClient started(false, copy_result);
-    SimClient idle(false, copy_result);
+    SimClient started;
+    SimClient idle;
     idle.client.stop_service();
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/client_context.h"
 #include "support/loopback_peer.h"
@@ -24,31 +27,45 @@ TEST(Stopping, AbortsADelayedAnswerAndDeliversNothing) {
     sim::Fault slow;
     slow.delay = std::chrono::seconds(60);
     t.sim.script_fault("get_detail_box_information", slow);
-    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
+    std::future<Outcome<ResultInfo_BoxInfo>> aborted =
+        t.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "1111"))
+            .future();
     ASSERT_TRUE(corvane_test::eventually([&] { return !t.sim.requests().empty(); }));
     t.client.stop_service();
-    EXPECT_TRUE(t.results.outcomes().empty());
+    ASSERT_EQ(aborted.wait_for(SimClient::kWait), std::future_status::ready);
+    const Outcome<ResultInfo_BoxInfo> stopped = aborted.get();
+    EXPECT_EQ(stopped.ending, Ending::STOPPED) << ending_name(stopped.ending);
+    EXPECT_TRUE(stopped.results.empty());
     EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 1);
     EXPECT_EQ(log.count_message("SoapThread::Run() Exit Thread!"), 1);
     // The service starts again and serves the next request normally.
     t.sim.clear_faults();
     ASSERT_TRUE(t.client.start_service(1));
-    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
-    ASSERT_TRUE(t.results.wait_for(1));
-    EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
+    const auto next = corvane_test::await_result(
+        t, t.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", "")));
+    ASSERT_NE(next, nullptr) << "no result";
+    EXPECT_EQ(next->get_result_code(), RESULT_SUCCESS);
 }
 
 TEST(TwoClients, RunTheirRequestsSideBySide) {
     SimClient a, b;
     detail::context_of(a.client)->user_token = "token-a";
+    std::vector<std::future<Outcome<ResultInfo_BoxInfo>>> asked;
     for (int i = 0; i < 20; ++i) {
-        a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-        b.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
+        asked.push_back(
+            a.client
+                .call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "1111"))
+                .future());
+        asked.push_back(
+            b.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", ""))
+                .future());
     }
-    ASSERT_TRUE(a.results.wait_for(20));
-    ASSERT_TRUE(b.results.wait_for(20));
-    for (const auto& o : a.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS);
-    for (const auto& o : b.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS);
+    for (auto& f : asked) {
+        ASSERT_EQ(f.wait_for(SimClient::kWait), std::future_status::ready);
+        const Outcome<ResultInfo_BoxInfo> o = f.get();
+        ASSERT_EQ(o.results.size(), 1u) << ending_name(o.ending);
+        EXPECT_EQ(o.result()->get_result_code(), RESULT_SUCCESS);
+    }
     for (const auto& r : b.sim.requests()) EXPECT_EQ(r.body.find("token-a"), std::string::npos);
     for (const auto& r : a.sim.requests()) EXPECT_NE(r.body.find("token-a"), std::string::npos);
 }
@@ -71,15 +88,21 @@ private:
 TEST(BrokenPipe, AResetWhileWritingFailsTheRequestAndSparesTheHost) {
     ClosingServer server(10);
     const std::string endpoint = "http://127.0.0.1:" + std::to_string(server.port()) + "/ws";
-    corvane_test::OutcomeCollector results;
     MfpSoapClient client;
     client.set_server(endpoint.c_str(), false);
-    client.set_callback(results.callback());
     ASSERT_TRUE(client.start_service(1));
     // A large request is still being written when the reset arrives.
     const std::string big(8 << 20, 'p');
+    std::vector<std::future<Outcome<ResultInfo_BoxInfo>>> asked;
     for (int i = 0; i < 10; ++i)
-        client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", big.c_str()));
-    ASSERT_TRUE(results.wait_for(10));
-    for (const auto& o : results.outcomes()) EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+        asked.push_back(client
+                            .call<&MfpSoapClient::service_box_get_info>(
+                                BoxHandle(BOX_TYPE_USER, "1", big.c_str()))
+                            .future());
+    for (auto& f : asked) {
+        ASSERT_EQ(f.wait_for(SimClient::kWait), std::future_status::ready);
+        const Outcome<ResultInfo_BoxInfo> o = f.get();
+        ASSERT_EQ(o.results.size(), 1u) << ending_name(o.ending);
+        EXPECT_EQ(o.result()->get_result_code(), RESULT_SOAP_ERROR);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 #include <regex>
 
 #include "core/client_context.h"
@@ -16,22 +18,24 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 using sim::Fault;
 
 namespace {
 
-std::shared_ptr<ResultInfo> copy_box_info(ResultInfo& r) {
-    if (auto* b = dynamic_cast<ResultInfo_BoxInfo*>(&r)) return std::make_shared<ResultInfo_BoxInfo>(*b);
-    return nullptr;
+const BoxInfo& box_of(const ResultInfo_BoxInfo& r) {
+    return static_cast<const BoxInfo&>(r.get_base_box_info());
 }
 
-const BoxInfo& box_of(const Seen& o) {
-    auto* r = dynamic_cast<ResultInfo_BoxInfo*>(o.copy.get());
-    EXPECT_NE(r, nullptr);
-    static BoxInfo none;
-    return r ? static_cast<const BoxInfo&>(r->get_base_box_info()) : none;
+// The detail of a box, waited for as a host would.
+Pending<ResultInfo_BoxInfo> box_detail(MfpSoapClient& c, const char* number, const char* password) {
+    return c.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, number, password));
+}
+
+// The first result of a call, as its base class, once its request ended (null when none came).
+template <class R>
+std::unique_ptr<ResultInfo> first_of(corvane_test::SimClient& t, Pending<R> call) {
+    return corvane_test::await_result(t, std::move(call));
 }
 
 // The body of the last recorded request whose element is `operation`.
@@ -47,15 +51,15 @@ sim::RecordedRequest last_request(const sim::Simulator& s, const std::string& op
 TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
     for (bool soap11 : {false, true}) {
         LogCapture log;
-        SimClient t(false, copy_box_info);
+        SimClient t;
         t.client.user_soap_ver11(soap11);
-        const int id = t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-        ASSERT_GT(id, 0);
-        ASSERT_TRUE(t.results.wait_for(1));
-        const Seen o = t.results.last();
-        EXPECT_EQ(o.req_id, id);
-        EXPECT_EQ(o.service_id, SID_GET_DETAIL_BOX_INFORMATION);
-        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        const Outcome<ResultInfo_BoxInfo> ended = t.wait(box_detail(t.client, "1", "1111"));
+        ASSERT_GT(ended.request_id, 0) << ended.refusal;
+        ASSERT_EQ(ended.results.size(), 1u);
+        const ResultInfo_BoxInfo& o = *ended.result();
+        EXPECT_EQ(o.get_req_id(), ended.request_id);
+        EXPECT_EQ(o.get_service_id(), SID_GET_DETAIL_BOX_INFORMATION);
+        ASSERT_EQ(o.get_result_code(), RESULT_SUCCESS) << o.get_error_msg();
         const BoxInfo& box = box_of(o);
         EXPECT_EQ(box.get_type(), BOX_TYPE_USER);
         EXPECT_STREQ(box.get_no(), "1");
@@ -78,9 +82,11 @@ TEST(RoadOfOneRequest, DetailOfOneBoxOnTheWireAndInTheResult) {
                                 "box_information\""),
                   std::string::npos);
         const std::regex ident(
-            "<qvboxinfo:get_detail_box_informationRequest>\\s*<qvboxinfo:identification_information>"
+            "<qvboxinfo:get_detail_box_informationRequest>\\s*<qvboxinfo:identification_"
+            "information>"
             "\\s*<qvboxinfo:type>USER</qvboxinfo:type>\\s*<qvboxinfo:number>1</qvboxinfo:number>"
-            "\\s*<qvboxinfo:password>1111</qvboxinfo:password>\\s*</qvboxinfo:identification_information>");
+            "\\s*<qvboxinfo:password>1111</qvboxinfo:password>\\s*</"
+            "qvboxinfo:identification_information>");
         EXPECT_TRUE(std::regex_search(req.body, ident)) << req.body;
         EXPECT_EQ(req.body.find("wsse:Security"), std::string::npos);
 
@@ -105,19 +111,18 @@ TEST(RoadOfOneRequest, SpeaksTheConfiguredVendorBase) {
     options.vendor_namespace_base = "http://other.example";
     std::string error;
     ASSERT_TRUE(device.start(options, &error)) << error;
-    corvane_test::OutcomeCollector results(copy_box_info);
     MfpSoapClient client;
     client.set_vendor_namespace_base("http://other.example");
     const std::string endpoint = "http://127.0.0.1:" + std::to_string(device.http_port()) +
                                  "/ws/qv-wsdl/setting/box_information";
     client.set_server(endpoint.c_str(), false);
-    client.set_callback(results.callback());
     client.start_service(1);
-    ASSERT_GT(client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
-    ASSERT_TRUE(results.wait_for(1));
+    const Outcome<ResultInfo_BoxInfo> ended = box_detail(client, "2", "").wait(SimClient::kWait);
     client.stop_service();
-    const corvane_test::Seen o = results.last();
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    ASSERT_GT(ended.request_id, 0) << ended.refusal;
+    ASSERT_NE(ended.result(), nullptr) << "no result";
+    const ResultInfo_BoxInfo& o = *ended.result();
+    ASSERT_EQ(o.get_result_code(), RESULT_SUCCESS) << o.get_error_msg();
     EXPECT_STREQ(box_of(o).get_name(), "Design");
     const sim::RecordedRequest req = last_request(device, "get_detail_box_informationRequest");
     EXPECT_NE(req.body.find("xmlns:qvboxinfo=\"http://other.example/ws/qv-wsdl/setting/box_information\""),
@@ -144,17 +149,17 @@ class FailureTable : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailureTable, MapsTheDevicesAnswer) {
     const FailureCase& c = GetParam();
     LogCapture log;
-    SimClient t(false, copy_box_info);
+    SimClient t;
     t.sim.script_fault("get_detail_box_information", c.fault);
-    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
-    ASSERT_TRUE(t.results.wait_for(1));
-    const Seen o = t.results.last();
-    EXPECT_EQ(o.code, c.code);
-    EXPECT_EQ(o.error_code, c.error_code);
-    EXPECT_EQ(o.error_msg, c.error_msg);
+    const auto r = corvane_test::await_result(t, box_detail(t.client, "2", ""));
+    ASSERT_NE(r, nullptr) << "no result";
+    const ResultInfo_BoxInfo& o = *r;
+    EXPECT_EQ(o.get_result_code(), c.code);
+    EXPECT_STREQ(o.get_soap_fault().get_error_code(), c.error_code);
+    EXPECT_STREQ(o.get_error_msg(), c.error_msg);
     if (c.code == RESULT_SOAP_ERROR) {
-        EXPECT_EQ(o.fault_code, "soapenv:Client");
-        EXPECT_EQ(o.fault_string, "get_detail_box_informationRequest");
+        EXPECT_STREQ(o.get_fault_code(), "soapenv:Client");
+        EXPECT_STREQ(o.get_fault_string(), "get_detail_box_informationRequest");
     }
     // The record still holds what was asked.
     EXPECT_STREQ(box_of(o).get_no(), "2");
@@ -200,28 +205,37 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Failures, RedirectIsCodeNineButOnTheListing) {
     struct Case {
         const char* operation;
-        std::function<int(MfpSoapClient&)> call;
+        std::function<std::unique_ptr<ResultInfo>(SimClient&)> call;
         int code;
     };
     const Case cases[] = {
         {"get_detail_box_information",
-         [](MfpSoapClient& c) { return c.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")); },
+         [](SimClient& t) { return first_of(t, box_detail(t.client, "2", "")); },
          RESULT_REDIRECTED},
         {"get_user_box_maximum_quota_size",
-         [](MfpSoapClient& c) { return c.service_box_maximum_quota_size(1); }, RESULT_REDIRECTED},
+         [](SimClient& t) {
+             return first_of(t, t.client.call<&MfpSoapClient::service_box_maximum_quota_size>(1u));
+         },
+         RESULT_REDIRECTED},
         {"create_box_enumeration",
-         [](MfpSoapClient& c) { return c.service_create_box_enum(BOX_TYPE_USER, 10); },
+         [](SimClient& t) {
+             return first_of(
+                 t, t.client.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_USER, 10u));
+         },
          RESULT_REDIRECTED},
         {"get_box_information",
-         [](MfpSoapClient& c) { return c.service_get_box_info_enum(1); }, RESULT_SOAP_ERROR},
+         [](SimClient& t) {
+             return first_of(t, t.client.call<&MfpSoapClient::service_get_box_info_enum>(1u));
+         },
+         RESULT_SOAP_ERROR},
     };
     for (const Case& c : cases) {
         SimClient t;
         t.sim.script_fault(c.operation, status_fault(307));
-        ASSERT_GT(c.call(t.client), 0) << c.operation;
-        ASSERT_TRUE(t.results.wait_for(1)) << c.operation;
-        EXPECT_EQ(t.results.last().code, c.code) << c.operation;
-        EXPECT_EQ(t.results.last().http_status, 307) << c.operation;
+        const std::unique_ptr<ResultInfo> r = c.call(t);
+        ASSERT_NE(r, nullptr) << c.operation;
+        EXPECT_EQ(r->get_result_code(), c.code) << c.operation;
+        EXPECT_EQ(r->get_http_status(), 307) << c.operation;
     }
 }
 
@@ -231,14 +245,12 @@ TEST(Failures, RefusedConnectionGivesCodeTwoAndTheStackText) {
     ASSERT_TRUE(s.start());
     const std::string endpoint = "http://127.0.0.1:" + std::to_string(s.http_port()) + "/ws";
     s.stop();  // nothing listens there any more
-    corvane_test::OutcomeCollector results;
     MfpSoapClient client;
     client.set_server(endpoint.c_str(), false);
-    client.set_callback(results.callback());
     ASSERT_TRUE(client.start_service(1));
-    client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", ""));
-    ASSERT_TRUE(results.wait_for(1));
-    EXPECT_EQ(results.last().code, RESULT_SOAP_ERROR);
+    const Outcome<ResultInfo_BoxInfo> ended = box_detail(client, "1", "").wait(SimClient::kWait);
+    ASSERT_NE(ended.result(), nullptr) << ending_name(ended.ending) << " " << ended.refusal;
+    EXPECT_EQ(ended.result()->get_result_code(), RESULT_SOAP_ERROR);
     EXPECT_EQ(log.count_message("gSOAP error code[gSOAP Error:  28 SOAP_TCP_ERROR]"), 1);
 }
 
@@ -247,19 +259,21 @@ TEST(SecurityHeader, CarriesTheClientsTokenOnlyWhileSet) {
     SimClient a;
     SimClient b;
     detail::context_of(a.client)->user_token = "token-of-device-a";
-    a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    b.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    ASSERT_TRUE(a.results.wait_for(1));
-    ASSERT_TRUE(b.results.wait_for(1));
+    std::future<Outcome<ResultInfo_BoxInfo>> first_a = box_detail(a.client, "1", "1111").future();
+    std::future<Outcome<ResultInfo_BoxInfo>> first_b = box_detail(b.client, "1", "1111").future();
+    ASSERT_EQ(first_a.wait_for(SimClient::kWait), std::future_status::ready);
+    ASSERT_EQ(first_b.wait_for(SimClient::kWait), std::future_status::ready);
+    ASSERT_EQ(first_a.get().results.size(), 1u);
+    ASSERT_EQ(first_b.get().results.size(), 1u);
     detail::context_of(a.client)->user_token.clear();
-    a.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    ASSERT_TRUE(a.results.wait_for(2));
+    ASSERT_EQ(a.wait(box_detail(a.client, "1", "1111")).results.size(), 1u);
     const auto sent_a = a.sim.requests();
     const auto sent_b = b.sim.requests();
     ASSERT_EQ(sent_a.size(), 2u);
     ASSERT_EQ(sent_b.size(), 1u);
     const std::regex header(
-        "<wsse:Security>\\s*<wsse:UsernameToken>\\s*<wsse:Username>token-of-device-a</wsse:Username>");
+        "<wsse:Security>\\s*<wsse:UsernameToken>\\s*<wsse:Username>token-of-device-a</"
+        "wsse:Username>");
     EXPECT_TRUE(std::regex_search(sent_a[0].body, header)) << sent_a[0].body;
     EXPECT_EQ(sent_a[1].body.find("wsse:Security"), std::string::npos);
     EXPECT_EQ(sent_b[0].body.find("token-of-device-a"), std::string::npos);
@@ -271,19 +285,19 @@ TEST(SecurityHeader, CarriesTheClientsTokenOnlyWhileSet) {
 
 TEST(Tls, VerifiesTheDeviceAgainstTheConfiguredCa) {
     {
-        SimClient t(true, copy_box_info);
-        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-        ASSERT_TRUE(t.results.wait_for(1));
-        EXPECT_EQ(t.results.last().code, RESULT_SUCCESS) << t.results.last().error_msg;
+        SimClient t(true);
+        const auto r = corvane_test::await_result(t, box_detail(t.client, "1", "1111"));
+        ASSERT_NE(r, nullptr) << "no result";
+        EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
         EXPECT_TRUE(t.sim.requests().at(0).tls);
     }
     {
         LogCapture log;
         SimClient t(true);
         t.client.set_ssl_ca(nullptr, nullptr);  // the system's store does not know this CA
-        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-        ASSERT_TRUE(t.results.wait_for(1));
-        EXPECT_EQ(t.results.last().code, RESULT_SOAP_ERROR);
+        const auto r = corvane_test::await_result(t, box_detail(t.client, "1", "1111"));
+        ASSERT_NE(r, nullptr) << "no result";
+        EXPECT_EQ(r->get_result_code(), RESULT_SOAP_ERROR);
         EXPECT_TRUE(log.contains("SOAP_SSL_ERROR")) << log.text();
         EXPECT_TRUE(t.sim.requests().empty());
     }
@@ -314,9 +328,10 @@ TEST(Tls, EachRequestRunsWithTheTrustAndSchemeItStartedWith) {
     for (const Step& step : steps) {
         t.client.set_ssl_ca(step.ca_file, nullptr);
         t.client.set_server((step.tls ? https : http).c_str(), step.tls);
-        t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-        ASSERT_TRUE(t.results.wait_for(++done));
-        EXPECT_EQ(t.results.last().code, step.code) << "step " << done;
+        ++done;
+        const auto r = corvane_test::await_result(t, box_detail(t.client, "1", "1111"));
+        ASSERT_NE(r, nullptr) << "step " << done;
+        EXPECT_EQ(r->get_result_code(), step.code) << "step " << done;
         if (step.code == RESULT_SUCCESS) reached.push_back(step.tls);
     }
     std::vector<bool> recorded;
@@ -330,17 +345,16 @@ TEST(Tls, RefusesACertificateMadeOutToAnotherHost) {
     sim::Simulator::Options options;
     options.certificate_host = "device.invalid";
     ASSERT_TRUE(s.start(options));
-    corvane_test::OutcomeCollector results;
     MfpSoapClient client;
     const std::string endpoint =
         "https://localhost:" + std::to_string(s.https_port()) + "/ws/qv-wsdl/setting/box_information";
     client.set_server(endpoint.c_str(), true);
     client.set_ssl_ca(s.ca_file().c_str(), nullptr);  // trusted CA, wrong name
-    client.set_callback(results.callback());
     ASSERT_TRUE(client.start_service(1));
-    client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    ASSERT_TRUE(results.wait_for(1));
-    EXPECT_EQ(results.last().code, RESULT_SOAP_ERROR);
+    const Outcome<ResultInfo_BoxInfo> ended =
+        box_detail(client, "1", "1111").wait(SimClient::kWait);
+    ASSERT_NE(ended.result(), nullptr) << ending_name(ended.ending) << " " << ended.refusal;
+    EXPECT_EQ(ended.result()->get_result_code(), RESULT_SOAP_ERROR);
     EXPECT_TRUE(log.contains("SOAP_SSL_ERROR")) << log.text();
     EXPECT_TRUE(s.requests().empty());
     client.stop_service();
@@ -483,10 +497,10 @@ TEST(EngineFactory, ThreeOutcomes) {
     SimClient t;
     t.client.stop_service();
     ASSERT_TRUE(t.client.start_service(1));
-    t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    ASSERT_TRUE(t.results.wait_for(1));
+    const auto r = corvane_test::await_result(t, box_detail(t.client, "1", "1111"));
     ::unsetenv("CORVANE_SOAP_TOOLKIT");
-    EXPECT_EQ(t.results.last().code, RESULT_NO_ENGINE);
+    ASSERT_NE(r, nullptr) << "no result";
+    EXPECT_EQ(r->get_result_code(), RESULT_NO_ENGINE);
     EXPECT_TRUE(t.sim.requests().empty());
 }
 
@@ -513,9 +527,15 @@ TEST_P(KnownPathProxy, GoesThroughTheProxyWhileTheOptionIsOn) {
     if (c.option) {
         ASSERT_TRUE(t.client.auth_proxy("alice", "pr0xy-Pw"));
     }
-    for (int i = 0; i < 2; ++i) t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111"));
-    ASSERT_TRUE(t.results.wait_for(2));
-    for (const Seen& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    // Both queued before either is waited for, as a host would issue them.
+    std::future<Outcome<ResultInfo_BoxInfo>> calls[] = {box_detail(t.client, "1", "1111").future(),
+                                                        box_detail(t.client, "1", "1111").future()};
+    for (auto& call : calls) {
+        ASSERT_EQ(call.wait_for(SimClient::kWait), std::future_status::ready);
+        const Outcome<ResultInfo_BoxInfo> o = call.get();
+        ASSERT_EQ(o.results.size(), 1u) << ending_name(o.ending);
+        EXPECT_EQ(o.result()->get_result_code(), RESULT_SUCCESS) << o.result()->get_error_msg();
+    }
 
     const auto reached = t.sim.requests();
     ASSERT_EQ(reached.size(), 2u);

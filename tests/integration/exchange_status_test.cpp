@@ -12,7 +12,6 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 using sim::Fault;
 
@@ -54,21 +53,22 @@ class ExchangeStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(ExchangeStatus, ResultCarriesItsOwnPair) {
     const StatusCase& c = GetParam();
-    SimClient t(false, [](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
-        auto* box = dynamic_cast<ResultInfo_BoxInfo*>(&r);
-        return box ? std::make_shared<ResultInfo_BoxInfo>(*box) : nullptr;
-    });
+    SimClient t;
     t.sim.script_fault("get_detail_box_information", c.fault);
     if (c.closed_port) t.sim.stop();
-    ASSERT_GT(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
-    ASSERT_TRUE(t.results.wait_for(1));
-    const Seen o = t.results.last();
-    EXPECT_EQ(o.code, c.code) << o.error_msg;
-    EXPECT_EQ(o.soap_status, c.soap_status) << SoapConst::get_gsoap_ret_code_str(o.soap_status);
-    EXPECT_EQ(o.http_status, c.http_status);
-    ASSERT_NE(o.copy, nullptr);
-    EXPECT_EQ(o.copy->get_soap_status(), c.soap_status);
-    EXPECT_EQ(o.copy->get_http_status(), c.http_status);
+    const Outcome<ResultInfo_BoxInfo> ended = t.wait(
+        t.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", "")));
+    ASSERT_GT(ended.request_id, 0) << ended.refusal;
+    ASSERT_EQ(ended.ending, Ending::COMPLETED) << ending_name(ended.ending);
+    const ResultInfo_BoxInfo* o = ended.result();
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), c.code) << o->get_error_msg();
+    EXPECT_EQ(o->get_soap_status(), c.soap_status)
+        << SoapConst::get_gsoap_ret_code_str(o->get_soap_status());
+    EXPECT_EQ(o->get_http_status(), c.http_status);
+    const ResultInfo_BoxInfo copy(*o);
+    EXPECT_EQ(copy.get_soap_status(), c.soap_status);
+    EXPECT_EQ(copy.get_http_status(), c.http_status);
 }
 
 // The device's refusal of a short answer cut in half ends inside the envelope's start tag; the

@@ -13,16 +13,17 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <random>
-#include <thread>
-#include <chrono>
 #include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/wire_texts.h"
@@ -31,20 +32,12 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
 
 const char kPassword[] = "Pw-soak-4417";  // admin's password on the soaked device
-std::string latest_token;                  // of the last successful login: what logout ends
-
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_LoginSystem*>(&r))
-        return std::make_shared<ResultInfo_LoginSystem>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_Maxtest*>(&r)) return std::make_shared<ResultInfo_Maxtest>(*p);
-    return nullptr;
-}
+std::string latest_token;                 // of the last successful login: what logout ends
 
 // Resident set size of this process in KiB, from /proc/self/status; -1 when unknown.
 long resident_kib() {
@@ -83,38 +76,55 @@ struct Operation {
     int requests;
     // Whether a "SUCCESS" answer without the operation's data must still fail the call.
     bool needs_data;
-    std::function<int(MfpSoapClient&, int run)> call;
+    std::function<corvane_test::Ended(MfpSoapClient&, int run)> call;
 };
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> ops = {
         {"login_system", 1, true,
          [](MfpSoapClient& c, int) {
-             return c.service_login_system("admin", kPassword, AUTHENTICATION_TYPE_LOCAL);
+             return corvane_test::ended(c.call<&MfpSoapClient::service_login_system>(
+                 "admin", kPassword, AUTHENTICATION_TYPE_LOCAL));
          }},
         {"logout_system", 1, false,
          [](MfpSoapClient& c, int) {
-             return c.service_logout_system(ENCODE_TYPE_HEX, latest_token.c_str());
+             return corvane_test::ended(c.call<&MfpSoapClient::service_logout_system>(
+                 ENCODE_TYPE_HEX, latest_token.c_str()));
          }},
         // An answer without the method leaves it unspecified.
         {"get_authentication_status", 1, false,
-         [](MfpSoapClient& c, int) { return c.service_get_authentication_status(); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_get_authentication_status>());
+         }},
         {"create_user_information_enumeration", 1, true,
-         [](MfpSoapClient& c, int) { return c.service_create_user_info_enum(50); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_create_user_info_enum>(50));
+         }},
         {"get_user_information_list", 1, false,
-         [](MfpSoapClient& c, int) { return c.service_get_user_info_list(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_get_user_info_list>(1));
+         }},
         {"destroy_user_information_enumeration", 1, false,
-         [](MfpSoapClient& c, int) { return c.service_release_user_info_enum(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_release_user_info_enum>(1));
+         }},
         {"add_user_information", 2, false,
-         [](MfpSoapClient& c, int run) { return c.service_add_user_information(users(run, 150)); }},
+         [](MfpSoapClient& c, int run) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_add_user_information>(users(run, 150)));
+         }},
         {"add_personal_address", 2, false,
-         [](MfpSoapClient& c, int run) { return c.service_add_personal_address(people(run, 150)); }},
+         [](MfpSoapClient& c, int run) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_add_personal_address>(people(run, 150)));
+         }},
         {"add_group_address", 1, false,
          [](MfpSoapClient& c, int run) {
              std::vector<GroupAddress> groups(1);
              groups[0].set_name(("Group " + std::to_string(run)).c_str());
              groups[0].set_member_ids({1});
-             return c.service_add_group_address(groups);
+             return corvane_test::ended(c.call<&MfpSoapClient::service_add_group_address>(groups));
          }},
     };
     return ops;
@@ -197,7 +207,11 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
     std::mt19937 rng(seed);
 
     LogCapture log;
-    SimClient t(false, copy_result);
+    // Counts results that reach the client's callback, which a waited call never feeds.
+    std::atomic<int> stray{0};
+    FunctionCallback count_stray([&](ResultInfo&) { ++stray; });
+    SimClient t;
+    t.client.set_callback(count_stray);
     {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         sim::User* admin = t.sim.state().find_user("admin");
@@ -220,25 +234,30 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
     const long rss_start = resident_kib();
     size_t expected = 0;
     int run = 0;
-    auto issue = [&](const std::function<int(MfpSoapClient&)>& call, const std::string& what) {
-        const int id = call(t.client);
-        EXPECT_GT(id, 0) << what;
+    // The one result of the call's request; null (and a failure) when it gave none or more.
+    auto issue = [&](corvane_test::Ended got, const std::string& what) {
+        EXPECT_GT(got.request_id, 0) << what << ": " << got.refusal;
+        EXPECT_EQ(got.ending, Ending::COMPLETED) << what << ": " << ending_name(got.ending);
         ++expected;
-        EXPECT_TRUE(t.results.wait_for(expected)) << what;
-        const Seen o = t.results.last();
-        EXPECT_EQ(o.req_id, id) << what;
+        EXPECT_EQ(got.results.size(), 1u) << what;
+        std::unique_ptr<ResultInfo> o;
+        if (got.results.size() == 1) o = std::move(got.results.front());
+        if (o) {
+            EXPECT_EQ(o->get_req_id(), got.request_id) << what;
+        }
         return o;
     };
     // A healthy login: it succeeds, and its token is a secret from then on.
     auto healthy_login = [&](const std::string& after) {
         t.sim.clear_faults();
-        const Seen o = issue(
-            [](MfpSoapClient& c) {
-                return c.service_login_system("admin", kPassword, AUTHENTICATION_TYPE_LOCAL);
-            },
-            "login after " + after);
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << "login after " << after << ": " << o.error_msg;
-        const auto* r = dynamic_cast<const ResultInfo_LoginSystem*>(o.copy.get());
+        const std::unique_ptr<ResultInfo> o =
+            issue(corvane_test::ended(t.client.call<&MfpSoapClient::service_login_system>(
+                      "admin", kPassword, AUTHENTICATION_TYPE_LOCAL)),
+                  "login after " + after);
+        ASSERT_TRUE(o) << "login after " << after;
+        EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS)
+            << "login after " << after << ": " << o->get_error_msg();
+        const auto* r = dynamic_cast<const ResultInfo_LoginSystem*>(o.get());
         if (r && *r->get_token()) {
             secrets.push_back(r->get_token());
             latest_token = r->get_token();
@@ -273,22 +292,24 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
         if (fault.times < 0) fault.times = 1;
         fault.after = static_cast<int>(rng() % static_cast<unsigned>(s.op->requests));
         t.sim.script_fault(s.op->name, fault);
-        const Seen o = issue([&](MfpSoapClient& c) { return s.op->call(c, run); }, what);
+        const std::unique_ptr<ResultInfo> o = issue(s.op->call(t.client, run), what);
+        ASSERT_TRUE(o);
         switch (s.fault->expect) {
-        case Expect::REFUSED:
-            EXPECT_NE(o.code, RESULT_SUCCESS);
-            EXPECT_EQ(o.error_value, s.fault->device_code) << o.error_msg;
-            break;
-        case Expect::FAILS:
-            EXPECT_NE(o.code, RESULT_SUCCESS);
-            break;
-        case Expect::ANY:
-            if (fault.omit_expected_part && s.op->needs_data) {
-                EXPECT_NE(o.code, RESULT_SUCCESS);
-            }
-            break;
+            case Expect::REFUSED:
+                EXPECT_NE(o->get_result_code(), RESULT_SUCCESS);
+                EXPECT_EQ(static_cast<int>(o->get_error_code()), s.fault->device_code)
+                    << o->get_error_msg();
+                break;
+            case Expect::FAILS:
+                EXPECT_NE(o->get_result_code(), RESULT_SUCCESS);
+                break;
+            case Expect::ANY:
+                if (fault.omit_expected_part && s.op->needs_data) {
+                    EXPECT_NE(o->get_result_code(), RESULT_SUCCESS);
+                }
+                break;
         }
-        if (const auto* r = dynamic_cast<const ResultInfo_LoginSystem*>(o.copy.get()))
+        if (const auto* r = dynamic_cast<const ResultInfo_LoginSystem*>(o.get()))
             if (*r->get_token()) secrets.push_back(r->get_token());
         // Every few steps, and after each fault that leaves the answer whole, a healthy call
         // must find the device and the connection usable.
@@ -296,9 +317,9 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
         if (::testing::Test::HasFatalFailure()) return;
     }
     t.sim.clear_faults();
-    // Nothing more arrives: each request ended in exactly one result.
+    // Nothing more arrives, at the callback either: each request ended in exactly one result.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(t.results.outcomes().size(), expected);
+    EXPECT_EQ(stray.load(), 0);
     const long rss_end = resident_kib();
     std::cout << "fault soak (accounts): " << steps.size() << " faulted calls, " << expected
               << " results; resident set size " << rss_start << " KiB at start, " << rss_end

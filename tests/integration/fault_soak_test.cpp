@@ -20,7 +20,7 @@ namespace {
 
 struct Operation {
     const char* name;  // the operation the fault is scripted for
-    std::function<int(MfpSoapClient&, int run)> call;
+    std::function<corvane_test::Ended(MfpSoapClient&, int run)> call;
 };
 
 BoxInfo new_box(int run) {
@@ -34,65 +34,115 @@ BoxInfo new_box(int run) {
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> ops = {
-        {"add_box", [](MfpSoapClient& c, int run) { return c.service_box_create(new_box(run)); }},
+        {"add_box",
+         [](MfpSoapClient& c, int run) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_box_create>(new_box(run)));
+         }},
         {"update_box_information",
          [](MfpSoapClient& c, int run) {
-             return c.service_box_modify(BoxHandle(BOX_TYPE_USER, "2", ""), new_box(run));
+             return corvane_test::ended(c.call<&MfpSoapClient::service_box_modify>(
+                 BoxHandle(BOX_TYPE_USER, "2", ""), new_box(run)));
          }},
         {"get_detail_box_information",
-         [](MfpSoapClient& c, int) { return c.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", "")));
+         }},
         {"update_pollingbox_information",
-         [](MfpSoapClient& c, int) { return c.service_fax_send_box_modify(true, false); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_fax_send_box_modify>(true, false));
+         }},
         {"get_pollingbox_information",
-         [](MfpSoapClient& c, int) { return c.service_get_pollingbox_information(); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_get_pollingbox_information>());
+         }},
         {"create_box_enumeration",
-         [](MfpSoapClient& c, int) { return c.service_create_box_enum(BOX_TYPE_USER, 10); }},
-        {"get_box_information", [](MfpSoapClient& c, int) { return c.service_get_box_info_enum(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_USER, 10));
+         }},
+        {"get_box_information",
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_get_box_info_enum>(1));
+         }},
         {"destroy_box_enumeration",
-         [](MfpSoapClient& c, int) { return c.service_destroy_box_enum(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_destroy_box_enum>(1));
+         }},
         {"get_user_box_maximum_quota_size",
-         [](MfpSoapClient& c, int) { return c.service_box_maximum_quota_size(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_box_maximum_quota_size>(1));
+         }},
         {"delete_box",
          [](MfpSoapClient& c, int) {
-             return c.service_box_remove({BoxHandle(BOX_TYPE_USER, "404", "")});
+             return corvane_test::ended(c.call<&MfpSoapClient::service_box_remove>(
+                 std::vector<BoxHandle>{BoxHandle(BOX_TYPE_USER, "404", "")}));
          }},
         {"create_document_enumeration",
          [](MfpSoapClient& c, int) {
-             return c.service_create_doc_enum(BoxHandle(BOX_TYPE_USER, "2", ""), 10);
+             return corvane_test::ended(c.call<&MfpSoapClient::service_create_doc_enum>(
+                 BoxHandle(BOX_TYPE_USER, "2", ""), 10));
          }},
         {"get_document_information",
-         [](MfpSoapClient& c, int) { return c.service_get_doc_info_enum(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_get_doc_info_enum>(1));
+         }},
         {"destroy_document_enumeration",
-         [](MfpSoapClient& c, int) { return c.service_destroy_doc_enum(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_destroy_doc_enum>(1));
+         }},
         {"create_pollingbox_document_enumeration",
-         [](MfpSoapClient& c, int) { return c.service_create_pollingbox_doc_enum(10); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_create_pollingbox_doc_enum>(10));
+         }},
         {"get_pollingbox_document_information",
-         [](MfpSoapClient& c, int) { return c.service_get_pollingbox_doc_info(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_get_pollingbox_doc_info>(1));
+         }},
         {"destroy_pollingbox_document_enumeration",
-         [](MfpSoapClient& c, int) { return c.service_destroy_pollingbox_doc_enum(1); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_destroy_pollingbox_doc_enum>(1));
+         }},
         {"update_document_information",
          [](MfpSoapClient& c, int) {
-             return c.service_doc_modify(BoxHandle(BOX_TYPE_USER, "2", ""), "a", "b");
+             return corvane_test::ended(c.call<&MfpSoapClient::service_doc_modify>(
+                 BoxHandle(BOX_TYPE_USER, "2", ""), "a", "b"));
          }},
         {"update_pollingbox_document_information",
          [](MfpSoapClient& c, int) {
-             return c.service_doc_modify(BoxHandle(BOX_TYPE_FAX_POLLING, "", ""), "a", "b");
+             return corvane_test::ended(c.call<&MfpSoapClient::service_doc_modify>(
+                 BoxHandle(BOX_TYPE_FAX_POLLING, "", ""), "a", "b"));
          }},
         {"move_document",
          [](MfpSoapClient& c, int) {
-             return c.service_doc_move(BoxHandle(BOX_TYPE_USER, "2", ""),
-                                       BoxHandle(BOX_TYPE_USER, "10", ""), false, "a", "a");
+             return corvane_test::ended(c.call<&MfpSoapClient::service_doc_move>(
+                 BoxHandle(BOX_TYPE_USER, "2", ""), BoxHandle(BOX_TYPE_USER, "10", ""), false, "a",
+                 "a"));
          }},
         {"delete_document",
          [](MfpSoapClient& c, int) {
-             return c.service_doc_remove(BoxHandle(BOX_TYPE_USER, "2", ""), {"a"});
+             return corvane_test::ended(c.call<&MfpSoapClient::service_doc_remove>(
+                 BoxHandle(BOX_TYPE_USER, "2", ""), std::vector<std::string>{"a"}));
          }},
         {"delete_all_document",
-         [](MfpSoapClient& c, int) { return c.service_doc_remove_all(BoxHandle(BOX_TYPE_USER, "2", "")); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_doc_remove_all>(BoxHandle(BOX_TYPE_USER, "2", "")));
+         }},
         {"delete_pollingbox_document",
-         [](MfpSoapClient& c, int) { return c.service_delete_pollingbox_document({"a"}); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(c.call<&MfpSoapClient::service_delete_pollingbox_document>(
+                 std::vector<std::string>{"a"}));
+         }},
         {"delete_all_pollingbox_document",
-         [](MfpSoapClient& c, int) { return c.service_delete_all_pollingbox_document(); }},
+         [](MfpSoapClient& c, int) {
+             return corvane_test::ended(
+                 c.call<&MfpSoapClient::service_delete_all_pollingbox_document>());
+         }},
     };
     return ops;
 }
@@ -136,26 +186,25 @@ TEST(FaultSoak, EveryOperationUnderEveryFaultEndsInOneFailedResult) {
     int run = 0;
     for (const Operation& op : operations()) {
         SimClient t;
-        size_t expected = 0;
         for (const ScriptedFault& f : scripted) {
             ++run;
             t.sim.clear_faults();
             sim::Fault fault = f.fault;
             fault.times = 1;
             t.sim.script_fault(op.name, fault);
-            const int id = op.call(t.client, run);
-            ASSERT_GT(id, 0) << op.name << " / " << f.name;
-            ++expected;
-            ASSERT_TRUE(t.results.wait_for(expected)) << op.name << " / " << f.name;
-            const corvane_test::Seen o = t.results.last();
-            EXPECT_EQ(o.req_id, id) << op.name << " / " << f.name;
-            EXPECT_NE(o.code, RESULT_SUCCESS) << op.name << " / " << f.name;
+            const corvane_test::Ended got = op.call(t.client, run);
+            ASSERT_GT(got.request_id, 0) << op.name << " / " << f.name << ": " << got.refusal;
+            ASSERT_EQ(got.ending, Ending::COMPLETED) << op.name << " / " << f.name;
+            // Each request ends in exactly one result.
+            ASSERT_EQ(got.results.size(), 1u) << op.name << " / " << f.name;
+            const ResultInfo& o = *got.results.front();
+            EXPECT_EQ(o.get_req_id(), got.request_id) << op.name << " / " << f.name;
+            EXPECT_NE(o.get_result_code(), RESULT_SUCCESS) << op.name << " / " << f.name;
             if (f.device_code > 0) {
-                EXPECT_EQ(o.error_value, f.device_code) << op.name << " / " << f.name;
+                EXPECT_EQ(static_cast<int>(o.get_error_code()), f.device_code)
+                    << op.name << " / " << f.name;
             }
         }
         t.sim.clear_faults();
-        // Nothing more arrives: each request ended in exactly one result.
-        EXPECT_EQ(t.results.outcomes().size(), expected) << op.name;
     }
 }

@@ -22,7 +22,6 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::OutcomeCollector;
 
 namespace {
 
@@ -109,17 +108,25 @@ void endless(const HostilePeer::Send& send, const std::string& start, const std:
 }
 
 struct Client {
-    explicit Client(const std::string& endpoint, OutcomeCollector::Copier copier = nullptr)
-        : results(std::move(copier)) {
+    explicit Client(const std::string& endpoint) {
         client.set_server(endpoint.c_str(), false);
-        client.set_callback(results.callback());
         client.set_answer_limit(1 << 20);
         client.set_timeouts(5, 1);
         client.start_service(1);
     }
-    OutcomeCollector results;
     MfpSoapClient client;
 };
+
+// What the call's request ended with, waited for at most `limit`; a refusal, a wait that ran
+// out or a request without a result fails the test.
+template <class R>
+Outcome<R> ended(Pending<R> call, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    Outcome<R> o = call.wait(limit);
+    EXPECT_GT(o.request_id, 0) << o.refusal;
+    EXPECT_EQ(o.ending, Ending::COMPLETED) << ending_name(o.ending);
+    EXPECT_EQ(o.results.size(), 1u);
+    return o;
+}
 
 }  // namespace
 
@@ -135,12 +142,13 @@ TEST_P(HostileDevice, EndsTheRequestInOneFailedResult) {
     LogCapture log;
     HostilePeer peer(GetParam().answer, 4);
     Client c(peer.endpoint());
-    ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
     // Without the bounds the request would still be running when this wait gives up.
-    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
-    const corvane_test::Seen o = c.results.last();
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(o.soap_status, SOAP_EOF);
+    const auto got = ended(
+        c.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "")));
+    const ResultInfo_BoxInfo* o = got.result();
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(o->get_soap_status(), SOAP_EOF);
     EXPECT_TRUE(log.message_contains(GetParam().log_part)) << log.text();
     // The peer was cut off near the limit, not after all it was willing to send (256 MiB).
     EXPECT_LT(peer.bytes_sent(), 64ull << 20);
@@ -215,17 +223,14 @@ TEST(HostileAnswer, DeepNestingAndEntitiesAreNeitherFollowedNorExpanded) {
                      "\r\nConnection: close\r\n\r\n" + body);
             },
             2);
-        Client c(peer.endpoint(), [](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
-            return std::make_shared<ResultInfo_BoxInfo>(static_cast<ResultInfo_BoxInfo&>(r));
-        });
-        ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
-        ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
-        const corvane_test::Seen o = c.results.last();
-        ASSERT_TRUE(o.copy);
-        const auto& box = static_cast<const BoxInfo&>(
-            static_cast<const ResultInfo_BoxInfo&>(*o.copy).get_base_box_info());
+        Client c(peer.endpoint());
+        const auto got = ended(
+            c.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", "")));
+        const ResultInfo_BoxInfo* o = got.result();
+        ASSERT_TRUE(o) << "no result";
+        const auto& box = static_cast<const BoxInfo&>(o->get_base_box_info());
         // Whatever the outcome, the name holds no expansion of the entities.
-        EXPECT_LT(std::string(box.get_name()).size(), 100u) << o.code;
+        EXPECT_LT(std::string(box.get_name()).size(), 100u) << o->get_result_code();
         c.client.stop_service();
     }
 }
@@ -252,16 +257,14 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         },
         1000);
-    Client c(peer.endpoint(), [](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
-        return std::make_shared<ResultInfo_BoxList>(static_cast<ResultInfo_BoxList&>(r));
-    });
-    ASSERT_GT(c.client.service_get_box_info_enum(7), 0);
-    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(60)));
-    const corvane_test::Seen o = c.results.last();
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    Client c(peer.endpoint());
+    const auto got = ended(c.client.call<&MfpSoapClient::service_get_box_info_enum>(7u),
+                           std::chrono::seconds(60));
+    const ResultInfo_BoxList* o = got.result();
+    ASSERT_TRUE(o) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
     EXPECT_TRUE(log.message_contains("the listing ends here")) << log.text();
-    ASSERT_TRUE(o.copy);
-    EXPECT_EQ(static_cast<const ResultInfo_BoxList&>(*o.copy).get_list().size(), 100000u);
+    EXPECT_EQ(o->get_list().size(), 100000u);
     c.client.stop_service();
 }
 
@@ -291,11 +294,11 @@ TEST(HostileAnswer, AnAnnouncedLengthPastTheLimitIsRefusedAsItIsRead) {
             },
             2);
         Client c(peer.endpoint());
-        ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
-        ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
-        EXPECT_NE(c.results.last().code, RESULT_SUCCESS);
-        EXPECT_TRUE(log.message_contains("the answer announces 3000000000"))
-            << log.text();
+        const auto got = ended(
+            c.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "")));
+        ASSERT_NE(got.result(), nullptr) << "no result";
+        EXPECT_NE(got.result()->get_result_code(), RESULT_SUCCESS);
+        EXPECT_TRUE(log.message_contains("the answer announces 3000000000")) << log.text();
         c.client.stop_service();
     }
 }

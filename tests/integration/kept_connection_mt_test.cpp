@@ -4,7 +4,9 @@
 
 #include <corvane/corvane.h>
 
+#include <future>
 #include <string>
+#include <vector>
 
 #include "support/sim_fixture.h"
 
@@ -23,7 +25,25 @@ int requests_of(const sim::Simulator& s, const std::string& operation) {
     return count;
 }
 
-void ask(SimClient& t) { ASSERT_GE(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "1111")), 0); }
+using Asked = std::future<Outcome<ResultInfo_BoxInfo>>;
+
+// Queues the detail of box 1; the requests asked one after the other wait in the queue.
+Asked ask(SimClient& t) {
+    return t.client
+        .call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "1111"))
+        .future();
+}
+
+// The code of the one result the asked request ended with; -1 (and a failure) without one.
+int code_of(Asked& asked) {
+    if (asked.wait_for(SimClient::kWait) != std::future_status::ready) {
+        ADD_FAILURE() << "no end of the request in time";
+        return -1;
+    }
+    const Outcome<ResultInfo_BoxInfo> o = asked.get();
+    EXPECT_EQ(o.results.size(), 1u) << ending_name(o.ending) << " " << o.refusal;
+    return o.results.size() == 1 ? o.result()->get_result_code() : -1;
+}
 
 struct ConnectionCount {
     const char* name;
@@ -38,12 +58,12 @@ class Connections : public ::testing::TestWithParam<ConnectionCount> {};
 TEST_P(Connections, ForAHundredRequests) {
     sim::Simulator::Options options;
     options.keep_alive = GetParam().device_keeps;
-    SimClient t(GetParam().tls, nullptr, options);
+    SimClient t(GetParam().tls, options);
     t.client.set_keep_alive(GetParam().client_keeps);
     constexpr int kRequests = 100;
-    for (int i = 0; i < kRequests; ++i) ask(t);
-    ASSERT_TRUE(t.results.wait_for(kRequests));
-    for (const auto& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS);
+    std::vector<Asked> asked;
+    for (int i = 0; i < kRequests; ++i) asked.push_back(ask(t));
+    for (Asked& a : asked) EXPECT_EQ(code_of(a), RESULT_SUCCESS);
     EXPECT_EQ(requests_of(t.sim, kOperation), kRequests);
     EXPECT_EQ(t.sim.connections_accepted(), GetParam().connections);
 }
@@ -80,12 +100,10 @@ TEST_P(KeptConnection, SendsARequestAgainOnlyWhenNoAnswerByteCame) {
     SimClient t;
     t.client.set_keep_alive(GetParam().keep_alive);
     t.sim.script_fault(kOperation, GetParam().fault);
-    for (int i = 0; i < 3; ++i) ask(t);
-    ASSERT_TRUE(t.results.wait_for(3));
-    const auto outcomes = t.results.outcomes();
-    EXPECT_EQ(outcomes[0].code, RESULT_SUCCESS);
-    EXPECT_EQ(outcomes[1].code, GetParam().second_code);
-    EXPECT_EQ(outcomes[2].code, RESULT_SUCCESS);
+    Asked asked[] = {ask(t), ask(t), ask(t)};
+    EXPECT_EQ(code_of(asked[0]), RESULT_SUCCESS);
+    EXPECT_EQ(code_of(asked[1]), GetParam().second_code);
+    EXPECT_EQ(code_of(asked[2]), RESULT_SUCCESS);
     EXPECT_EQ(requests_of(t.sim, kOperation), GetParam().recorded);
 }
 
@@ -119,9 +137,8 @@ TEST_P(SlowAnswers, EachWithinTheIoTimeOutSucceedOnOneConnection) {
     Fault slow;
     slow.delay = std::chrono::milliseconds(600);
     t.sim.script_fault(kOperation, slow);
-    for (int i = 0; i < 3; ++i) ask(t);
-    ASSERT_TRUE(t.results.wait_for(3));
-    for (const auto& o : t.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS);
+    Asked asked[] = {ask(t), ask(t), ask(t)};
+    for (Asked& a : asked) EXPECT_EQ(code_of(a), RESULT_SUCCESS);
     EXPECT_EQ(requests_of(t.sim, kOperation), 3);
     EXPECT_EQ(t.sim.connections_accepted(), 1u);
 }
@@ -133,15 +150,14 @@ INSTANTIATE_TEST_SUITE_P(Transports, SlowAnswers, ::testing::Values(false, true)
 
 TEST(KeptConnection, ClosedByTheWorkerWhenIdle) {
     SimClient t;
-    ask(t);
-    ASSERT_TRUE(t.results.wait_for(1));
+    Asked first = ask(t);
+    ASSERT_NE(code_of(first), -1);
     EXPECT_EQ(t.sim.connections_open(), 1);
     // The device itself would wait 5 s: a close before that is the worker's, 2 s after the call.
     EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },
                                          std::chrono::milliseconds(4500)));
-    ask(t);
-    ASSERT_TRUE(t.results.wait_for(2));
-    EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
+    Asked second = ask(t);
+    EXPECT_EQ(code_of(second), RESULT_SUCCESS);
     EXPECT_EQ(t.sim.connections_accepted(), 2u);
 }
 
@@ -149,15 +165,14 @@ TEST(KeptConnection, ClosedWhenTheEndpointChanges) {
     SimClient t;
     sim::Simulator other;
     ASSERT_TRUE(other.start());
-    ask(t);
-    ASSERT_TRUE(t.results.wait_for(1));
+    Asked first = ask(t);
+    ASSERT_NE(code_of(first), -1);
     EXPECT_EQ(t.sim.connections_open(), 1);
     const std::string endpoint = "http://127.0.0.1:" + std::to_string(other.http_port()) +
                                  "/ws/qv-wsdl/setting/box_information";
     t.client.set_server(endpoint.c_str(), false);
-    ask(t);
-    ASSERT_TRUE(t.results.wait_for(2));
-    EXPECT_EQ(t.results.last().code, RESULT_SUCCESS);
+    Asked second = ask(t);
+    EXPECT_EQ(code_of(second), RESULT_SUCCESS);
     EXPECT_EQ(other.connections_open(), 1);
     EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },
                                          std::chrono::milliseconds(1500)));
@@ -165,8 +180,8 @@ TEST(KeptConnection, ClosedWhenTheEndpointChanges) {
 
 TEST(KeptConnection, ClosedWhenTheServiceStops) {
     SimClient t;
-    ask(t);
-    ASSERT_TRUE(t.results.wait_for(1));
+    Asked first = ask(t);
+    ASSERT_NE(code_of(first), -1);
     EXPECT_EQ(t.sim.connections_open(), 1);
     t.client.stop_service();
     EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; },

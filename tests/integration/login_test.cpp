@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,26 +19,12 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
 
 const char kAdminPass[] = "Pw-admin-5301";
 const char kEightBytes[] = "Pw-8byte";  // alice's: one full block of padding
-
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_LoginSystem*>(&r))
-        return std::make_shared<ResultInfo_LoginSystem>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_GetAuthenticationStatus*>(&r))
-        return std::make_shared<ResultInfo_GetAuthenticationStatus>(*p);
-    return nullptr;
-}
-
-template <class T>
-const T* as(const Seen& o) {
-    return dynamic_cast<const T*>(o.copy.get());
-}
 
 // The text of the first element of a local name in a recorded request, or nothing.
 std::optional<std::string> element_text(const sim::RecordedRequest& r, const std::string& name) {
@@ -61,8 +48,6 @@ std::optional<sim::RecordedRequest> last_request(const sim::Simulator& s, const 
 // above. Nothing a test registers as secret may reach the log.
 class LoginSim : public ::testing::Test {
 protected:
-    LoginSim() : t(false, copy_result) {}
-
     void SetUp() override {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         sim::User* admin = t.sim.state().find_user("admin");
@@ -77,23 +62,21 @@ protected:
             EXPECT_FALSE(log.message_contains(secret)) << "a secret reached the log: " << secret;
     }
 
-    /// Issues a call, waits for its result and gives it.
-    Seen run(SimClient& c, const std::function<int(MfpSoapClient&)>& call) {
-        const size_t before = c.results.outcomes().size();
-        const int id = call(c.client);
-        EXPECT_GT(id, 0);
-        EXPECT_TRUE(c.results.wait_for(before + 1)) << "no result";
-        return c.results.last();
+    /// Issues a call, waits for its request and gives its result (null when none came).
+    template <class R>
+    std::unique_ptr<R> run(SimClient& c, Pending<R> call) {
+        return corvane_test::await_result(c, std::move(call));
     }
-    Seen run(const std::function<int(MfpSoapClient&)>& call) { return run(t, call); }
+    template <class R>
+    std::unique_ptr<R> run(Pending<R> call) {
+        return run(t, std::move(call));
+    }
 
     /// Logs in and keeps the token as a secret; the token, or empty.
     std::string login(SimClient& c, const char* user, const char* password) {
-        const Seen o = run(c, [&](MfpSoapClient& m) {
-            return m.service_login_system(user, password, AUTHENTICATION_TYPE_LOCAL);
-        });
-        const auto* r = as<ResultInfo_LoginSystem>(o);
-        const std::string token = r && o.code == RESULT_SUCCESS ? r->get_token() : "";
+        const auto r = run(c, c.client.call<&MfpSoapClient::service_login_system>(
+                                  user, password, AUTHENTICATION_TYPE_LOCAL));
+        const std::string token = r && r->get_result_code() == RESULT_SUCCESS ? r->get_token() : "";
         if (!token.empty()) secrets.push_back(token);
         return token;
     }
@@ -104,6 +87,9 @@ protected:
     }
 
     LogCapture log;
+    // Counts results that reach the client's callback, which a waited call never feeds.
+    std::atomic<int> stray{0};
+    FunctionCallback count_stray{[this](ResultInfo&) { ++stray; }};
     SimClient t;
     std::vector<std::string> secrets{kAdminPass, kEightBytes};
 };
@@ -137,9 +123,9 @@ TEST_F(LoginSim, DeviceChecksTheProtectedPassword) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(t.client.set_login_key_texts(c.text7 ? c.text7 : login::DEFAULT_KEY_TEXT7,
                                                  c.text8 ? c.text8 : login::DEFAULT_KEY_TEXT8));
-        const Seen o = run([&](MfpSoapClient& m) {
-            return m.service_login_system(c.user, c.password, AUTHENTICATION_TYPE_LOCAL);
-        });
+        const auto r = run(t.client.call<&MfpSoapClient::service_login_system>(
+            c.user, c.password, AUTHENTICATION_TYPE_LOCAL));
+        ASSERT_TRUE(r) << "no result";
         const auto sent = last_request(t.sim, "login_systemRequest");
         ASSERT_TRUE(sent);
         const std::optional<std::string> password = element_text(*sent, "password");
@@ -150,10 +136,8 @@ TEST_F(LoginSim, DeviceChecksTheProtectedPassword) {
             secrets.push_back(*password);
         }
         EXPECT_EQ(element_text(*sent, "userid"), std::string(c.user));
-        EXPECT_EQ(o.code, c.code) << o.error_msg;
-        EXPECT_EQ(o.error_msg, c.device_result);
-        const auto* r = as<ResultInfo_LoginSystem>(o);
-        ASSERT_TRUE(r);
+        EXPECT_EQ(r->get_result_code(), c.code) << r->get_error_msg();
+        EXPECT_STREQ(r->get_error_msg(), c.device_result);
         EXPECT_EQ(*r->get_token() != '\0', c.code == RESULT_SUCCESS);
         if (*r->get_token()) {
             secrets.push_back(r->get_token());
@@ -176,10 +160,11 @@ TEST_F(LoginSim, MethodGoesOutAsItsTextAndUnspecifiedNotAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const Seen o = run(
-            [&](MfpSoapClient& m) { return m.service_login_system("carol", "", c.type); });
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        if (const auto* r = as<ResultInfo_LoginSystem>(o)) secrets.push_back(r->get_token());
+        const auto r =
+            run(t.client.call<&MfpSoapClient::service_login_system>("carol", "", c.type));
+        ASSERT_TRUE(r) << "no result";
+        EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
+        secrets.push_back(r->get_token());
         const auto sent = last_request(t.sim, "login_systemRequest");
         ASSERT_TRUE(sent);
         EXPECT_EQ(element_text(*sent, "authentication_method"), c.sent);
@@ -214,11 +199,11 @@ TEST_F(LoginSim, RefusedCallsQueueNothing) {
          },
          "service_logout_system", {"Invalid parameter [[Encode] -  value is invalid]"}},
     };
+    t.client.set_callback(count_stray);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
         t.sim.clear_requests();
-        const size_t before = t.results.outcomes().size();
         EXPECT_EQ(c.call(t.client), -1);
         EXPECT_EQ(log.count_message(std::string("### SOAP-API: MfpSoapClient::") + c.api + "()"),
                   1);
@@ -226,17 +211,17 @@ TEST_F(LoginSim, RefusedCallsQueueNothing) {
         for (const std::string& line : log.lines())
             if (line.rfind("[ERR  ]", 0) == 0) errors.push_back(corvane_test::message_of(line));
         EXPECT_EQ(errors, c.errors);
-        run([](MfpSoapClient& m) { return m.service_get_authentication_status(); });
-        EXPECT_EQ(t.results.outcomes().size(), before + 1);
+        EXPECT_TRUE(run(t.client.call<&MfpSoapClient::service_get_authentication_status>()));
+        EXPECT_EQ(stray.load(), 0);
         const auto requests = t.sim.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].operation, "get_authentication_statusRequest");
     }
     // 64 bytes pass the checks; the device does not know the user.
-    const Seen o = run([&](MfpSoapClient& m) {
-        return m.service_login_system(longest.c_str(), longest.c_str(), AUTHENTICATION_TYPE_LOCAL);
-    });
-    EXPECT_EQ(o.error_msg, "INVALID_PASSWORD_OR_USERID_ERROR");
+    const auto o = run(t.client.call<&MfpSoapClient::service_login_system>(
+        longest.c_str(), longest.c_str(), AUTHENTICATION_TYPE_LOCAL));
+    ASSERT_TRUE(o) << "no result";
+    EXPECT_STREQ(o->get_error_msg(), "INVALID_PASSWORD_OR_USERID_ERROR");
 }
 
 TEST_F(LoginSim, KeyTextsOfOtherLengthsAreRefusedAndChangeNothing) {
@@ -262,45 +247,51 @@ TEST_F(LoginSim, KeyTextsOfOtherLengthsAreRefusedAndChangeNothing) {
 // With login required: refused before the login, carried after it, gone after the logout.
 TEST_F(LoginSim, TokenRidesOnEveryCallUntilTheLogout) {
     require_login(true);
-    const auto polling = [](MfpSoapClient& m) { return m.service_get_pollingbox_information(); };
+    const auto polling = [&] {
+        return run(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+    };
+    // The result's text, or a mark that no result came.
+    const auto msg = [](const auto& r) { return std::string(r ? r->get_error_msg() : "(none)"); };
     const auto last_username = [&]() {
         const auto sent = last_request(t.sim, "get_pollingbox_informationRequest");
         return sent ? element_text(*sent, "Username") : std::nullopt;
     };
 
-    Seen o = run(polling);
-    EXPECT_EQ(o.error_msg, "ACCESS_ERROR");
+    EXPECT_EQ(msg(polling()), "ACCESS_ERROR");
     EXPECT_EQ(last_username(), std::nullopt);
 
     const std::string token = login(t, "admin", kAdminPass);
     ASSERT_FALSE(token.empty());
     for (int i = 0; i < 2; ++i) {
-        o = run(polling);
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        const auto o = polling();
+        ASSERT_TRUE(o) << "no result";
+        EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
         EXPECT_EQ(last_username(), token);
     }
-    o = run([](MfpSoapClient& m) { return m.service_get_authentication_status(); });
+    run(t.client.call<&MfpSoapClient::service_get_authentication_status>());
     const auto status = last_request(t.sim, "get_authentication_statusRequest");
     ASSERT_TRUE(status);
     EXPECT_EQ(element_text(*status, "Username"), token);
 
-    o = run([&](MfpSoapClient& m) { return m.service_logout_system(ENCODE_TYPE_HEX, token.c_str()); });
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const auto out =
+        run(t.client.call<&MfpSoapClient::service_logout_system>(ENCODE_TYPE_HEX, token.c_str()));
+    ASSERT_TRUE(out) << "no result";
+    EXPECT_EQ(out->get_result_code(), RESULT_SUCCESS) << out->get_error_msg();
     const auto logout = last_request(t.sim, "logout_systemRequest");
     ASSERT_TRUE(logout);
     EXPECT_EQ(element_text(*logout, "token"), token);
     EXPECT_EQ(element_text(*logout, "encode"), std::string("HEX"));
 
-    o = run(polling);
-    EXPECT_EQ(o.error_msg, "ACCESS_ERROR");
+    EXPECT_EQ(msg(polling()), "ACCESS_ERROR");
     EXPECT_EQ(last_username(), std::nullopt);
     const auto after = last_request(t.sim, "get_pollingbox_informationRequest");
     ASSERT_TRUE(after);
     EXPECT_EQ(element_text(*after, "Security"), std::nullopt);
 
     // A second logout of the same token: the device no longer knows it.
-    o = run([&](MfpSoapClient& m) { return m.service_logout_system(ENCODE_TYPE_HEX, token.c_str()); });
-    EXPECT_EQ(o.error_msg, "INVALID_TOKEN_ERROR");
+    EXPECT_EQ(msg(run(t.client.call<&MfpSoapClient::service_logout_system>(ENCODE_TYPE_HEX,
+                                                                           token.c_str()))),
+              "INVALID_TOKEN_ERROR");
 }
 
 // A second login replaces the token; ending the first session keeps the second one.
@@ -310,10 +301,13 @@ TEST_F(LoginSim, LogoutOfAnOlderSessionKeepsTheCurrentToken) {
     const std::string second = login(t, "carol", "");
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
-    Seen o = run([&](MfpSoapClient& m) { return m.service_logout_system(ENCODE_TYPE_HEX, first.c_str()); });
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    o = run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
-    EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const auto out =
+        run(t.client.call<&MfpSoapClient::service_logout_system>(ENCODE_TYPE_HEX, first.c_str()));
+    ASSERT_TRUE(out) << "no result";
+    EXPECT_EQ(out->get_result_code(), RESULT_SUCCESS) << out->get_error_msg();
+    const auto o = run(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+    ASSERT_TRUE(o) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
     const auto sent = last_request(t.sim, "get_pollingbox_informationRequest");
     ASSERT_TRUE(sent);
     EXPECT_EQ(element_text(*sent, "Username"), second);
@@ -326,13 +320,14 @@ TEST_F(LoginSim, SessionTheDeviceEndedIsRefusedAsOutOfSession) {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         t.sim.state().tokens.clear();
     }
-    const Seen o = run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(o.error_msg, "OUT_OF_LOGIN_SESSION_ERROR");
+    const auto o = run(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+    ASSERT_TRUE(o) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(o->get_error_msg(), "OUT_OF_LOGIN_SESSION_ERROR");
 }
 
 TEST_F(LoginSim, TwoClientsOnTwoDevicesNeverMixTokens) {
-    SimClient other(false, copy_result);
+    SimClient other;
     {
         std::lock_guard<std::mutex> lock(other.sim.state().mutex);
         other.sim.state().find_user("admin")->password = kAdminPass;
@@ -345,8 +340,8 @@ TEST_F(LoginSim, TwoClientsOnTwoDevicesNeverMixTokens) {
     t.sim.clear_requests();
     other.sim.clear_requests();
     for (int i = 0; i < 3; ++i) {
-        run(t, [](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
-        run(other, [](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
+        run(t, t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+        run(other, other.client.call<&MfpSoapClient::service_get_pollingbox_information>());
     }
     struct Device {
         const sim::Simulator& sim;
@@ -380,11 +375,9 @@ TEST_F(LoginSim, StatusMapsBothTextsAndAnyOtherToUnspecified) {
             std::lock_guard<std::mutex> lock(t.sim.state().mutex);
             t.sim.state().authentication_status = c.device_text;
         }
-        const Seen o =
-            run([](MfpSoapClient& m) { return m.service_get_authentication_status(); });
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        const auto* r = as<ResultInfo_GetAuthenticationStatus>(o);
-        ASSERT_TRUE(r);
+        const auto r = run(t.client.call<&MfpSoapClient::service_get_authentication_status>());
+        ASSERT_TRUE(r) << "no result";
+        EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
         EXPECT_EQ(r->get_authentication_status_type(), c.type);
     }
 }
@@ -404,17 +397,15 @@ TEST_F(LoginSim, FailedLoginSetsNoToken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.sim.script_fault("login_system", c.fault);
-        const Seen o = run([](MfpSoapClient& m) {
-            return m.service_login_system("admin", kAdminPass, AUTHENTICATION_TYPE_LOCAL);
-        });
+        const auto r = run(t.client.call<&MfpSoapClient::service_login_system>(
+            "admin", kAdminPass, AUTHENTICATION_TYPE_LOCAL));
         t.sim.clear_faults();
-        EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-        const auto* r = as<ResultInfo_LoginSystem>(o);
-        ASSERT_TRUE(r);
+        ASSERT_TRUE(r) << "no result";
+        EXPECT_EQ(r->get_result_code(), RESULT_SOAP_ERROR);
         EXPECT_STREQ(r->get_token(), "");
-        const Seen next =
-            run([](MfpSoapClient& m) { return m.service_get_pollingbox_information(); });
-        EXPECT_EQ(next.error_msg, "ACCESS_ERROR");
+        const auto next = run(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+        ASSERT_TRUE(next) << "no result";
+        EXPECT_STREQ(next->get_error_msg(), "ACCESS_ERROR");
     }
 }
 

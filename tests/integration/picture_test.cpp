@@ -10,10 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <mutex>
-#include <streambuf>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,6 @@
 using namespace corvane;
 using corvane_test::eventually;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::read_file;
 using corvane_test::sent_requests;
 using corvane_test::SimClient;
@@ -45,14 +45,16 @@ const char kBoxPass[] = "Pw-picture-box-7319";
 const char kMeetingUtf8[] = "\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99";
 const char kMeetingSjis[] = "\x89\xef\x8b\x63\x8e\x91\x97\xbf";
 
-// What the callback had of a picture result.
-class PictureCopy : public ResultInfo {
-public:
-    explicit PictureCopy(ImageResult& r)
-        : ResultInfo(r), name(r.get_doc_info().get_name()), data_size(r.get_doc_info().get_data_size()),
+// What a test compares of a picture result.
+struct Picture {
+    explicit Picture(const ImageResult& r)
+        : name(r.get_doc_info().get_name()),
+          data_size(r.get_doc_info().get_data_size()),
           image(r.get_image() ? std::string(r.get_image(), r.get_image_size()) : std::string()),
-          type(r.get_image_type()), path(r.get_local_file_path()), box_type(r.get_box_type()),
-          box_no(r.get_box_no()), thumbnail(dynamic_cast<ResultInfo_Thumbnail*>(&r) != nullptr),
+          type(r.get_image_type()),
+          path(r.get_local_file_path()),
+          box_type(r.get_box_type()),
+          box_no(r.get_box_no()),
           user_doc(dynamic_cast<const UserDocInfo*>(&r.get_doc_info()) != nullptr),
           fax_doc(dynamic_cast<const FaxDocInfo*>(&r.get_doc_info()) != nullptr) {}
     std::string name;
@@ -62,19 +64,17 @@ public:
     std::string path;
     BOX_TYPE box_type;
     std::string box_no;
-    bool thumbnail;
     bool user_doc;
     bool fax_doc;
 };
 
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ImageResult*>(&r)) return std::make_shared<PictureCopy>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_DownloadPrepare*>(&r))
-        return std::make_shared<ResultInfo_DownloadPrepare>(*p);
-    return nullptr;
+// A result of a picture call that carries no picture: no bytes, no file, no document.
+void expect_no_picture(const ImageResult& r) {
+    const Picture p(r);
+    EXPECT_EQ(p.image, "");
+    EXPECT_EQ(p.path, "");
+    EXPECT_EQ(p.name, "");
 }
-
-const PictureCopy* picture(const Seen& o) { return dynamic_cast<const PictureCopy*>(o.copy.get()); }
 
 Document document(const std::string& name, int pages, int size = 1000) {
     Document d;
@@ -94,7 +94,7 @@ Fault device_result(const char* text, int after = 0) {
 class Pictures : public ::testing::Test {
 protected:
     Pictures() : Pictures(false) {}
-    explicit Pictures(bool tls) : t(tls, copy_result) {}
+    explicit Pictures(bool tls) : t(tls) {}
 
     void SetUp() override {
         add_box(kPictureBox, kBoxPass);
@@ -115,34 +115,29 @@ protected:
                          number == kPictureBox ? kBoxPass : "");
     }
 
-    // Every result of request `id`, once a later request has ended: the worker runs one at a
-    // time, so nothing of `id` can follow.
-    std::vector<Seen> series(int id) {
-        EXPECT_GT(id, 0) << "the call was refused";
-        const int marker = t.client.service_get_pollingbox_information();
-        EXPECT_TRUE(eventually([&] {
-            for (const Seen& o : t.results.outcomes())
-                if (o.req_id == marker) return true;
-            return false;
-        }));
-        std::vector<Seen> mine;
-        for (const Seen& o : t.results.outcomes())
-            if (o.req_id == id) mine.push_back(o);
-        return mine;
+    // Every result of the call's request, once it has ended.
+    template <class R>
+    std::vector<std::unique_ptr<R>> series(Pending<R> call) {
+        Outcome<R> o = t.wait(std::move(call));
+        EXPECT_GT(o.request_id, 0) << "the call was refused: " << o.refusal;
+        EXPECT_NE(o.ending, Ending::TIMED_OUT);
+        return std::move(o.results);
     }
-    Seen one(int id) {
-        std::vector<Seen> all = series(id);
+    // The one result of the call's request, or null.
+    template <class R>
+    std::unique_ptr<R> one(Pending<R> call) {
+        std::vector<std::unique_ptr<R>> all = series(std::move(call));
         EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? Seen() : all.back();
+        return all.empty() ? nullptr : std::move(all.back());
     }
     // Prepares a job and gives its operation id.
     unsigned prepare(const char* name, IMAGE_TYPE type, FILE_SEPARATION_TYPE separation,
                      COLOR_SELECTION_TYPE color = COLOR_SELECTION_FULL_COLOR) {
-        const Seen o = one(t.client.service_prepare_download(box(), type, name, BOX_TYPE_USER,
-                                                                separation, color));
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        auto* p = dynamic_cast<const ResultInfo_DownloadPrepare*>(o.copy.get());
-        return p ? p->get_operation_id() : 0;
+        const auto o = one(t.client.call<&MfpSoapClient::service_prepare_download>(
+            box(), type, name, BOX_TYPE_USER, separation, color));
+        if (!o) return 0;  // one() failed the test
+        EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        return o->get_operation_id();
     }
 
     LogCapture log;
@@ -183,24 +178,22 @@ TEST_P(PicturesInEveryForm, ThumbnailsOfABoxComeOnePerDocumentInTheDevicesOrder)
     for (const Document& d : docs) add(d);
     device().binary_mode = GetParam();
 
-    const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
+    const auto got = series(t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box()));
 
     ASSERT_EQ(got.size(), docs.size());
     for (size_t i = 0; i < docs.size(); ++i) {
         SCOPED_TRACE(i);
-        const PictureCopy* p = picture(got[i]);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(got[i].code, RESULT_SUCCESS) << got[i].error_msg;
-        EXPECT_TRUE(p->thumbnail);
-        EXPECT_EQ(p->name, docs[i].name);
-        EXPECT_EQ(p->data_size, static_cast<unsigned>(docs[i].data_size));
-        EXPECT_EQ(p->type, IMAGE_TYPE_JPEG);
-        EXPECT_EQ(p->box_type, BOX_TYPE_USER);
-        EXPECT_EQ(p->box_no, "12");
+        const Picture p(*got[i]);
+        EXPECT_EQ(got[i]->get_result_code(), RESULT_SUCCESS) << got[i]->get_error_msg();
+        EXPECT_EQ(p.name, docs[i].name);
+        EXPECT_EQ(p.data_size, static_cast<unsigned>(docs[i].data_size));
+        EXPECT_EQ(p.type, IMAGE_TYPE_JPEG);
+        EXPECT_EQ(p.box_type, BOX_TYPE_USER);
+        EXPECT_EQ(p.box_no, "12");
         const std::string expected = sim::thumbnail_of(docs[i]);
-        EXPECT_EQ(p->image, expected);
-        EXPECT_EQ(p->path, dir.file("USER_12_" + docs[i].name + ".JPEG"));
-        EXPECT_EQ(read_file(p->path), expected);
+        EXPECT_EQ(p.image, expected);
+        EXPECT_EQ(p.path, dir.file("USER_12_" + docs[i].name + ".JPEG"));
+        EXPECT_EQ(read_file(p.path), expected);
     }
     EXPECT_EQ(dir.entries().size(), docs.size());
     EXPECT_EQ(log.count_message("SoapThread::get_thumbnail() OK"), 1);
@@ -211,15 +204,15 @@ TEST_P(PicturesInEveryForm, APreviewIsOnePageNamedWithTheFirstSuffix) {
     add(scan);
     device().binary_mode = GetParam();
 
-    const Seen o = one(t.client.service_doc_get_preview(box(), "scan01", 3));
+    const auto o = one(t.client.call<&MfpSoapClient::service_doc_get_preview>(box(), "scan01", 3));
+    ASSERT_NE(o, nullptr) << "no result";
 
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    const PictureCopy* p = picture(o);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->name, "scan01_1");
-    EXPECT_EQ(p->path, dir.file("USER_12_scan01_1.JPEG"));
-    EXPECT_EQ(read_file(p->path), sim::preview_of(scan, 3));
-    EXPECT_EQ(p->image, sim::preview_of(scan, 3));
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    const Picture p(*o);
+    EXPECT_EQ(p.name, "scan01_1");
+    EXPECT_EQ(p.path, dir.file("USER_12_scan01_1.JPEG"));
+    EXPECT_EQ(read_file(p.path), sim::preview_of(scan, 3));
+    EXPECT_EQ(p.image, sim::preview_of(scan, 3));
     const auto sent = sent_requests(t.sim, "get_document_previewRequest");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text("page_number"), "3");
@@ -234,22 +227,21 @@ TEST_P(PicturesInEveryForm, DownloadFilesAreWhatTheDeviceSent) {
     const unsigned id = prepare("scan", IMAGE_TYPE_TIFF, FILE_SEPARATION_EACH_PAGE,
                                 COLOR_SELECTION_GRAYSCALE);
 
-    const std::vector<Seen> got = series(t.client.service_start_download(id));
+    const auto got = series(t.client.call<&MfpSoapClient::service_start_download>(id));
 
     ASSERT_EQ(got.size(), 3u);
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        const Seen& o = got[static_cast<size_t>(page - 1)];
-        const PictureCopy* p = picture(o);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        EXPECT_EQ(p->name, "scan_" + std::to_string(page));
-        EXPECT_TRUE(p->user_doc);
-        EXPECT_EQ(p->box_type, BOX_TYPE_USER);
-        EXPECT_EQ(p->box_no, "");
-        EXPECT_EQ(p->type, IMAGE_TYPE_TIFF);
-        EXPECT_EQ(p->path, dir.file("scan_" + std::to_string(page) + ".TIFF"));
-        EXPECT_EQ(read_file(p->path), sim::job_file(scan, 1, COLOR_SELECTION_GRAYSCALE, page));
+        const auto& o = got[static_cast<size_t>(page - 1)];
+        const Picture p(*o);
+        EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        EXPECT_EQ(p.name, "scan_" + std::to_string(page));
+        EXPECT_TRUE(p.user_doc);
+        EXPECT_EQ(p.box_type, BOX_TYPE_USER);
+        EXPECT_EQ(p.box_no, "");
+        EXPECT_EQ(p.type, IMAGE_TYPE_TIFF);
+        EXPECT_EQ(p.path, dir.file("scan_" + std::to_string(page) + ".TIFF"));
+        EXPECT_EQ(read_file(p.path), sim::job_file(scan, 1, COLOR_SELECTION_GRAYSCALE, page));
     }
 }
 
@@ -271,11 +263,11 @@ TEST_P(PicturesOverTls, ALargeFileArrivesByteForByte) {
         device().job_file_size = kSize;
     }
     const unsigned id = prepare("big", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
-    const Seen o = one(t.client.service_start_download(id));
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    const PictureCopy* p = picture(o);
-    ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(read_file(p->path) == sim::large_job_file(kSize, 0)) << p->path;
+    const auto o = one(t.client.call<&MfpSoapClient::service_start_download>(id));
+    ASSERT_NE(o, nullptr) << "no result";
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    const Picture p(*o);
+    EXPECT_TRUE(read_file(p.path) == sim::large_job_file(kSize, 0)) << p.path;
 }
 
 TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFile) {
@@ -287,24 +279,25 @@ TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFi
                  {"more than 1024 documents", 1025, false},
                  {"an entry without its picture", 3, true}};
     for (BinaryMode mode : {BinaryMode::INLINE, BinaryMode::MTOM, BinaryMode::MIME})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SCOPED_TRACE(static_cast<int>(mode));
-        device().binary_mode = mode;
-        {
-            std::lock_guard<std::mutex> lock(device().mutex);
-            device().documents_of(kWireUser, kPictureBox)->clear();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(static_cast<int>(mode));
+            device().binary_mode = mode;
+            {
+                std::lock_guard<std::mutex> lock(device().mutex);
+                device().documents_of(kWireUser, kPictureBox)->clear();
+            }
+            for (int i = 0; i < c.documents; ++i) add(document("d" + std::to_string(i), 1));
+            if (c.one_without_picture) device().pictures_missing = {"d1"};
+            const auto got =
+                series(t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box()));
+            device().pictures_missing.clear();
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0]->get_result_code(), RESULT_SOAP_ERROR);
+            EXPECT_EQ(static_cast<int>(got[0]->get_error_code()), 0);
+            EXPECT_STREQ(got[0]->get_error_msg(), "no data");
+            EXPECT_TRUE(dir.entries().empty());
         }
-        for (int i = 0; i < c.documents; ++i) add(document("d" + std::to_string(i), 1));
-        if (c.one_without_picture) device().pictures_missing = {"d1"};
-        const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
-        device().pictures_missing.clear();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].code, RESULT_SOAP_ERROR);
-        EXPECT_EQ(got[0].error_value, 0);
-        EXPECT_EQ(got[0].error_msg, "no data");
-        EXPECT_TRUE(dir.entries().empty());
-    }
 }
 
 // A cancel meets a request in the queue (which drops it), at the start of its route (a result
@@ -315,27 +308,31 @@ TEST_F(Pictures, ACancelNeverCutsASeriesShort) {
     add(document("b", 1));
     int dropped = 0, announced = 0, ran = 0;
     for (int i = 0; i < 200; ++i) {
-        const int id = t.client.service_doc_get_thumbnail(box());
+        auto call = t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box());
+        std::future<Outcome<ResultInfo_Thumbnail>> ended = call.future();
+        ASSERT_GT(call.request_id(), 0);
         // Later and later, so that the cancel meets the request at each of its stages.
         std::this_thread::sleep_for(std::chrono::microseconds(5 * i));
-        t.client.cancel_request(id);
-        const std::vector<Seen> got = series(id);
+        t.client.cancel_request(call.request_id());
+        ASSERT_EQ(ended.wait_for(SimClient::kWait), std::future_status::ready);
+        const auto got = ended.get().results;
         if (got.empty()) {
             ++dropped;
             continue;
         }
         size_t first = 0;
-        if (got[0].code == RESULT_CANCEL) {
+        if (got[0]->get_result_code() == RESULT_CANCEL) {
             ++announced;
-            EXPECT_EQ(picture(got[0]), nullptr);
+            expect_no_picture(*got[0]);
             first = 1;
         } else {
             ++ran;
         }
         ASSERT_EQ(got.size() - first, 2u);
-        EXPECT_EQ(picture(got[first])->name, "a");
-        EXPECT_EQ(picture(got[first + 1])->name, "b");
-        for (size_t k = first; k < got.size(); ++k) EXPECT_EQ(got[k].code, RESULT_SUCCESS);
+        EXPECT_EQ(Picture(*got[first]).name, "a");
+        EXPECT_EQ(Picture(*got[first + 1]).name, "b");
+        for (size_t k = first; k < got.size(); ++k)
+            EXPECT_EQ(got[k]->get_result_code(), RESULT_SUCCESS);
     }
     std::printf("cancel met the request: in the queue %d, at its start %d, while it ran %d\n",
                 dropped, announced, ran);
@@ -375,26 +372,28 @@ private:
 TEST_F(Pictures, ARequestCancelledAsItsRouteStartsReportsTheCancelThenItsPictures) {
     add(document("a", 1));
     add(document("b", 1));
-    // Request ids count up: the thumbnail request will be the one after these two (the second
-    // is the one `one` issues to know the first has ended).
-    const int before = t.client.service_get_pollingbox_information();
-    one(before);
-    const int expected = before + 2;
+    // Request ids count up: the thumbnail request will be the one after this one.
+    const Outcome<ResultInfo_BoxInfo> before =
+        t.wait(t.client.call<&MfpSoapClient::service_get_pollingbox_information>());
+    ASSERT_GT(before.request_id, 0) << before.refusal;
+    const int expected = before.request_id + 1;
     ActOnLine cancel_at_start("SoapThread::get_thumbnail()",
                               [&] { t.client.cancel_request(expected); });
     std::ostream out(&cancel_at_start);
     t.client.append_log_output(&out);
-    const int id = t.client.service_doc_get_thumbnail(box());
-    ASSERT_EQ(id, expected);
-    const std::vector<Seen> got = series(id);
+    auto call = t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box());
+    std::future<Outcome<ResultInfo_Thumbnail>> ended = call.future();
+    ASSERT_EQ(call.request_id(), expected);
+    ASSERT_EQ(ended.wait_for(SimClient::kWait), std::future_status::ready);
+    const auto got = ended.get().results;
     t.client.remove_log_output(&out);
 
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].code, RESULT_CANCEL);
-    EXPECT_EQ(picture(got[0]), nullptr);
-    EXPECT_EQ(picture(got[1])->name, "a");
-    EXPECT_EQ(picture(got[2])->name, "b");
-    EXPECT_EQ(got[1].code, RESULT_SUCCESS);
+    EXPECT_EQ(got[0]->get_result_code(), RESULT_CANCEL);
+    expect_no_picture(*got[0]);
+    EXPECT_EQ(Picture(*got[1]).name, "a");
+    EXPECT_EQ(Picture(*got[2]).name, "b");
+    EXPECT_EQ(got[1]->get_result_code(), RESULT_SUCCESS);
     EXPECT_EQ(log.count_message("SoapThread::get_thumbnail() Cancel"), 1);
 }
 
@@ -404,10 +403,11 @@ TEST_F(Pictures, AnEmptyDownloadDirectoryWritesIntoTheCurrentOne) {
     char before[4096];
     ASSERT_NE(::getcwd(before, sizeof before), nullptr);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    const Seen o = one(t.client.service_doc_get_preview(box(), "here", 1));
+    const auto o = one(t.client.call<&MfpSoapClient::service_doc_get_preview>(box(), "here", 1));
+    ASSERT_NE(o, nullptr) << "no result";
     ASSERT_EQ(::chdir(before), 0);
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    EXPECT_EQ(picture(o)->path, "./USER_12_here_1.JPEG");
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+    EXPECT_EQ(Picture(*o).path, "./USER_12_here_1.JPEG");
     EXPECT_EQ(dir.entries(), std::set<std::string>{"USER_12_here_1.JPEG"});
 }
 
@@ -418,9 +418,9 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
     t.client.set_download_dir(out.c_str());
     for (const char* name : {"../../x", "/etc/x", "a/b\\c", "a_b\\c"}) add(document(name, 1));
 
-    const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
+    const auto got = series(t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box()));
     ASSERT_EQ(got.size(), 4u);
-    for (const Seen& o : got) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    for (const auto& o : got) EXPECT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
     // Each name keeps a file of its own.
     EXPECT_EQ(parent.entries(out), (std::set<std::string>{"USER_12_..%2F..%2Fx.JPEG",
@@ -429,9 +429,9 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
                                                           "USER_12_a_b%5Cc.JPEG"}));
 
     const unsigned id = prepare("../../x", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
-    const std::vector<Seen> files = series(t.client.service_start_download(id));
+    const auto files = series(t.client.call<&MfpSoapClient::service_start_download>(id));
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(picture(files[0])->path, out + "/..%2F..%2Fx_1.PDF");
+    EXPECT_EQ(Picture(*files[0]).path, out + "/..%2F..%2Fx_1.PDF");
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
 }
 
@@ -441,16 +441,18 @@ TEST_F(Pictures, PollingPreviewNamesGoOutAsUtf8AndComeBackInTheHostsCodePage) {
         std::lock_guard<std::mutex> lock(device().mutex);
         device().polling_documents.push_back(document(kMeetingUtf8, 2));
     }
-    const Seen o = one(t.client.service_get_pollingbox_document_preview(kMeetingSjis, 2));
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    const auto o = one(
+        t.client.call<&MfpSoapClient::service_get_pollingbox_document_preview>(kMeetingSjis, 2));
+    ASSERT_NE(o, nullptr) << "no result";
+    ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
     const auto sent = sent_requests(t.sim, "get_pollingbox_document_previewRequest");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text("document_name"), std::string(kMeetingUtf8));
-    const PictureCopy* p = picture(o);
-    EXPECT_EQ(p->name, std::string(kMeetingSjis) + "_1");
-    EXPECT_EQ(p->box_type, BOX_TYPE_FAX_POLLING);
+    const Picture p(*o);
+    EXPECT_EQ(p.name, std::string(kMeetingSjis) + "_1");
+    EXPECT_EQ(p.box_type, BOX_TYPE_FAX_POLLING);
     // The file is named after the name as received, converted once.
-    EXPECT_EQ(p->path, dir.file(std::string("FAX_POLLING__") + kMeetingUtf8 + "_1.JPEG"));
+    EXPECT_EQ(p.path, dir.file(std::string("FAX_POLLING__") + kMeetingUtf8 + "_1.JPEG"));
 }
 
 TEST_F(Pictures, PreparingNowIsAskedAgainUntilTheJobIsReady) {
@@ -458,9 +460,9 @@ TEST_F(Pictures, PreparingNowIsAskedAgainUntilTheJobIsReady) {
     add(scan);
     device().download_preparing_answers = 2;
     const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
-    const std::vector<Seen> got = series(t.client.service_start_download(id));
+    const auto got = series(t.client.call<&MfpSoapClient::service_start_download>(id));
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].code, RESULT_SUCCESS) << got[0].error_msg;
+    EXPECT_EQ(got[0]->get_result_code(), RESULT_SUCCESS) << got[0]->get_error_msg();
     EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 3u);
     EXPECT_EQ(sent_requests(t.sim, "prepare_downloading_dataRequest").size(), 1u);
     EXPECT_EQ(read_file(dir.file("scan_1.JPEG")), sim::job_file(scan, 0, 0, 0));
@@ -468,11 +470,11 @@ TEST_F(Pictures, PreparingNowIsAskedAgainUntilTheJobIsReady) {
 
 TEST_F(Pictures, AJobThatEndsWithoutAFileGivesOneEmptyResult) {
     t.sim.script_fault("start_downloading_data", device_result("ALL_GET_COMPLETE"));
-    const std::vector<Seen> got = series(t.client.service_start_download(5));
+    const auto got = series(t.client.call<&MfpSoapClient::service_start_download>(5));
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].code, RESULT_SUCCESS);
-    EXPECT_TRUE(picture(got[0])->image.empty());
-    EXPECT_EQ(picture(got[0])->path, "");
+    EXPECT_EQ(got[0]->get_result_code(), RESULT_SUCCESS);
+    EXPECT_TRUE(Picture(*got[0]).image.empty());
+    EXPECT_EQ(Picture(*got[0]).path, "");
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_EQ(log.count_message("ResultInfo_DownloadStatus::save_image_data() ... no data"), 1);
 }
@@ -480,29 +482,33 @@ TEST_F(Pictures, AJobThatEndsWithoutAFileGivesOneEmptyResult) {
 TEST_F(Pictures, ACancelledJobFailsWithTheStoredDataServicesMessage) {
     add(document("scan", 2));
     const unsigned id = prepare("scan", IMAGE_TYPE_PDF, FILE_SEPARATION_EACH_PAGE);
-    const Seen cancelled = one(t.client.service_cancel_download(id));
-    EXPECT_EQ(cancelled.code, RESULT_SUCCESS) << cancelled.error_msg;
+    const auto cancelled = one(t.client.call<&MfpSoapClient::service_cancel_download>(id));
+    ASSERT_NE(cancelled, nullptr) << "no result";
+    EXPECT_EQ(cancelled->get_result_code(), RESULT_SUCCESS) << cancelled->get_error_msg();
 
-    const Seen o = one(t.client.service_start_download(id));
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(o.error_value, 7);
-    EXPECT_EQ(o.error_msg, "JOB_CANCELED_ERROR");
-    EXPECT_EQ(o.fault_code, "soapenv:Client");
-    EXPECT_EQ(o.fault_string, "start_downloading_dataRequest");
+    const auto o = one(t.client.call<&MfpSoapClient::service_start_download>(id));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(static_cast<int>(o->get_error_code()), 7);
+    EXPECT_STREQ(o->get_error_msg(), "JOB_CANCELED_ERROR");
+    EXPECT_STREQ(o->get_fault_code(), "soapenv:Client");
+    EXPECT_STREQ(o->get_fault_string(), "start_downloading_dataRequest");
     EXPECT_TRUE(dir.entries().empty());
 
     // The preparation and the cancel read their results in the same table: in the box
     // service's, 3 and 6 would read INTERNAL_ERROR and BOX_NOT_FOUND_ERROR.
-    const Seen unknown_job = one(t.client.service_cancel_download(id + 1000));
-    EXPECT_EQ(unknown_job.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(unknown_job.error_value, 3);
-    EXPECT_EQ(unknown_job.error_msg, "INVALID_OPERATION_ID_ERROR");
-    const Seen no_file = one(t.client.service_prepare_download(
+    const auto unknown_job = one(t.client.call<&MfpSoapClient::service_cancel_download>(id + 1000));
+    ASSERT_NE(unknown_job, nullptr) << "no result";
+    EXPECT_EQ(unknown_job->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(static_cast<int>(unknown_job->get_error_code()), 3);
+    EXPECT_STREQ(unknown_job->get_error_msg(), "INVALID_OPERATION_ID_ERROR");
+    const auto no_file = one(t.client.call<&MfpSoapClient::service_prepare_download>(
         box(), IMAGE_TYPE_PDF, "no such document", BOX_TYPE_USER, FILE_SEPARATION_OFF,
         COLOR_SELECTION_AUTO));
-    EXPECT_EQ(no_file.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(no_file.error_value, 6);
-    EXPECT_EQ(no_file.error_msg, "FILE_NOT_FOUND_ERROR");
+    ASSERT_NE(no_file, nullptr) << "no result";
+    EXPECT_EQ(no_file->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(static_cast<int>(no_file->get_error_code()), 6);
+    EXPECT_STREQ(no_file->get_error_msg(), "FILE_NOT_FOUND_ERROR");
 }
 
 TEST_F(Pictures, FilesThatCameBeforeALaterFailureAreKeptAndDelivered) {
@@ -510,14 +516,14 @@ TEST_F(Pictures, FilesThatCameBeforeALaterFailureAreKeptAndDelivered) {
     const unsigned id = prepare("scan", IMAGE_TYPE_TIFF, FILE_SEPARATION_EACH_PAGE);
     t.sim.script_fault("start_downloading_data", device_result("INTERNAL_ERROR", 1));
 
-    const std::vector<Seen> got = series(t.client.service_start_download(id));
+    const auto got = series(t.client.call<&MfpSoapClient::service_start_download>(id));
 
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].code, RESULT_SUCCESS);
-    EXPECT_EQ(picture(got[0])->path, dir.file("scan_1.TIFF"));
-    EXPECT_EQ(got[1].code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(got[1].error_value, 1);
-    EXPECT_EQ(got[1].error_msg, "INTERNAL_ERROR");
+    EXPECT_EQ(got[0]->get_result_code(), RESULT_SUCCESS);
+    EXPECT_EQ(Picture(*got[0]).path, dir.file("scan_1.TIFF"));
+    EXPECT_EQ(got[1]->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(static_cast<int>(got[1]->get_error_code()), 1);
+    EXPECT_STREQ(got[1]->get_error_msg(), "INTERNAL_ERROR");
     EXPECT_EQ(dir.entries(), std::set<std::string>{"scan_1.TIFF"});
 }
 
@@ -608,27 +614,31 @@ TEST_F(Pictures, AStopEndsADownloadTheDeviceKeepsPreparing) {
 TEST_F(Pictures, TheTransferLimitBoundsPictureAnswers) {
     add(document("big", 1));
     t.client.set_transfer_limit(200);
-    const Seen o = one(t.client.service_doc_get_preview(box(), "big", 1));
-    EXPECT_NE(o.code, RESULT_SUCCESS);
+    const auto o = one(t.client.call<&MfpSoapClient::service_doc_get_preview>(box(), "big", 1));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_NE(o->get_result_code(), RESULT_SUCCESS);
     EXPECT_TRUE(dir.entries().empty());
     // Other answers keep their own limit.
-    const Seen info = one(t.client.service_box_get_info(box()));
-    EXPECT_EQ(info.code, RESULT_SUCCESS) << info.error_msg;
+    const auto info = one(t.client.call<&MfpSoapClient::service_box_get_info>(box()));
+    ASSERT_NE(info, nullptr) << "no result";
+    EXPECT_EQ(info->get_result_code(), RESULT_SUCCESS) << info->get_error_msg();
 }
 
 TEST_F(Pictures, APictureThatCannotBeWrittenFailsItsResult) {
     add(document("a", 1));
     add(document("b", 1));
     t.client.set_download_dir(dir.file("no/such/dir").c_str());
-    const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
+    const auto got = series(t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box()));
     ASSERT_EQ(got.size(), 2u);
-    for (const Seen& o : got) {
-        EXPECT_EQ(o.code, RESULT_EXCEPTION);
-        EXPECT_NE(o.error_msg.find("file not written: "), std::string::npos) << o.error_msg;
-        EXPECT_EQ(picture(o)->path, "");
+    for (const auto& o : got) {
+        EXPECT_EQ(o->get_result_code(), RESULT_EXCEPTION);
+        EXPECT_NE(std::string(o->get_error_msg()).find("file not written: "), std::string::npos)
+            << o->get_error_msg();
+        EXPECT_EQ(Picture(*o).path, "");
     }
-    const Seen preview = one(t.client.service_doc_get_preview(box(), "a", 1));
-    EXPECT_EQ(preview.code, RESULT_EXCEPTION);
+    const auto preview = one(t.client.call<&MfpSoapClient::service_doc_get_preview>(box(), "a", 1));
+    ASSERT_NE(preview, nullptr) << "no result";
+    EXPECT_EQ(preview->get_result_code(), RESULT_EXCEPTION);
     EXPECT_EQ(log.count_message("SoapThread::download_document() NG"), 1);
 }
 
@@ -646,13 +656,14 @@ TEST_F(Pictures, APreviewKeepsThePictureTypeTheDeviceNames) {
         Document d = document(std::string("page") + c.extension, 2);
         d.picture_type = c.code;
         add(d);
-        const Seen o = one(t.client.service_doc_get_preview(box(), d.name.c_str(), 2));
-        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        const PictureCopy* p = picture(o);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->type, c.type);
-        EXPECT_EQ(p->path, dir.file("USER_12_" + d.name + "_1." + c.extension));
-        EXPECT_EQ(read_file(p->path), sim::preview_of(d, 2));
+        const auto o =
+            one(t.client.call<&MfpSoapClient::service_doc_get_preview>(box(), d.name.c_str(), 2));
+        ASSERT_NE(o, nullptr) << "no result";
+        ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        const Picture p(*o);
+        EXPECT_EQ(p.type, c.type);
+        EXPECT_EQ(p.path, dir.file("USER_12_" + d.name + "_1." + c.extension));
+        EXPECT_EQ(read_file(p.path), sim::preview_of(d, 2));
     }
 }
 
@@ -663,10 +674,11 @@ TEST_F(Pictures, ADeviceThatKeepsPreparingIsGivenUpOn) {
     device().download_preparing_answers = 1000000;
     t.client.set_download_check_interval_msec(1);
     const unsigned id = prepare("scan", IMAGE_TYPE_JPEG, FILE_SEPARATION_OFF);
-    const Seen o = one(t.client.service_start_download(id));
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(o.error_value, 8);
-    EXPECT_EQ(o.error_msg, "PREPARING_NOW");
+    const auto o = one(t.client.call<&MfpSoapClient::service_start_download>(id));
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(static_cast<int>(o->get_error_code()), 8);
+    EXPECT_STREQ(o->get_error_msg(), "PREPARING_NOW");
     // The first answer and 200 more.
     EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 201u);
     EXPECT_TRUE(dir.entries().empty());
@@ -680,18 +692,18 @@ TEST_F(Pictures, AJobOfMoreThan1024FilesDeliversTheFirst1024ThenFails) {
         device().job_file_size = 16;
     }
     const unsigned id = prepare("many", IMAGE_TYPE_JPEG, FILE_SEPARATION_EACH_PAGE);
-    const std::vector<Seen> got = series(t.client.service_start_download(id));
+    const auto got = series(t.client.call<&MfpSoapClient::service_start_download>(id));
     ASSERT_EQ(got.size(), 1025u);
     for (size_t i = 0; i < 1024; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(got[i].code, RESULT_SUCCESS) << got[i].error_msg;
-        ASSERT_EQ(picture(got[i])->name, "many_" + std::to_string(i + 1));
+        ASSERT_EQ(got[i]->get_result_code(), RESULT_SUCCESS) << got[i]->get_error_msg();
+        ASSERT_EQ(Picture(*got[i]).name, "many_" + std::to_string(i + 1));
     }
-    EXPECT_EQ(got[1024].code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(got[1024]->get_result_code(), RESULT_SOAP_ERROR);
     // The failure is the library's bound, not the device's last answer (ALL_GET_COMPLETE).
-    EXPECT_EQ(got[1024].error_value, 0);
-    EXPECT_EQ(got[1024].error_msg, "no data");
-    EXPECT_EQ(picture(got[1024])->path, "");
+    EXPECT_EQ(static_cast<int>(got[1024]->get_error_code()), 0);
+    EXPECT_STREQ(got[1024]->get_error_msg(), "no data");
+    EXPECT_EQ(Picture(*got[1024]).path, "");
     EXPECT_EQ(sent_requests(t.sim, "start_downloading_dataRequest").size(), 1025u);
     EXPECT_EQ(dir.entries().size(), 1024u);
     EXPECT_EQ(read_file(dir.file("many_1024.JPEG")), sim::large_job_file(16, 1024));
@@ -716,7 +728,7 @@ TEST(PicturesWithoutEngine, EachRequestGetsItsOneResult) {
     // Anything delivered twice would have come by the time the last request is answered.
     client.stop_service();
     ASSERT_TRUE(all);
-    const std::vector<Seen> got = results.outcomes();
+    const std::vector<corvane_test::Seen> got = results.outcomes();
     ASSERT_EQ(got.size(), ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
@@ -741,22 +753,24 @@ TEST_F(Pictures, FaxBoxPicturesCarryTheFaxBoxAndAFaxRecord) {
     ASSERT_TRUE(device().add_document(kWireFax, 3, fax));
     const BoxHandle handle(BOX_TYPE_FAX_CONFIDENTIAL_RX, "3", "");
 
-    const std::vector<Seen> thumbs = series(t.client.service_doc_get_thumbnail(handle));
-    const Seen preview = one(t.client.service_doc_get_preview(handle, "fax01", 2));
+    const auto thumbs = series(t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(handle));
+    const auto preview =
+        one(t.client.call<&MfpSoapClient::service_doc_get_preview>(handle, "fax01", 2));
+    ASSERT_NE(preview, nullptr) << "no result";
 
     ASSERT_EQ(thumbs.size(), 1u);
-    for (const Seen* o : {&thumbs[0], &preview}) {
-        ASSERT_EQ(o->code, RESULT_SUCCESS) << o->error_msg;
-        const PictureCopy* p = picture(*o);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->box_type, BOX_TYPE_FAX_CONFIDENTIAL_RX);
-        EXPECT_EQ(p->box_no, "3");
-        EXPECT_TRUE(p->fax_doc);
+    for (const ImageResult* o : {static_cast<const ImageResult*>(thumbs[0].get()),
+                                 static_cast<const ImageResult*>(preview.get())}) {
+        ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        const Picture p(*o);
+        EXPECT_EQ(p.box_type, BOX_TYPE_FAX_CONFIDENTIAL_RX);
+        EXPECT_EQ(p.box_no, "3");
+        EXPECT_TRUE(p.fax_doc);
     }
-    EXPECT_EQ(picture(thumbs[0])->path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01.JPEG"));
-    EXPECT_EQ(read_file(picture(thumbs[0])->path), sim::thumbnail_of(fax));
-    EXPECT_EQ(picture(preview)->path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01_1.JPEG"));
-    EXPECT_EQ(read_file(picture(preview)->path), sim::preview_of(fax, 2));
+    EXPECT_EQ(Picture(*thumbs[0]).path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01.JPEG"));
+    EXPECT_EQ(read_file(Picture(*thumbs[0]).path), sim::thumbnail_of(fax));
+    EXPECT_EQ(Picture(*preview).path, dir.file("FAX_CONFIDENTIAL_RX_3_fax01_1.JPEG"));
+    EXPECT_EQ(read_file(Picture(*preview).path), sim::preview_of(fax, 2));
 }
 
 // A user box preview asked for by a name in the host's code page goes out in UTF-8, as the
@@ -766,9 +780,10 @@ TEST_F(Pictures, UserBoxPreviewNamesGoOutAsUtf8) {
     add(document(kMeetingUtf8, 1));
     for (const char* asked : {kMeetingSjis, kMeetingUtf8}) {
         SCOPED_TRACE(asked == kMeetingSjis ? "host code page" : "UTF-8");
-        const Seen o = one(t.client.service_doc_get_preview(box(), asked, 1));
-        ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        EXPECT_EQ(picture(o)->name, std::string(kMeetingUtf8) + "_1");
+        const auto o = one(t.client.call<&MfpSoapClient::service_doc_get_preview>(box(), asked, 1));
+        ASSERT_NE(o, nullptr) << "no result";
+        ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+        EXPECT_EQ(Picture(*o).name, std::string(kMeetingUtf8) + "_1");
     }
     const auto sent = sent_requests(t.sim, "get_document_previewRequest");
     ASSERT_EQ(sent.size(), 2u);

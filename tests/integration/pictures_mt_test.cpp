@@ -5,9 +5,10 @@
 
 #include <corvane/corvane.h>
 
-#include <mutex>
+#include <future>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "sim/pictures.h"
@@ -15,7 +16,6 @@
 #include "support/temp_dir.h"
 
 using namespace corvane;
-using corvane_test::eventually;
 using corvane_test::read_file;
 using corvane_test::TempDir;
 
@@ -24,11 +24,9 @@ namespace {
 constexpr int kDocuments = 6;
 constexpr int kSeries = 15;
 
-struct Seen {
-    std::string name, image, path;
-    int code = 0;
-    int req_id = 0;
-};
+// The thumbnails of a box and previews: both series of picture results.
+using Asked = std::variant<std::future<Outcome<ResultInfo_Thumbnail>>,
+                           std::future<Outcome<ResultInfo_DownloadStatus>>>;
 
 struct Device {
     explicit Device(const std::string& name_prefix) : prefix(name_prefix) {
@@ -46,7 +44,6 @@ struct Device {
                            "/ws/qv-wsdl/setting/box_information").c_str(),
                           false);
         client.set_download_dir(dir.path().c_str());
-        client.set_callback(callback);
         client.start_service(1);
     }
     ~Device() {
@@ -54,30 +51,39 @@ struct Device {
         sim.stop();
     }
 
-    void on_result(ResultInfo& r) {
-        Seen s;
-        s.code = r.get_result_code();
-        s.req_id = r.get_req_id();
-        if (auto* p = dynamic_cast<ImageResult*>(&r)) {
-            s.name = p->get_doc_info().get_name();
-            if (p->get_image()) s.image.assign(p->get_image(), p->get_image_size());
-            s.path = p->get_local_file_path();
+    // Checks every picture of one ended request: this device's, as the device sent it.
+    template <class R>
+    size_t check(std::future<Outcome<R>>& call) {
+        if (call.wait_for(corvane_test::SimClient::kWait) != std::future_status::ready) {
+            ADD_FAILURE() << prefix << ": a request did not end in time";
+            return 0;
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        seen.push_back(std::move(s));
-    }
-    size_t count() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return seen.size();
+        const Outcome<R> o = call.get();
+        EXPECT_EQ(o.ending, Ending::COMPLETED) << prefix << ": " << ending_name(o.ending);
+        for (const auto& r : o.results) {
+            const std::string name = r->get_doc_info().get_name();
+            const std::string image =
+                r->get_image() ? std::string(r->get_image(), r->get_image_size()) : std::string();
+            SCOPED_TRACE(prefix + " " + name);
+            EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS);
+            if (name.compare(0, prefix.size(), prefix) != 0) {
+                ADD_FAILURE() << "a picture of the other device";
+                continue;
+            }
+            const bool preview = name.size() > 2 && name.compare(name.size() - 2, 2, "_1") == 0;
+            const sim::Document& doc =
+                docs[static_cast<size_t>(std::stoi(name.substr(prefix.size())))];
+            EXPECT_EQ(image, preview ? sim::preview_of(doc, 1) : sim::thumbnail_of(doc));
+            EXPECT_EQ(read_file(r->get_local_file_path()), image);
+        }
+        return o.results.size();
     }
 
     std::string prefix;
     sim::Simulator sim;
     std::vector<sim::Document> docs;
     TempDir dir;
-    std::mutex mutex;
-    std::vector<Seen> seen;
-    FunctionCallback callback{[this](ResultInfo& r) { on_result(r); }};
+    std::vector<Asked> asked;  // written by the one host thread that issues this device's calls
     MfpSoapClient client;
 };
 
@@ -88,8 +94,12 @@ TEST(PicturesMt, TwoClientsNeverDeliverEachOthersPictures) {
     const BoxHandle box(BOX_TYPE_USER, "2", "");
     auto issue = [&](Device& d) {
         for (int i = 0; i < kSeries; ++i) {
-            EXPECT_GT(d.client.service_doc_get_thumbnail(box), 0);
-            EXPECT_GT(d.client.service_doc_get_preview(box, (d.prefix + "1").c_str(), 1), 0);
+            d.asked.emplace_back(
+                d.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box).future());
+            d.asked.emplace_back(d.client
+                                     .call<&MfpSoapClient::service_doc_get_preview>(
+                                         box, (d.prefix + "1").c_str(), 1u)
+                                     .future());
         }
     };
     std::thread a([&] { issue(left); });
@@ -98,18 +108,8 @@ TEST(PicturesMt, TwoClientsNeverDeliverEachOthersPictures) {
     b.join();
     const size_t expected = kSeries * (kDocuments + 1);
     for (Device* d : {&left, &right}) {
-        ASSERT_TRUE(eventually([&] { return d->count() == expected; }))
-            << d->prefix << ": " << d->count() << " of " << expected;
-        std::lock_guard<std::mutex> lock(d->mutex);
-        for (const Seen& s : d->seen) {
-            SCOPED_TRACE(d->prefix + " " + s.name);
-            EXPECT_EQ(s.code, RESULT_SUCCESS);
-            ASSERT_EQ(s.name.compare(0, d->prefix.size(), d->prefix), 0);
-            const bool preview = s.name.size() > 2 && s.name.compare(s.name.size() - 2, 2, "_1") == 0;
-            const sim::Document& doc =
-                d->docs[static_cast<size_t>(std::stoi(s.name.substr(d->prefix.size())))];
-            EXPECT_EQ(s.image, preview ? sim::preview_of(doc, 1) : sim::thumbnail_of(doc));
-            EXPECT_EQ(read_file(s.path), s.image);
-        }
+        size_t count = 0;
+        for (Asked& one : d->asked) count += std::visit([&](auto& f) { return d->check(f); }, one);
+        EXPECT_EQ(count, expected) << d->prefix;
     }
 }

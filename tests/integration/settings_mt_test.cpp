@@ -38,9 +38,13 @@ public:
 }  // namespace
 
 TEST(SettingsWhileRunning, EverySettingChangesFromTwoThreadsWithoutDisturbingRequests) {
+    // The callbacks the host threads switch between: the subject here is the callback itself,
+    // set while the worker delivers.
+    OutcomeCollector mine;
+    OutcomeCollector other;
     SimClient t;
+    t.client.set_callback(mine.callback());
     t.client.set_proxy_platform(std::make_shared<NoSystemProxy>());
-    OutcomeCollector other;  // the callback the host threads switch to and back
     constexpr int kRequests = 60;
     std::atomic<bool> done{false};
 
@@ -60,7 +64,7 @@ TEST(SettingsWhileRunning, EverySettingChangesFromTwoThreadsWithoutDisturbingReq
             t.client.set_proxy_option(odd);
             t.client.set_server(t.endpoint.c_str(), false);
             t.client.auth_proxy("proxy-user", "proxy-pass");
-            t.client.set_callback(odd ? other.callback() : t.results.callback());
+            t.client.set_callback(odd ? other.callback() : mine.callback());
             t.client.set_callback_window_handle(nullptr);
         }
     };
@@ -68,16 +72,15 @@ TEST(SettingsWhileRunning, EverySettingChangesFromTwoThreadsWithoutDisturbingReq
     std::thread b(configure, 1);
     for (int i = 0; i < kRequests; ++i)
         ASSERT_GT(t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
-    const bool all_arrived = corvane_test::eventually([&] {
-        return t.results.outcomes().size() + other.outcomes().size() >= kRequests;
-    });
+    const bool all_arrived = corvane_test::eventually(
+        [&] { return mine.outcomes().size() + other.outcomes().size() >= kRequests; });
     done = true;
     a.join();
     b.join();
-    t.client.set_callback(t.results.callback());
+    t.client.set_callback(mine.callback());
     ASSERT_TRUE(all_arrived);
 
-    std::vector<corvane_test::Seen> all = t.results.outcomes();
+    std::vector<corvane_test::Seen> all = mine.outcomes();
     for (const auto& o : other.outcomes()) all.push_back(o);
     EXPECT_EQ(all.size(), static_cast<size_t>(kRequests));
     std::vector<int> seen(kRequests + 1, 0);

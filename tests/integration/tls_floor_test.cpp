@@ -1,8 +1,8 @@
 // A device that speaks only TLS 1.0 or 1.1 is refused on every https path of the library, the
-// SOAP calls (with the default engine and with the older toolkit's) and the HTTP file fetcher: the call fails, no request goes out in the clear, and
-// nothing is written. The peer is a small OpenSSL server on 127.0.0.1 with a certificate the
-// client trusts, so the protocol version is the only thing wrong with it; the same peer
-// allowed TLS 1.2 completes the library's handshake.
+// SOAP calls (with the default engine and with the older toolkit's) and the HTTP file fetcher: the
+// call fails, no request goes out in the clear, and nothing is written. The peer is a small OpenSSL
+// server on 127.0.0.1 with a certificate the client trusts, so the protocol version is the only
+// thing wrong with it; the same peer allowed TLS 1.2 completes the library's handshake.
 //
 // This machine's OpenSSL may refuse TLS 1.0 and 1.1 on its own (its default security level
 // forbids their signatures), which would hide a library that sets no floor of its own. ctest
@@ -131,8 +131,8 @@ int handshake(SSL_CTX* ctx, int port) {
 // What the library's https paths do against the peer: the SOAP call's outcome with the default
 // engine and with the older toolkit's, and whether the file fetcher fetched.
 struct Attempt {
-    corvane_test::Seen call;
-    corvane_test::Seen toolkit_call;
+    std::unique_ptr<ResultInfo_BoxInfo> call;  // null when the request gave no result
+    std::unique_ptr<ResultInfo_BoxInfo> toolkit_call;
     bool fetched = false;
     bool written = false;
 };
@@ -141,7 +141,6 @@ Attempt attempt(int port, const std::string& ca_file, const std::string& tag) {
     Attempt a;
     const std::string server = "localhost:" + std::to_string(port);
     for (const char* toolkit : {"3", "2"}) {
-        corvane_test::OutcomeCollector results;
         MfpSoapClient client;
         const std::string endpoint = "https://" + server + "/ws/qv-wsdl/setting/box_information";
         EXPECT_TRUE(client.set_server(endpoint.c_str(), true));
@@ -149,11 +148,14 @@ Attempt attempt(int port, const std::string& ca_file, const std::string& tag) {
         client.set_ssl_ca(ca_file.c_str(), nullptr);
         client.set_timeouts(5, 5);
         client.set_keep_alive(false);
-        client.set_callback(results.callback());
         EXPECT_TRUE(client.start_service(1));
-        EXPECT_GT(client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
-        EXPECT_TRUE(results.wait_for(1));
-        (*toolkit == '3' ? a.call : a.toolkit_call) = results.last();
+        Outcome<ResultInfo_BoxInfo> ended =
+            client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", ""))
+                .wait(corvane_test::SimClient::kWait);
+        EXPECT_GT(ended.request_id, 0) << ended.refusal;
+        EXPECT_EQ(ended.results.size(), 1u) << ending_name(ended.ending);
+        if (!ended.results.empty())
+            (*toolkit == '3' ? a.call : a.toolkit_call) = std::move(ended.results.front());
         client.stop_service();
     }
 
@@ -222,10 +224,12 @@ TEST_F(TlsFloor, DeviceOfferingOnlyTls10Or11IsRefusedOnEveryHttpsPath) {
             SSL_CTX_free(plain);
         }
 
-        const Attempt a = attempt(peer.port(), certificates.ca_file(), c.max_version == TLS1_VERSION ? "10" : "11");
-        EXPECT_EQ(a.call.code, RESULT_SOAP_ERROR);
-        EXPECT_EQ(a.call.soap_status, SOAP_SSL_ERROR);
-        EXPECT_NE(a.toolkit_call.code, RESULT_SUCCESS);
+        const Attempt a = attempt(peer.port(), certificates.ca_file(),
+                                  c.max_version == TLS1_VERSION ? "10" : "11");
+        ASSERT_TRUE(a.call && a.toolkit_call) << "a call gave no result";
+        EXPECT_EQ(a.call->get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_EQ(a.call->get_soap_status(), SOAP_SSL_ERROR);
+        EXPECT_NE(a.toolkit_call->get_result_code(), RESULT_SUCCESS);
         EXPECT_FALSE(a.fetched);
         EXPECT_FALSE(a.written);
         const std::vector<OldTlsPeer::Connection> seen = peer.connections();
@@ -251,8 +255,9 @@ TEST_F(TlsFloor, SamePeerAtTls12CompletesTheHandshake) {
     ASSERT_TRUE(peer.usable());
     const Attempt a = attempt(peer.port(), certificates.ca_file(), "12");
     // The peer answers nothing, so both calls still fail, after the handshake.
-    EXPECT_NE(a.call.code, RESULT_SUCCESS);
-    EXPECT_NE(a.toolkit_call.code, RESULT_SUCCESS);
+    ASSERT_TRUE(a.call && a.toolkit_call) << "a call gave no result";
+    EXPECT_NE(a.call->get_result_code(), RESULT_SUCCESS);
+    EXPECT_NE(a.toolkit_call->get_result_code(), RESULT_SUCCESS);
     EXPECT_FALSE(a.fetched);
     const std::vector<OldTlsPeer::Connection> seen = peer.connections();
     ASSERT_GE(seen.size(), 3u);

@@ -40,22 +40,23 @@ TEST_P(FlawedCertificate, IsRefusedOnEveryHttpsPath) {
     const char* ca = c.trust_the_ca ? ca_file.c_str() : nullptr;
 
     // The SOAP calls.
-    corvane_test::OutcomeCollector results;
     MfpSoapClient client;
     const std::string endpoint = "https://" + server + "/ws/qv-wsdl/setting/box_information";
     ASSERT_TRUE(client.set_server(endpoint.c_str(), true));
     client.set_ssl_ca(ca, nullptr);
-    client.set_callback(results.callback());
     ASSERT_TRUE(client.start_service(1));
-    ASSERT_GT(client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
-    ASSERT_TRUE(results.wait_for(1));
-    const corvane_test::Seen o = results.last();
+    const Outcome<ResultInfo_BoxInfo> ended =
+        client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", ""))
+            .wait(corvane_test::SimClient::kWait);
+    ASSERT_GT(ended.request_id, 0) << ended.refusal;
+    ASSERT_NE(ended.result(), nullptr) << ending_name(ended.ending);
+    const ResultInfo_BoxInfo& o = *ended.result();
     if (c.accepted) {
-        EXPECT_EQ(o.code, RESULT_SUCCESS);
+        EXPECT_EQ(o.get_result_code(), RESULT_SUCCESS);
         EXPECT_EQ(device.requests().size(), 1u);
     } else {
-        EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-        EXPECT_EQ(o.soap_status, SOAP_SSL_ERROR);
+        EXPECT_EQ(o.get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_EQ(o.get_soap_status(), SOAP_SSL_ERROR);
         EXPECT_TRUE(device.requests().empty());
     }
     client.stop_service();

@@ -4,7 +4,6 @@
 
 #include <corvane/corvane.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,17 +11,9 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
-
-std::shared_ptr<ResultInfo> copy_result(ResultInfo& r) {
-    if (auto* p = dynamic_cast<ResultInfo_UserList*>(&r))
-        return std::make_shared<ResultInfo_UserList>(*p);
-    if (auto* p = dynamic_cast<ResultInfo_Enum*>(&r)) return std::make_shared<ResultInfo_Enum>(*p);
-    return nullptr;
-}
 
 // Users whose every field differs, names outside Latin-1 among them.
 std::vector<sim::User> users(int count) {
@@ -37,13 +28,10 @@ std::vector<sim::User> users(int count) {
 
 class UserListSim : public ::testing::Test {
 protected:
-    UserListSim() : t(false, copy_result) {}
-
-    Seen run(const std::function<int(MfpSoapClient&)>& call) {
-        const size_t before = t.results.outcomes().size();
-        EXPECT_GT(call(t.client), 0);
-        EXPECT_TRUE(t.results.wait_for(before + 1)) << "no result";
-        return t.results.last();
+    // Waits for the call's request and gives its result (null when none came).
+    template <class R>
+    std::unique_ptr<R> run(Pending<R> call) {
+        return corvane_test::await_result(t, std::move(call));
     }
 
     void set_users(const std::vector<sim::User>& list, int preparing) {
@@ -54,10 +42,10 @@ protected:
 
     // The handle of a new enumeration, or 0.
     unsigned create(unsigned range) {
-        const Seen o = run([&](MfpSoapClient& m) { return m.service_create_user_info_enum(range); });
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-        const auto* e = dynamic_cast<const ResultInfo_Enum*>(o.copy.get());
-        return e ? e->get_enumeration() : 0;
+        const auto e = run(t.client.call<&MfpSoapClient::service_create_user_info_enum>(range));
+        if (!e) return 0;  // run() failed the test
+        EXPECT_EQ(e->get_result_code(), RESULT_SUCCESS) << e->get_error_msg();
+        return e->get_enumeration();
     }
 
     size_t list_requests() const {
@@ -88,12 +76,11 @@ TEST_F(UserListSim, ReadsEveryChunkAfterThePreparingAnswers) {
         const unsigned enumeration = create(c.range);
         ASSERT_GT(enumeration, 0u);
         t.sim.clear_requests();
-        const Seen o =
-            run([&](MfpSoapClient& m) { return m.service_get_user_info_list(enumeration); });
-        EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+        const auto list =
+            run(t.client.call<&MfpSoapClient::service_get_user_info_list>(enumeration));
+        ASSERT_TRUE(list) << "no result";
+        EXPECT_EQ(list->get_result_code(), RESULT_SUCCESS) << list->get_error_msg();
         EXPECT_EQ(list_requests(), c.requests);
-        const auto* list = dynamic_cast<const ResultInfo_UserList*>(o.copy.get());
-        ASSERT_TRUE(list);
         ASSERT_EQ(list->get_user_count(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             const UserInfo& row = list->get_list()[i];
@@ -102,9 +89,10 @@ TEST_F(UserListSim, ReadsEveryChunkAfterThePreparingAnswers) {
             EXPECT_EQ(row.get_user_name(), expected[i].user_name);
             EXPECT_EQ(row.get_user_name_kana(), expected[i].furigana);
         }
-        const Seen released =
-            run([&](MfpSoapClient& m) { return m.service_release_user_info_enum(enumeration); });
-        EXPECT_EQ(released.code, RESULT_SUCCESS) << released.error_msg;
+        const auto released =
+            run(t.client.call<&MfpSoapClient::service_release_user_info_enum>(enumeration));
+        ASSERT_TRUE(released) << "no result";
+        EXPECT_EQ(released->get_result_code(), RESULT_SUCCESS) << released->get_error_msg();
     }
 }
 
@@ -128,17 +116,18 @@ TEST_F(UserListSim, RefusalMidwayFailsWithTheDevicesReason) {
         fault.device_result = c.device_result;
         fault.after = c.after;
         t.sim.script_fault("get_user_information_list", fault);
-        const Seen o =
-            run([&](MfpSoapClient& m) { return m.service_get_user_info_list(enumeration); });
+        const auto o = run(t.client.call<&MfpSoapClient::service_get_user_info_list>(enumeration));
         t.sim.clear_faults();
-        EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-        EXPECT_EQ(o.error_msg, c.device_result);
+        ASSERT_TRUE(o) << "no result";
+        EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_STREQ(o->get_error_msg(), c.device_result);
     }
-    const Seen unknown = run([](MfpSoapClient& m) { return m.service_get_user_info_list(9999); });
-    EXPECT_EQ(unknown.error_msg, "INVALID_VALUE_ERROR");
-    const Seen released =
-        run([](MfpSoapClient& m) { return m.service_release_user_info_enum(9999); });
-    EXPECT_EQ(released.error_msg, "INVALID_VALUE_ERROR");
+    const auto unknown = run(t.client.call<&MfpSoapClient::service_get_user_info_list>(9999u));
+    ASSERT_TRUE(unknown) << "no result";
+    EXPECT_STREQ(unknown->get_error_msg(), "INVALID_VALUE_ERROR");
+    const auto released = run(t.client.call<&MfpSoapClient::service_release_user_info_enum>(9999u));
+    ASSERT_TRUE(released) << "no result";
+    EXPECT_STREQ(released->get_error_msg(), "INVALID_VALUE_ERROR");
 }
 
 TEST_F(UserListSim, ListIsRefusedWithoutASessionWhenLoginIsRequired) {
@@ -146,9 +135,10 @@ TEST_F(UserListSim, ListIsRefusedWithoutASessionWhenLoginIsRequired) {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         t.sim.state().require_login = true;
     }
-    const Seen o = run([](MfpSoapClient& m) { return m.service_create_user_info_enum(10); });
-    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
-    EXPECT_EQ(o.error_msg, "ACCESS_ERROR");
+    const auto o = run(t.client.call<&MfpSoapClient::service_create_user_info_enum>(10u));
+    ASSERT_TRUE(o) << "no result";
+    EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_STREQ(o->get_error_msg(), "ACCESS_ERROR");
 }
 
 }  // namespace

@@ -15,21 +15,14 @@
 
 using namespace corvane;
 using corvane_test::LogCapture;
-using corvane_test::Seen;
 using corvane_test::SimClient;
 
 namespace {
 
-std::shared_ptr<ResultInfo> copy_box_info(ResultInfo& r) {
-    auto* info = dynamic_cast<ResultInfo_BoxInfo*>(&r);
-    return info ? std::make_shared<ResultInfo_BoxInfo>(*info) : nullptr;
-}
-
-Seen detail_of_box_2(SimClient& t) {
-    const int id = t.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
-    EXPECT_GT(id, 0);
-    EXPECT_TRUE(t.results.wait_for(1));
-    return t.results.last();
+// The detail of sample box 2, or null when no result came.
+std::unique_ptr<ResultInfo_BoxInfo> detail_of_box_2(SimClient& t) {
+    return corvane_test::await_result(
+        t, t.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "2", "")));
 }
 
 struct ResultCase {
@@ -50,16 +43,17 @@ class ResultElement : public ::testing::TestWithParam<ResultCase> {};
 TEST_P(ResultElement, ReadsByTheWireRule) {
     const ResultCase& c = GetParam();
     LogCapture log;
-    SimClient t(false, copy_box_info);
+    SimClient t;
     sim::Fault fault;
     fault.device_result = c.sent;
     t.sim.script_fault("get_detail_box_information", fault);
 
-    const Seen o = detail_of_box_2(t);
-    EXPECT_EQ(o.code, c.code);
-    EXPECT_EQ(o.error_code, c.error_code);
-    EXPECT_EQ(o.error_msg, c.error_msg);
-    EXPECT_EQ(o.soap_status, c.soap_status);
+    const auto o = detail_of_box_2(t);
+    ASSERT_NE(o, nullptr) << "no result";
+    EXPECT_EQ(o->get_result_code(), c.code);
+    EXPECT_STREQ(o->get_soap_fault().get_error_code(), c.error_code);
+    EXPECT_STREQ(o->get_error_msg(), c.error_msg);
+    EXPECT_EQ(o->get_soap_status(), c.soap_status);
     const std::string line =
         std::string("Unreadable answer to get_detail_box_information: result [") + c.sent +
         "] is neither a text of its enumeration nor a decimal code";
@@ -86,17 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The other enumerations follow the same rule: a code outside its table (which the simulator
 // sends as its number) reads as no value of the library's, and the answer stays readable.
 TEST(EnumerationElement, CodeOutsideItsTableReadsAsUnknown) {
-    SimClient t(false, copy_box_info);
+    SimClient t;
     {
         std::lock_guard<std::mutex> lock(t.sim.state().mutex);
         sim::Box* box = t.sim.state().find_box(0, 2);
         ASSERT_NE(box, nullptr);
         box->owner_type = 5;
     }
-    const Seen o = detail_of_box_2(t);
-    ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
-    const auto* r = dynamic_cast<const ResultInfo_BoxInfo*>(o.copy.get());
-    ASSERT_NE(r, nullptr);
+    const auto r = detail_of_box_2(t);
+    ASSERT_NE(r, nullptr) << "no result";
+    ASSERT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
     const auto& box = static_cast<const BoxInfo&>(r->get_base_box_info());
     EXPECT_EQ(box.get_owner_type(), OWNER_TYPE_UNKNOWN);
     EXPECT_STREQ(box.get_name(), "Design");  // the rest of the answer is read

@@ -4,8 +4,8 @@
 
 namespace corvane_test {
 
-OutcomeCollector::OutcomeCollector(Copier copier)
-    : copier_(std::move(copier)), callback_([this](corvane::ResultInfo& r) {
+OutcomeCollector::OutcomeCollector()
+    : callback_([this](corvane::ResultInfo& r) {
           Seen o;
           o.req_id = r.get_req_id();
           o.service_id = r.get_service_id();
@@ -17,7 +17,6 @@ OutcomeCollector::OutcomeCollector(Copier copier)
           o.error_value = r.get_error_code();
           o.soap_status = r.get_soap_status();
           o.http_status = r.get_http_status();
-          if (copier_) o.copy = copier_(r);
           std::lock_guard<std::mutex> lock(mutex_);
           outcomes_.push_back(std::move(o));
           cv_.notify_all();
@@ -47,9 +46,7 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     return true;
 }
 
-SimClient::SimClient(bool tls, OutcomeCollector::Copier copier,
-                     const corvane::sim::Simulator::Options& options)
-    : results(std::move(copier)) {
+SimClient::SimClient(bool tls, const corvane::sim::Simulator::Options& options) {
     std::string error;
     if (!sim.start(options, &error)) throw std::runtime_error(error);
     const std::string path = "/ws/qv-wsdl/setting/box_information";
@@ -57,7 +54,6 @@ SimClient::SimClient(bool tls, OutcomeCollector::Copier copier,
                    : "http://127.0.0.1:" + std::to_string(sim.http_port()) + path;
     client.set_server(endpoint.c_str(), tls);
     if (tls) client.set_ssl_ca(sim.ca_file().c_str(), nullptr);
-    client.set_callback(results.callback());
     client.start_service(1);
 }
 
