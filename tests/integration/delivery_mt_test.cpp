@@ -165,6 +165,7 @@ size_t whole_series(Kind k) {
 struct Delivered {
     int req_id;
     int code;
+    bool picture;  // the callback got a picture result
 };
 
 class Reentry : public ::testing::TestWithParam<std::tuple<Kind, Action>> {
@@ -173,7 +174,8 @@ protected:
         std::function<void()> act;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            got_.push_back({r.get_req_id(), static_cast<int>(r.get_result_code())});
+            got_.push_back({r.get_req_id(), static_cast<int>(r.get_result_code()),
+                            dynamic_cast<ImageResult*>(&r) != nullptr});
             if (r.get_req_id() == target_ && !acted_) {
                 acted_ = true;
                 act = action_;
@@ -336,6 +338,10 @@ TEST_P(Reentry, ACallFromInsideACallbackReturnsAndTheClientGoesWithoutAHang) {
     for (size_t i = 0; i < mine.size(); ++i) {
         const bool cancel_notice = kind == Kind::CANCELLED_FIRST && i == 0;
         EXPECT_EQ(mine[i].code, cancel_notice ? RESULT_CANCEL : RESULT_SUCCESS) << i;
+        // The callback's cancel notice is the plain result, not a picture without its bytes.
+        if (cancel_notice) {
+            EXPECT_FALSE(mine[i].picture);
+        }
     }
     EXPECT_EQ(of(queued).size(), action == Action::CANCEL_QUEUED ? 0u : 1u);
     if (action == Action::NEW_CALL) {
