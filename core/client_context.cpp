@@ -74,6 +74,15 @@ std::shared_ptr<Waiter> ClientContext::take_waiter(int req_id) {
     return w;
 }
 
+std::shared_ptr<Waiter> ClientContext::take_waiter_ending_at_cancel(int req_id) {
+    std::lock_guard<std::mutex> lock(waiters_mutex_);
+    auto it = waiters_.find(req_id);
+    if (it == waiters_.end() || it->second->form() == Waiter::Form::HANDLER) return nullptr;
+    std::shared_ptr<Waiter> w = std::move(it->second);
+    waiters_.erase(it);
+    return w;
+}
+
 std::vector<std::pair<int, std::shared_ptr<Waiter>>> ClientContext::take_waiters_ending_at_stop() {
     std::vector<std::pair<int, std::shared_ptr<Waiter>>> taken;
     std::lock_guard<std::mutex> lock(waiters_mutex_);

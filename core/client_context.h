@@ -122,6 +122,10 @@ public:
     /// whoever ends the request (the worker, or a stop that takes it out of the queue).
     void add_waiter(int req_id, std::shared_ptr<Waiter> waiter);
     std::shared_ptr<Waiter> take_waiter(int req_id);
+    /// At a cancel of a queued request: takes its waiter unless it is a handler, which stays
+    /// for the worker to run when it drops the request. One step, so that the worker never
+    /// finds the registry without a handler that is still to run.
+    std::shared_ptr<Waiter> take_waiter_ending_at_cancel(int req_id);
     /// At a stop: takes the waiters that a stop ends (blocking and future forms) with the ids
     /// of their requests, which are still queued.
     std::vector<std::pair<int, std::shared_ptr<Waiter>>> take_waiters_ending_at_stop();

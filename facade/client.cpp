@@ -293,10 +293,8 @@ bool MfpSoapClient::cancel_request(int id) {
     if (queue_.cancel(id)) {
         // A future or a blocked wait learns it now; a handler runs when the worker reaches the
         // request, on the worker thread.
-        if (std::shared_ptr<detail::Waiter> w = context_->take_waiter(id)) {
-            if (w->form() == detail::Waiter::Form::HANDLER) context_->add_waiter(id, w);
-            else if (w->finish(Ending::CANCELLED)) w->run_end();
-        }
+        std::shared_ptr<detail::Waiter> w = context_->take_waiter_ending_at_cancel(id);
+        if (w && w->finish(Ending::CANCELLED)) w->run_end();
         return true;
     }
     bool ok = controller_.cancel_request(id);

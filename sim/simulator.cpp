@@ -197,7 +197,9 @@ struct Simulator::Impl {
     void serve_connection(unsigned long id, struct soap* soap, bool tls);
     bool serve_request(struct soap* soap, const HttpRequest& request, bool tls, int port, bool keep);
     std::optional<Fault> take_fault(const std::string& operation);
-    bool wait_delay(std::chrono::milliseconds delay);
+    /// Waits `delay`, or until release_delays() is called after the request arrived
+    /// (`releases` is the count of releases seen at its arrival).
+    bool wait_delay(std::chrono::milliseconds delay, unsigned long releases);
     void send(struct soap* soap, std::string answer, bool truncate, bool keep = false);
     /// The answer to send, or empty with `streamed` set when it went out as it was written;
     /// then `failed` tells whether the connection took all of it.
@@ -363,6 +365,9 @@ void Simulator::Impl::serve_connection(unsigned long id, struct soap* soap, bool
 bool Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& request, bool tls,
                                     int port, bool keep) {
     const BodyElement element = body_element(request.body);
+    // A release of the delays counts for this request from the moment it is seen to arrive:
+    // a test that waits for the request's record and then releases must not be missed.
+    unsigned long releases_at_arrival;
     if (options.record_requests) {
         RecordedRequest record;
         record.http_method = request.method;
@@ -373,6 +378,10 @@ bool Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
         record.tls = tls;
         std::lock_guard<std::mutex> lock(mutex);
         records.push_back(std::move(record));
+        releases_at_arrival = delay_releases;
+    } else {
+        std::lock_guard<std::mutex> lock(mutex);
+        releases_at_arrival = delay_releases;
     }
 
     const std::optional<Fault> fault =
@@ -380,7 +389,7 @@ bool Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
     const bool truncate = fault && fault->truncate;
     // A cut answer ends its connection, as it would on a device that failed mid-answer.
     keep = keep && !truncate;
-    if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay))
+    if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay, releases_at_arrival))
         return false;  // stopped while waiting: the request gets no answer
     if (fault && fault->drop) return false;
     if (fault && fault->http_status != 0) {
@@ -443,9 +452,8 @@ std::optional<Fault> Simulator::Impl::take_fault(const std::string& operation) {
     return fault;
 }
 
-bool Simulator::Impl::wait_delay(std::chrono::milliseconds delay) {
+bool Simulator::Impl::wait_delay(std::chrono::milliseconds delay, unsigned long releases) {
     std::unique_lock<std::mutex> lock(mutex);
-    const unsigned long releases = delay_releases;
     changed.wait_for(lock, delay,
                      [&] { return stopping.load() || delay_releases != releases; });
     return !stopping;
