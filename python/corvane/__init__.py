@@ -330,6 +330,8 @@ def _box_number(box: Union[int, str, None], polling: bool) -> str:
         raise ValueError("a box number is needed (or polling=True)")
     if isinstance(box, bool) or not isinstance(box, (int, str)):
         raise TypeError("a box number is an int or a decimal str")
+    if box == "":
+        raise ValueError("a box number is needed")
     return str(box)
 
 
