@@ -31,8 +31,8 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr milliseconds kSlice{50};
-// How long a cancelled request may take to end before the wait gives up on it.
-constexpr milliseconds kCancelGrace{10000};
+// How long a cancelled request may take to end before the service is stopped under it.
+constexpr milliseconds kCancelGrace{1000};
 
 void wipe(std::string& s) {
     for (char& c : s) *static_cast<volatile char*>(&c) = '\0';
@@ -417,11 +417,17 @@ private:
             progress(py::bytes(w.path), w.size, py::bytes(w.document));
     }
 
-    // Cancels request `id` and waits (GIL released) for it to end; false when it did not.
+    // Cancels request `id` and waits (GIL released) for it to end. A request whose exchange is
+    // under way ends only with the exchange: when it has not ended within the grace, the
+    // service stops (which aborts the exchange, so that no file comes of it later) and starts
+    // again for the client's later calls. False when it has not ended even so.
     template <class F>
     bool cancel_and_wait(int id, F& end) {
         py::gil_scoped_release nogil;
         client_.cancel_request(id);
+        if (end.wait_for(kCancelGrace) == std::future_status::ready) return true;
+        client_.stop_service();
+        started_ = client_.start_service(1);
         return end.wait_for(kCancelGrace) == std::future_status::ready;
     }
 

@@ -15,6 +15,7 @@ from __future__ import annotations
 import dataclasses
 import datetime as _dt
 import enum
+import math
 import os
 import pathlib
 import warnings
@@ -381,6 +382,10 @@ class Client:
         self._server_text = server
         self._native = _native.NativeClient(server, tls, os.fspath(ca) if ca else "",
                                             user or "", password or "")
+        # The exchange itself gives up just after the wait does: a time-out is the wait's, and
+        # leaves no exchange running on for long.
+        seconds = math.ceil(self._timeout) + 1
+        self._native.set_timeouts(seconds, seconds)
 
     @staticmethod
     def _server(device: str, port: Optional[int], tls: bool) -> str:
@@ -671,6 +676,7 @@ class Client:
             _COLOR_SELECTION_VALUE[shade], self._timeout))
         operation = prepared[0]["operation_id"]
         seen: List[pathlib.Path] = []
+        parts_before = _part_files(where)
 
         def each(path: bytes, size: int, document: bytes) -> None:
             p = pathlib.Path(os.fsdecode(path))
@@ -683,7 +689,9 @@ class Client:
                 operation, str(where), self._timeout, each))
             files = [DownloadedFile(name, _written(what, where, r), r["size"]) for r in results]
         except BaseException:
-            for p in seen:
+            # The job's files are not all there: none of them stays, nor a file the library
+            # was still writing under its temporary name.
+            for p in seen + sorted(_part_files(where) - parts_before):
                 try:
                     p.unlink()
                 except OSError:
@@ -783,6 +791,12 @@ def _folder(folder: Union[str, os.PathLike]) -> pathlib.Path:
     where = pathlib.Path(folder).expanduser()
     where.mkdir(parents=True, exist_ok=True)
     return where.resolve()
+
+
+def _part_files(where: pathlib.Path) -> "set[pathlib.Path]":
+    """The files the library is writing: <final name>.partXXXXXX until each is whole."""
+    return {p for p in where.iterdir()
+            if len(p.suffix) == 11 and p.suffix.startswith(".part") and len(p.name) > 11}
 
 
 def _written(what: str, where: pathlib.Path, r: Dict[str, Any]) -> pathlib.Path:
