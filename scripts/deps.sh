@@ -8,6 +8,8 @@ PACKAGES=(
   openssl ca-certificates
   # The Python module (python/) for Debian's Python 3, and its tests.
   python3 python3-dev pybind11-dev python3-pybind11 python3-pytest
+  # For tests only: mypy checks the example scripts against the module's stubs.
+  mypy
   python3-zeep
   # For tests only: curl for the download benchmark's baseline, chromium to open the contact
   # sheet of `corvane thumbs --html` headless (file:// only, no network).
