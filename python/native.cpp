@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -304,11 +305,20 @@ public:
                 const auto until = std::min(Clock::now() + kSlice, deadline);
                 done = end.wait_until(until) == std::future_status::ready;
             }
-            report(*queue, progress);
+            // A progress function that raises ends the request as Ctrl-C does.
+            try {
+                report(*queue, progress);
+            } catch (py::error_already_set&) {
+                if (!done) cancel_and_wait(id, end);
+                drain(*queue, progress);
+                throw;
+            }
             if (done) break;
             if (PyErr_CheckSignals() != 0) {
+                py::error_already_set interrupt;
                 cancel_and_wait(id, end);
-                throw py::error_already_set();
+                drain(*queue, progress);
+                throw interrupt;
             }
             if (Clock::now() >= deadline) {
                 timed_out = true;
@@ -322,8 +332,8 @@ public:
                 break;
             }
         }
-        report(*queue, progress);
         corvane::Outcome<R> out = end.get();
+        report(*queue, progress);
         if (timed_out) out.ending = corvane::Ending::TIMED_OUT;
         return outcome_dict(out);
     }
@@ -411,10 +421,27 @@ private:
         std::deque<Written> items_;
     };
 
+    /// Hands each file written since the last time to `progress`; every one of them reaches
+    /// it even when a call raises, and the first error is raised afterwards.
     static void report(WrittenQueue& queue, const py::object& progress) {
         if (progress.is_none()) return;
-        for (Written& w : queue.take())
-            progress(py::bytes(w.path), w.size, py::bytes(w.document));
+        std::unique_ptr<py::error_already_set> first;
+        for (Written& w : queue.take()) {
+            try {
+                progress(py::bytes(w.path), w.size, py::bytes(w.document));
+            } catch (py::error_already_set& e) {
+                if (!first) first = std::make_unique<py::error_already_set>(std::move(e));
+            }
+        }
+        if (first) throw py::error_already_set(std::move(*first));
+    }
+    /// The files written before a request that is being given up ended, so that the package
+    /// learns of every one; errors of `progress` are dropped, the request's own error goes up.
+    static void drain(WrittenQueue& queue, const py::object& progress) {
+        try {
+            report(queue, progress);
+        } catch (py::error_already_set&) {
+        }
     }
 
     // Cancels request `id` and waits (GIL released) for it to end. A request whose exchange is
@@ -501,7 +528,7 @@ private:
     std::string password_;
     std::string token_;
     corvane::ENCODE_TYPE encode_ = corvane::ENCODE_TYPE_HEX;
-    bool started_ = false;
+    std::atomic<bool> started_{false};
     MfpSoapClient client_;  // last: its worker stops before the rest goes
 };
 
@@ -621,14 +648,20 @@ public:
         std::lock_guard<std::mutex> lock(sim_.state().mutex);
         sim_.state().job_file_size = size;
     }
+    /// A document in user box `number`, or in the polling box when `number` is 0.
     void add_document(int number, const std::string& name, int pages) {
         corvane::sim::DeviceState& state = sim_.state();
         std::lock_guard<std::mutex> lock(state.mutex);
         corvane::sim::Document doc;
         doc.name = name;
         doc.page_count = pages;
+        doc.data_size = 500 * pages;
         doc.register_date = corvane::sim::DateTime::of(125, 5, 15, 12, 30, 45);
         doc.final_modify_date = doc.register_date;
+        if (number == 0) {
+            state.polling_documents.push_back(std::move(doc));
+            return;
+        }
         if (!state.add_document(0, number, std::move(doc))) throw py::value_error("no such box");
     }
     void set_box_password(int number, const std::string& password) {

@@ -267,20 +267,20 @@ def _error_of(what: str, r: Dict[str, Any]) -> Exception:
     stack = _stack_name(soap)
     device_text = message not in ("", "no data", "SUCCESS")
 
-    def device(code: str) -> DeviceError:
+    def device(code: str, text: str) -> DeviceError:
         number = r["error_code"] or (_RESULT_TEXTS.index(code) if code in _RESULT_TEXTS else 0)
-        text = "%s: the device refused: %s" % (what, code)
-        if http >= 300:
-            text += " (HTTP %d)" % http
-        return DeviceError(text, code, number, soap, http)
+        return DeviceError("%s: %s" % (what, text), code, number, soap, http)
 
     if r["code"] == _RESULT_CANCEL and soap == 0:
         return ConnectionError("%s: cancelled" % what)
     if stack in ("SOAP_CLI_FAULT", "SOAP_SVR_FAULT"):
-        return device(message if device_text else _text(r["fault_string"]) or stack)
+        # The fault record names the request, not the device's text: the stack's status says
+        # which side the device blamed.
+        code = message if device_text else stack
+        return device(code, "the device answered a SOAP fault: %s (HTTP %d)" % (code, http))
     if soap == 0 and 0 < http < 300:
         if device_text:
-            return device(message)
+            return device(message, "the device refused: %s" % message)
         return ConnectionError("%s: the device's answer held no data" % what)
     if http >= 300:
         return ConnectionError("%s: HTTP %d%s" % (what, http, " (unauthorized)" if http == 401 else ""))
@@ -677,12 +677,19 @@ class Client:
         operation = prepared[0]["operation_id"]
         seen: List[pathlib.Path] = []
         parts_before = _part_files(where)
+        stopped: List[bool] = []
 
         def each(path: bytes, size: int, document: bytes) -> None:
+            # Every file written is noted, so that a download that fails can take them all
+            # back; `progress` sees them until it raises.
             p = pathlib.Path(os.fsdecode(path))
             seen.append(p)
-            if progress is not None:
-                progress(DownloadedFile(name, p, size))
+            if progress is not None and not stopped:
+                try:
+                    progress(DownloadedFile(name, p, size))
+                except BaseException:
+                    stopped.append(True)
+                    raise
 
         try:
             results = self._call(what, lambda: self._n().start_download(
@@ -898,8 +905,11 @@ class Simulator:
     def release_delays(self) -> None:
         self._n().release_delays()
 
-    def add_document(self, box: int, name: str, pages: int = 1) -> None:
-        self._n().add_document(box, name, pages)
+    def add_document(self, box: Optional[int], name: str, pages: int = 1) -> None:
+        """Stores a document in a user box, or in the polling box when `box` is None."""
+        if box is not None and box < 1:
+            raise ValueError("box numbers start at 1")
+        self._n().add_document(0 if box is None else box, name, pages)
 
     def set_box_password(self, box: int, password: str) -> None:
         self._n().set_box_password(box, password)

@@ -248,17 +248,21 @@ def test_address_book_registration(sim, client):
 
 # --- the device's answers ------------------------------------------------------------------
 
-@pytest.mark.parametrize("fault, error", [
-    (dict(device_result="INTERNAL_ERROR"), corvane.DeviceError),
-    (dict(device_result="INVALID_VALUE_ERROR", soap_fault=True), corvane.DeviceError),
-    (dict(http_status=500), ConnectionError),
-    (dict(http_status=401), ConnectionError),
-    (dict(drop=True), ConnectionError),
+@pytest.mark.parametrize("fault, error, text", [
+    (dict(device_result="INTERNAL_ERROR"), corvane.DeviceError, "refused: INTERNAL_ERROR"),
+    (dict(device_result="INVALID_VALUE_ERROR", soap_fault=True), corvane.DeviceError,
+     "SOAP fault"),
+    (dict(http_status=500), ConnectionError, "HTTP 500"),
+    (dict(http_status=401), ConnectionError, "HTTP 401"),
+    (dict(drop=True), ConnectionError, "SOAP_EOF"),
 ])
-def test_each_kind_of_failure_raises_its_error(sim, client, fault, error):
+def test_each_kind_of_failure_raises_its_error(sim, client, fault, error, text):
     sim.script_fault("get_detail_box_information", **fault)
-    with pytest.raises(error):
+    with pytest.raises(error) as failed:
         client.box(1)
+    assert str(failed.value).startswith("box 1: ") and text in str(failed.value)
+    if error is corvane.DeviceError:
+        assert failed.value.code in ("INTERNAL_ERROR", "SOAP_CLI_FAULT", "SOAP_SVR_FAULT")
     sim.clear_faults()
     assert client.box(1).number == 1  # the client goes on
 
@@ -336,3 +340,34 @@ def test_enumerations_carry_the_library_s_wire_texts():
                        (corvane.AuthenticationType, "authentication")]:
         library = {t for t in texts[table].values() if t and t != "unknown"}
         assert {m.value for m in cls} == library, cls
+
+
+def test_the_polling_box_s_documents(sim, client, tmp_path):
+    sim.add_document(None, "poll-a", pages=2)
+    sim.add_document(None, "poll-b", pages=1)
+    assert [(d.name, d.pages) for d in client.documents(polling=True)] == [("poll-a", 2), ("poll-b", 1)]
+    thumbs = client.thumbnails(None, tmp_path / "t", polling=True)
+    assert [t.document for t in thumbs] == ["poll-a", "poll-b"] and all(t.path.is_file() for t in thumbs)
+    assert client.preview(None, "poll-a", 2, tmp_path / "p", polling=True).path.is_file()
+    files = client.download(None, "poll-a", tmp_path / "d", each_page=True, polling=True)
+    assert len(files) == 2
+    client.rename_document(None, "poll-b", "poll-c", polling=True)
+    assert client.remove_documents(names=["poll-c", "missing"], polling=True) == [
+        corvane.NotRemoved("missing", "DOCUMENT_NOT_FOUND_ERROR")]
+    assert [d.name for d in client.documents(polling=True)] == ["poll-a"]
+    client.remove_documents(polling=True, all=True)
+    assert client.documents(polling=True) == []
+
+
+def test_a_progress_function_that_raises_ends_the_download(sim, client, tmp_path):
+    calls = []
+
+    def stop_at_the_second(f):
+        calls.append(f)
+        if len(calls) == 2:
+            raise RuntimeError("enough")
+
+    with pytest.raises(RuntimeError):
+        client.download(2, "doc-2", tmp_path, each_page=True, progress=stop_at_the_second)
+    assert len(calls) == 2 and list(tmp_path.iterdir()) == []
+    assert len(client.download(2, "doc-2", tmp_path, each_page=True)) == 3
