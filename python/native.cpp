@@ -217,6 +217,18 @@ py::dict outcome_dict(corvane::Outcome<R>& out) {
     return d;
 }
 
+// Python runs its signal handlers (Ctrl-C) on the main thread only: that thread waits in
+// slices, taking the GIL between them to look for a signal. Other threads take it back only
+// when their call has ended, so that a daemon thread still waiting when the interpreter ends
+// does not meet the end of the interpreter halfway through a wait.
+unsigned long g_main_thread = 0;
+bool on_main_thread() { return PyThread_get_thread_ident() == g_main_thread; }
+Clock::time_point slice_end(Clock::time_point deadline, bool main) {
+    if (!main) return deadline;
+    const auto now = Clock::now();
+    return deadline - now > kSlice ? now + kSlice : deadline;
+}
+
 template <class P>
 struct PendingResult;
 template <class R>
@@ -259,6 +271,13 @@ public:
         client_.stop_service();
         started_ = false;
     }
+    /// Stops the service now, from any thread, without waiting for a call in flight, which
+    /// ends STOPPED: for the end of the interpreter.
+    void abort() {
+        py::gil_scoped_release nogil;
+        started_ = false;
+        client_.stop_service();
+    }
     bool has_account() const { return !user_.empty(); }
     bool logged_in() const { return !token_.empty(); }
     void set_timeouts(unsigned connect_sec, unsigned io_sec) {
@@ -299,10 +318,11 @@ public:
         bool timed_out = false;
         bool done = id < 0;
         const auto deadline = Clock::now() + timeout;
+        const bool main = on_main_thread();
         while (!done) {
             {
                 py::gil_scoped_release nogil;
-                const auto until = std::min(Clock::now() + kSlice, deadline);
+                const auto until = slice_end(deadline, main);
                 done = end.wait_until(until) == std::future_status::ready;
             }
             // A progress function that raises ends the request as Ctrl-C does.
@@ -349,11 +369,17 @@ public:
             lock.lock();
         }
         std::future<O> end = std::async(std::launch::async, [this, &list] { return list(client_); });
+        const bool main = on_main_thread();
         for (;;) {
             bool done = false;
             {
                 py::gil_scoped_release nogil;
-                done = end.wait_for(kSlice) == std::future_status::ready;
+                if (main) {
+                    done = end.wait_for(kSlice) == std::future_status::ready;
+                } else {
+                    end.wait();
+                    done = true;
+                }
             }
             if (done) break;
             if (PyErr_CheckSignals() != 0) {
@@ -478,10 +504,11 @@ private:
         bool done = id < 0;
         bool timed_out = false;
         const auto deadline = Clock::now() + timeout;
+        const bool main = on_main_thread();
         while (!done) {
             {
                 py::gil_scoped_release nogil;
-                done = end.wait_until(std::min(Clock::now() + kSlice, deadline)) ==
+                done = end.wait_until(slice_end(deadline, main)) ==
                        std::future_status::ready;
             }
             if (done) break;
@@ -692,6 +719,8 @@ private:
 
 PYBIND11_MODULE(_native, m) {
     m.doc() = "corvane's waited calls; use the corvane package, which wraps this module";
+    g_main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+
     using C = MfpSoapClient;
 
     m.def("endpoint_path", [] {
@@ -730,6 +759,7 @@ PYBIND11_MODULE(_native, m) {
         .def(py::init<const std::string&, bool, const std::string&, std::string, std::string>(),
              py::arg("server"), py::arg("tls"), py::arg("ca"), py::arg("user"), py::arg("password"))
         .def("close", &NativeClient::close)
+        .def("abort", &NativeClient::abort)
         .def("has_account", &NativeClient::has_account)
         .def("logged_in", &NativeClient::logged_in)
         .def("set_timeouts", &NativeClient::set_timeouts)

@@ -14,11 +14,13 @@ from __future__ import annotations
 
 import dataclasses
 import datetime as _dt
+import atexit
 import enum
 import math
 import os
 import pathlib
 import warnings
+import weakref
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 from . import _native
@@ -350,6 +352,18 @@ def _choice(cls: Any, value: Any, words: Dict[str, Any], what: str) -> Any:
 
 # --- the client -------------------------------------------------------------------------------
 
+# The native parts of the clients still open. When the interpreter ends, their services stop
+# first, so that a thread still waiting in a call (a daemon thread) gets its answer (STOPPED)
+# while the interpreter can still take it.
+_open_clients: "weakref.WeakSet[Any]" = weakref.WeakSet()
+
+
+@atexit.register
+def _stop_open_clients() -> None:
+    for native in list(_open_clients):
+        native.abort()
+
+
 Progress = Callable[[DownloadedFile], Any]
 
 
@@ -382,6 +396,7 @@ class Client:
         self._server_text = server
         self._native = _native.NativeClient(server, tls, os.fspath(ca) if ca else "",
                                             user or "", password or "")
+        _open_clients.add(self._native)
         # The exchange itself gives up just after the wait does: a time-out is the wait's, and
         # leaves no exchange running on for long.
         seconds = math.ceil(self._timeout) + 1

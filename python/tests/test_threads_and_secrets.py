@@ -140,3 +140,20 @@ def test_no_secret_in_any_repr_or_message(sim):
 def test_the_simulator_s_repr_shows_no_user_password():
     with corvane.Simulator(boxes=1, users=[("u", "Sim-Secret-1", "U")]) as sim:
         assert "Sim-Secret-1" not in repr(sim)
+
+
+def test_the_interpreter_ends_cleanly_with_a_daemon_thread_in_a_call(tmp_path):
+    import subprocess
+    import sys
+    script = tmp_path / "exit_in_call.py"
+    script.write_text(
+        "import threading, time, corvane\n"
+        "sim = corvane.Simulator(boxes=2).start()\n"
+        "c = corvane.Client(sim.url, timeout=60)\n"
+        "sim.script_fault('get_detail_box_information', delay=60)\n"
+        "threading.Thread(target=c.box, args=(1,), daemon=True).start()\n"
+        "time.sleep(0.3)\n"
+        "print('leaving')\n", encoding="utf-8")
+    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "leaving\n"
