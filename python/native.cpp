@@ -250,7 +250,7 @@ public:
         : user_(std::move(user)), password_(std::move(password)) {
         corvane::platform::set_host_code_page("UTF-8");
         if (!client_.set_server(server.c_str(), tls))
-            throw py::value_error("cannot use the device address " + server);
+            throw py::value_error("cannot use this device address");
         if (!ca.empty()) client_.set_ssl_ca(ca.c_str(), nullptr);
         if (!user_.empty() && !client_.set_account(true, user_.c_str(), password_.c_str()))
             throw py::value_error("the account was refused (user and password must be given)");

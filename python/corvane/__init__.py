@@ -394,8 +394,11 @@ class Client:
         if ca is not None and not os.access(os.fspath(ca), os.R_OK):
             raise ValueError("cannot read the CA file %s" % os.fspath(ca))
         self._server_text = server
-        self._native = _native.NativeClient(server, tls, os.fspath(ca) if ca else "",
-                                            user or "", password or "")
+        try:
+            self._native = _native.NativeClient(server, tls, os.fspath(ca) if ca else "",
+                                                user or "", password or "")
+        except ValueError as e:
+            raise ValueError("%s: %s" % (_shown(device), e)) from None
         _open_clients.add(self._native)
         # The exchange itself gives up just after the wait does: a time-out is the wait's, and
         # leaves no exchange running on for long.
@@ -420,7 +423,7 @@ class Client:
     def __repr__(self) -> str:
         state = "closed" if self._native is None else "open"
         user = ", user=%r" % self._user if self._user else ""
-        return "Client(%r%s, timeout=%g, %s)" % (self._device, user, self._timeout, state)
+        return "Client(%r%s, timeout=%g, %s)" % (_shown(self._device), user, self._timeout, state)
 
     def __enter__(self) -> "Client":
         return self
@@ -788,6 +791,17 @@ class Client:
         ids = [int(m) for m in members]
         return self._registration("add group %r" % name,
                                   lambda: self._n().add_group_address(name, ids, self._timeout))
+
+
+def _shown(device: str) -> str:
+    """A device address for a text: credentials written into a URL show as "***"."""
+    scheme, sep, rest = device.partition("://")
+    if not sep:
+        scheme, rest = "", device
+    host, slash, path = rest.partition("/")
+    if "@" in host:
+        host = "***@" + host.rsplit("@", 1)[1]
+    return (scheme + sep if sep else "") + host + slash + path
 
 
 def _kept_some(r: Dict[str, Any]) -> bool:

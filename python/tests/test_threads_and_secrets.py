@@ -157,3 +157,10 @@ def test_the_interpreter_ends_cleanly_with_a_daemon_thread_in_a_call(tmp_path):
     done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "leaving\n"
+
+
+def test_credentials_in_a_device_url_are_not_shown(sim):
+    url = sim.url.replace("http://", "http://admin:Url-Secret-5@")
+    with corvane.Client(url) as c:
+        assert "Url-Secret-5" not in repr(c) and "***@127.0.0.1" in repr(c)
+        assert len(c.boxes()) == 12
