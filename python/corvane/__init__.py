@@ -225,7 +225,10 @@ class Registration:
 
 class DeviceError(Exception):
     """The device refused a request. `code` is its result text ("INVALID_PASSWORD_ERROR"),
-    `number` that text's number, `soap_status` and `http_status` how the exchange ended."""
+    `number` the device's number of it (each service numbers its own texts: 5 for that one in
+    the box service), `soap_status` and `http_status` how the exchange ended. For a SOAP fault,
+    whose record names no device text, `code` is the side the device blamed
+    ("SOAP_CLI_FAULT" or "SOAP_SVR_FAULT")."""
 
     def __init__(self, message: str, code: str, number: int, soap_status: int, http_status: int):
         super().__init__(message)
