@@ -598,9 +598,10 @@ corvane::BoxInfo box_info_of(const py::dict& d) {
 class NativeSimulator {
 public:
     NativeSimulator(int boxes, int documents_per_box, bool require_login, bool tls,
-                    const std::vector<std::tuple<std::string, std::string, std::string>>& users) {
+                    const std::vector<std::tuple<std::string, std::string, std::string>>& users,
+                    bool record_requests) {
         corvane::sim::Simulator::Options options;
-        options.record_requests = false;
+        options.record_requests = record_requests;
         options.seed = boxes < 0;
         options.http_port = tls ? -1 : 0;
         options.https_port = tls ? 0 : -1;
@@ -697,6 +698,12 @@ public:
         corvane::sim::Box* box = state.find_box(0, number);
         if (!box) throw py::value_error("no such box");
         box->password = password;
+    }
+    /// The operations of the requests that arrived, in order (when recording).
+    std::vector<std::string> operations() const {
+        std::vector<std::string> out;
+        for (const auto& r : sim_.requests()) out.push_back(r.operation);
+        return out;
     }
     int box_count() {
         std::lock_guard<std::mutex> lock(sim_.state().mutex);
@@ -978,9 +985,11 @@ PYBIND11_MODULE(_native, m) {
 
     py::class_<NativeSimulator>(m, "NativeSimulator")
         .def(py::init<int, int, bool, bool,
-                      const std::vector<std::tuple<std::string, std::string, std::string>>&>(),
+                      const std::vector<std::tuple<std::string, std::string, std::string>>&,
+                      bool>(),
              py::arg("boxes"), py::arg("documents_per_box"), py::arg("require_login"),
-             py::arg("tls"), py::arg("users"))
+             py::arg("tls"), py::arg("users"), py::arg("record_requests"))
+        .def("operations", &NativeSimulator::operations)
         .def("stop", &NativeSimulator::stop)
         .def_property_readonly("url", &NativeSimulator::url)
         .def_property_readonly("port", &NativeSimulator::port)

@@ -859,11 +859,11 @@ class Simulator:
     `boxes` user boxes numbered from 1 (None: the simulator's few sample boxes), each with
     `documents_per_box` documents; `require_login` makes every call but login need a session;
     `users` are (login_name, password, name) rows; `tls` serves HTTPS with a throw-away CA
-    (ca_file)."""
+    (ca_file); `record_requests` keeps the operation of each request for requests()."""
 
     def __init__(self, boxes: Optional[int] = None, documents_per_box: int = 0,
                  require_login: bool = False, users: Iterable[Tuple[str, str, str]] = (),
-                 tls: bool = False):
+                 tls: bool = False, record_requests: bool = False):
         if boxes is not None and boxes < 0:
             raise ValueError("boxes must not be negative")
         self._boxes = boxes
@@ -871,13 +871,14 @@ class Simulator:
         self._require_login = bool(require_login)
         self._users = [tuple(u) for u in users]
         self._tls = bool(tls)
+        self._record = bool(record_requests)
         self._native: Optional[_native.NativeSimulator] = None
 
     def start(self) -> "Simulator":
         if self._native is None:
             self._native = _native.NativeSimulator(
                 -1 if self._boxes is None else self._boxes, self._documents, self._require_login,
-                self._tls, self._users)
+                self._tls, self._users, self._record)
         return self
 
     def stop(self) -> None:
@@ -933,6 +934,11 @@ class Simulator:
 
     def clear_faults(self) -> None:
         self._n().clear_faults()
+
+    def requests(self) -> List[str]:
+        """The operations of the requests that arrived so far, in order, with
+        record_requests=True (a request is there before a scripted delay holds it)."""
+        return list(self._n().operations())
 
     def release_delays(self) -> None:
         self._n().release_delays()

@@ -1,17 +1,23 @@
 """Waiting without the GIL, Ctrl-C during a call, and secrets kept out of every text."""
 import _thread
 import threading
-import time
-
 import pytest
 
 import corvane
+from conftest import requests_of, wait_for_request
 
 
-def _interrupt_after(seconds):
-    timer = threading.Timer(seconds, _thread.interrupt_main)
-    timer.start()
-    return timer
+def _interrupt_when_held(sim, operation):
+    """Ctrl-C for the main thread once a request of `operation` is held at the device."""
+    seen = requests_of(sim, operation)
+
+    def interrupt():
+        wait_for_request(sim, operation, seen)
+        _thread.interrupt_main()
+
+    thread = threading.Thread(target=interrupt)
+    thread.start()
+    return thread
 
 
 def test_two_threads_with_two_clients_run_at_once(sim):
@@ -26,7 +32,7 @@ def test_two_threads_with_two_clients_run_at_once(sim):
 
     first = threading.Thread(target=slow)
     first.start()
-    time.sleep(0.3)  # the first request on its way (the order only; nothing is timed)
+    wait_for_request(sim, "get_detail_box_information")
     with sim.client() as second:
         names = [second.documents(n)[0].name for n in range(1, 13)]
         boxes = second.boxes()
@@ -56,7 +62,7 @@ def test_threads_sharing_one_client_take_turns(sim):
 def test_ctrl_c_cancels_a_call_and_the_client_goes_on(sim):
     with sim.client(timeout=60) as c:
         sim.script_fault("get_detail_box_information", delay=60)
-        timer = _interrupt_after(0.3)
+        timer = _interrupt_when_held(sim, "get_detail_box_information")
         with pytest.raises(KeyboardInterrupt):
             c.box(1)
         timer.join()
@@ -68,7 +74,7 @@ def test_ctrl_c_cancels_a_call_and_the_client_goes_on(sim):
 def test_ctrl_c_stops_a_whole_listing_and_the_client_goes_on(sim):
     with sim.client(timeout=60) as c:
         sim.script_fault("create_box_enumeration", delay=60)
-        timer = _interrupt_after(0.3)
+        timer = _interrupt_when_held(sim, "create_box_enumeration")
         with pytest.raises(KeyboardInterrupt):
             c.boxes()
         timer.join()
@@ -80,7 +86,7 @@ def test_ctrl_c_stops_a_whole_listing_and_the_client_goes_on(sim):
 def test_ctrl_c_during_a_download_leaves_no_file(sim, tmp_path):
     with sim.client(timeout=60) as c:
         sim.script_fault("start_downloading_data", delay=60)
-        timer = _interrupt_after(0.3)
+        timer = _interrupt_when_held(sim, "start_downloading_data")
         with pytest.raises(KeyboardInterrupt):
             c.download(1, "doc-1", tmp_path)
         timer.join()
@@ -148,11 +154,14 @@ def test_the_interpreter_ends_cleanly_with_a_daemon_thread_in_a_call(tmp_path):
     script = tmp_path / "exit_in_call.py"
     script.write_text(
         "import threading, time, corvane\n"
-        "sim = corvane.Simulator(boxes=2).start()\n"
+        "sim = corvane.Simulator(boxes=2, record_requests=True).start()\n"
         "c = corvane.Client(sim.url, timeout=60)\n"
         "sim.script_fault('get_detail_box_information', delay=60)\n"
         "threading.Thread(target=c.box, args=(1,), daemon=True).start()\n"
-        "time.sleep(0.3)\n"
+        "end = time.monotonic() + 30\n"
+        "while not sim.requests() and time.monotonic() < end:\n"
+        "    time.sleep(0.01)\n"
+        "assert sim.requests(), 'the request did not arrive'\n"
         "print('leaving')\n", encoding="utf-8")
     done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
