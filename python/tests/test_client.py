@@ -371,3 +371,15 @@ def test_a_progress_function_that_raises_ends_the_download(sim, client, tmp_path
         client.download(2, "doc-2", tmp_path, each_page=True, progress=stop_at_the_second)
     assert len(calls) == 2 and list(tmp_path.iterdir()) == []
     assert len(client.download(2, "doc-2", tmp_path, each_page=True)) == 3
+
+
+def test_names_beyond_ascii_both_ways(sim, client, tmp_path):
+    made = client.create_box(30, "経理部", owner="çelik")
+    assert (made.name, made.owner) == ("経理部", "çelik")
+    assert [b.name for b in client.boxes() if b.number == 30] == ["経理部"]
+    sim.add_document(30, "請求書 2025/3", pages=1)
+    assert [d.name for d in client.documents(30)] == ["請求書 2025/3"]
+    files = client.download(30, "請求書 2025/3", tmp_path)
+    # The library keeps a name the device sent inside the folder: no "/" reaches the path.
+    assert len(files) == 1 and files[0].path.parent == tmp_path.resolve()
+    assert files[0].path.read_bytes()[:5] == b"%PDF-"
