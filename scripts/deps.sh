@@ -6,6 +6,10 @@ PACKAGES=(
   gsoap libgsoap-dev libssl-dev zlib1g-dev libpugixml-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl ca-certificates
+  # The Python module (python/) for Debian's Python 3, and its tests.
+  python3 python3-dev pybind11-dev python3-pybind11 python3-pytest
+  # For tests only: mypy checks the example scripts against the module's stubs.
+  mypy
   python3-zeep
   # For tests only: curl for the download benchmark's baseline, chromium to open the contact
   # sheet of `corvane thumbs --html` headless (file:// only, no network).

@@ -152,7 +152,8 @@ public:
                 w.take(out);
                 promise->set_value(std::move(out));
             });
-        submit(waiter);
+        // A refused call has ended already: its future is ready at once, with the reason.
+        if (submit(waiter) < 0) waiter->run_end();
         return f;
     }
 
