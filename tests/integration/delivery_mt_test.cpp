@@ -440,6 +440,14 @@ TEST_F(Waited, ARefusalGivesTheReasonTheLibraryLogged) {
              return c.call<&MfpSoapClient::service_box_get_info>(Device::box()).wait(5s);
          },
          "Service not started."},
+        {"a refused call's future, ready at once",
+         [](MfpSoapClient& c) {
+             auto f = c.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "x1", ""))
+                          .future();
+             EXPECT_EQ(f.wait_for(0s), std::future_status::ready);
+             return f.get();
+         },
+         nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
