@@ -134,12 +134,17 @@ void sweep_part_files(const std::string& dir, const std::set<std::string>& befor
 // library's with the extension in lower case ("USER_1_Plan.jpeg"), which the library never
 // writes (its extensions are the upper-case type texts), made unique in this run with "~2",
 // "~3", ...
+// A preview's file carries "_1" whatever page it shows: with `page` set, the final name
+// carries that page instead ("USER_1_Plan_3.jpeg"), so that the previews of two pages of
+// one document do not take each other's place.
 // A file of an earlier run under the final name is replaced. Empty when the move failed.
-std::string claim(const std::string& path, std::set<std::string>& taken) {
+std::string claim(const std::string& path, std::set<std::string>& taken, unsigned page = 0) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     const bool has_ext = dot != std::string::npos && dot > slash + 1;
-    const std::string stem = has_ext ? path.substr(0, dot) : path;
+    std::string stem = has_ext ? path.substr(0, dot) : path;
+    if (page > 0 && stem.size() > slash + 3 && stem.compare(stem.size() - 2, 2, "_1") == 0)
+        stem.replace(stem.size() - 2, 2, "_" + std::to_string(page));
     std::string ext = has_ext ? path.substr(dot) : ".bin";
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -304,6 +309,7 @@ struct Collector {
     std::string dir;
     std::set<std::string> taken;  // final names given in this run
     Progress* progress = nullptr;
+    unsigned page = 0;  // a preview's: the page asked for, which its file is named after
     std::vector<Picture> pictures;
     std::string failure;
 
@@ -325,7 +331,7 @@ struct Collector {
             // file is reported, not used.
             p.problem = "written outside the folder";
         } else {
-            p.path = claim(path, taken);
+            p.path = claim(path, taken, page);
             if (p.path.empty()) {
                 unlink(path.c_str());
                 p.problem = "not moved to its final name";
@@ -473,6 +479,7 @@ int preview(Session& session, const CommandLine& line) {
 
     Collector collector;
     collector.dir = dir;
+    collector.page = page;
     const corvane::BoxHandle handle = box.handle();
     const CallStatus status = session.call_series(
         [&](Client& c) {

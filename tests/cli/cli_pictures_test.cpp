@@ -436,6 +436,30 @@ TEST_F(PictureCli, PreviewWritesThePagesPicture) {
     }
 }
 
+// Two pages of one document previewed into one folder: the library names every preview
+// after page 1, the program names each file after the page it asked for, so the second
+// does not replace the first.
+TEST_F(PictureCli, PreviewsOfTwoPagesKeepTheirOwnFiles) {
+    const Document d = doc("Plan", 4);
+    add(d);
+    const std::string out = dir_.file("pages");
+    for (int page : {1, 2}) {
+        const Outcome r = run({"preview", std::to_string(kBox), "Plan", std::to_string(page),
+                               "--out", out});
+        ASSERT_EQ(r.status, 0) << describe(r);
+        EXPECT_NE(r.out.find("_Plan_" + std::to_string(page) + ".jpeg\n"), std::string::npos)
+            << r.out;
+    }
+    const std::set<std::string> files = files_under(out);
+    ASSERT_EQ(files.size(), 2u) << "one preview replaced the other";
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        const std::string name = "USER_" + std::to_string(kBox) + "_Plan_" + std::to_string(page) + ".jpeg";
+        ASSERT_EQ(files.count(name), 1u) << *files.begin();
+        EXPECT_EQ(read_file(out + "/" + name), corvane::sim::preview_of(d, page));
+    }
+}
+
 // --- download --------------------------------------------------------------------------------
 
 TEST_F(PictureCli, DownloadWritesOneFilePerPageOrPerDocument) {
