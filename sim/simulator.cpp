@@ -354,7 +354,9 @@ void Simulator::Impl::serve_connection(unsigned long id, struct soap* soap, bool
         soap->omode = omode;
         const bool keep = options.keep_alive && wants_keep_alive(request) &&
                           served + 1 < kMaxRequestsPerConnection;
-        if (!serve_request(soap, request, tls, tls ? https.port : http.port, keep)) break;
+        const bool go_on = serve_request(soap, request, tls, tls ? https.port : http.port, keep);
+        if (options.after_request) options.after_request();
+        if (!go_on) break;
     }
     close_connection(id, soap);
 }

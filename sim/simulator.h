@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -377,6 +378,9 @@ public:
         /// Serve several requests per connection when the client asks for it; off answers
         /// "Connection: close" to every request.
         bool keep_alive = true;
+        /// Runs on the connection's thread after each request was answered, with no lock of
+        /// the simulator held (a state file is written from here).
+        std::function<void()> after_request;
     };
 
     Simulator();
