@@ -1,5 +1,7 @@
 #include "cli_options.h"
 
+#include "device_config.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,8 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"device", "HOST", nullptr,
      "the device: a name, an address, or an endpoint URL beginning with http\n"
-     "(default: an embedded simulator on 127.0.0.1)"},
+     "(default: CORVANE_DEVICE, the configuration file, else an embedded simulator\n"
+     "on 127.0.0.1; see below)"},
     {"port", "N", nullptr, "the device's port (default 9090, or 9091 with --tls)"},
     {"tls", nullptr, nullptr, "HTTPS; the device's certificate and name are verified"},
     {"ca", "FILE", nullptr, "CA certificates (PEM) to verify the device with\n(default: the system's)"},
@@ -80,6 +83,10 @@ const OptionSpec kOptions[] = {
     {"color", "MODE", "download.download",
      "full, gray, bw, auto, auto-bw or auto-gray (default auto)"},
     {"type", "TYPE", "download.download", "tiff, pdf or jpeg (default pdf)"},
+    {"http-port", "N", "sim.serve", "the HTTP port on 127.0.0.1 (default 9090; 0: any free port)"},
+    {"https-port", "N", "sim.serve",
+     "also serve HTTPS on this port of 127.0.0.1 (0: any free port; default none)"},
+    {"exit-after", "SECONDS", "sim.serve", "stop by itself after this long (default: at Ctrl-C)"},
 };
 
 struct CommandSpec {
@@ -117,6 +124,9 @@ const CommandSpec kCommands[] = {
      "write the preview of one page of a document into DIR"},
     {"download", "download", "BOX NAME... --out DIR", 1, 65,
      "download documents into DIR, a file per document or per page"},
+    {"sim", "reset", "", 0, 0, "put the samples back in the embedded simulator's state"},
+    {"sim", "serve", "", 0, 0,
+     "run the embedded simulator, with its state, for other programs on 127.0.0.1"},
 };
 
 // A command of its own ("login") is its own group and takes no command word.
@@ -132,6 +142,7 @@ const GroupSpec kGroups[] = {
     {"doc", "the documents in a box"},
     {"users", "the device's users"},
     {"address", "the device's address book"},
+    {"sim", "the embedded simulator"},
 };
 
 bool is_group(const std::string& name) {
@@ -217,6 +228,8 @@ bool check_value(const std::string& name, const std::string& value, const std::s
         {"chunk", 1, 10000},       {"number", 1, 2147483647},
         {"count", 1, 100000},      {"first", 1, 2147483647},
         {"quota", 0, 4294967295UL}, {"storage-days", 0, 4294967295UL},
+        {"http-port", 0, 65535},   {"https-port", 0, 65535},
+        {"exit-after", 1, 31536000},
     };
     for (const Range& r : kRanges) {
         unsigned long parsed = 0;
@@ -526,8 +539,10 @@ std::string help_text(const CommandLine& line) {
         }
         text << "\noptions:\n"
              << option_lines("", true)
+             << "\n" << kDeviceHelp
              << "\nexit status: 0 success, 1 the request failed (the reason is on standard\n"
-                "error), 2 wrong usage, 3 the program could not set itself up.\n";
+                "error), 2 wrong usage, 3 the program could not set itself up, 130 stopped by\n"
+                "Ctrl-C.\n";
         return text.str();
     }
     if (line.command.empty()) {

@@ -9,10 +9,27 @@
 #include "auth_commands.h"
 #include "box_commands.h"
 #include "cli_options.h"
+#include "device_config.h"
 #include "doc_commands.h"
 #include "picture_commands.h"
 #include "session.h"
+#include "sim_commands.h"
 #include "user_commands.h"
+
+namespace {
+
+int run_command(corvane_cli::Session& session, const corvane_cli::CommandLine& line) {
+    using namespace corvane_cli;
+    if (line.group == "doc") return run_doc_command(session, line);
+    if (line.group == "box") return run_box_command(session, line);
+    if (line.group == "thumbs" || line.group == "preview" || line.group == "download")
+        return run_picture_command(session, line);
+    if (line.group == "users") return run_user_command(session, line);
+    if (line.group == "address") return run_address_command(session, line);
+    return run_auth_command(session, line);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace corvane_cli;
@@ -31,6 +48,13 @@ int main(int argc, char** argv) {
         return EXIT_OK;
     }
 
+    if (line.group == "sim") return run_sim_command(line);
+    std::string source;
+    if (!choose_device(line, source, error)) {
+        std::fprintf(stderr, "corvane: %s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+
     Session session;
     // The library's and the simulator's threads start with SIGINT blocked, so that Ctrl-C
     // reaches this thread, where a transfer turns it into a cancel.
@@ -44,11 +68,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
-    if (line.group == "doc") return run_doc_command(session, line);
-    if (line.group == "box") return run_box_command(session, line);
-    if (line.group == "thumbs" || line.group == "preview" || line.group == "download")
-        return run_picture_command(session, line);
-    if (line.group == "users") return run_user_command(session, line);
-    if (line.group == "address") return run_address_command(session, line);
-    return run_auth_command(session, line);
+    return session.finish(run_command(session, line));
 }

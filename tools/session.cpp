@@ -136,7 +136,12 @@ int Session::open(const CommandLine& line, std::string& reason) {
     std::string ca = line.ca_file;
     if (line.device.empty()) {
         sim_ = std::make_unique<corvane::sim::Simulator>();
+        embedded_ = std::make_unique<EmbeddedState>();
+        const int taken = embedded_->open(*sim_, line.timeout_seconds, reason);
+        if (taken != EXIT_OK) return taken;
         corvane::sim::Simulator::Options options;
+        options.seed = false;  // the state file's boxes, or the samples put there by open()
+        options.after_request = embedded_->hook();
         options.record_requests = false;
         options.http_port = line.tls ? -1 : 0;
         options.https_port = line.tls ? 0 : -1;
@@ -145,6 +150,8 @@ int Session::open(const CommandLine& line, std::string& reason) {
             reason = "cannot start the embedded simulator: " + error;
             return EXIT_SETUP;
         }
+        std::fprintf(stderr, "corvane: no device given: using the embedded simulator, state in %s\n",
+                     printable(embedded_->path()).c_str());
         const int port = line.tls ? sim_->https_port() : sim_->http_port();
         server = std::string(line.tls ? "https" : "http") + "://127.0.0.1:" +
                  std::to_string(port) + path;
@@ -240,6 +247,18 @@ void Session::close() {
     logout();
     client_.stop_service();
     started_ = false;
+}
+
+int Session::finish(int status) {
+    close();
+    if (!sim_) return status;
+    sim_->stop();
+    std::string error;
+    if (embedded_ && !embedded_->save(error)) {
+        std::fprintf(stderr, "corvane: %s\n", printable(error).c_str());
+        return status == EXIT_OK ? EXIT_FAILED : status;
+    }
+    return status;
 }
 
 bool Session::follow_series(int id, detail::SeriesState& state,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli_options.h"
+#include "sim_commands.h"
 
 namespace corvane {
 namespace sim {
@@ -118,6 +119,11 @@ public:
     /// arrives and the library writes no file.
     void close();
 
+    /// The end of the run: closes the session and, with the embedded simulator, stops it and
+    /// writes its state. Returns `status`, or EXIT_FAILED when the state could not be
+    /// written (the reason is on standard error).
+    int finish(int status);
+
     /// The account's user and password (empty when none was given), for a login.
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
@@ -167,6 +173,7 @@ private:
     std::string token_;     // of the session's own login, for its logout; wiped after it
     corvane::ENCODE_TYPE token_encode_ = corvane::ENCODE_TYPE_HEX;
     bool login_tried_ = false;
+    std::unique_ptr<EmbeddedState> embedded_;
     std::unique_ptr<corvane::sim::Simulator> sim_;
     corvane::MfpSoapClient client_;
     std::ofstream log_file_;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -31,6 +32,7 @@ struct Outcome {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    std::string note;  // the line that says the embedded simulator is used, taken out of err
 };
 
 std::string describe(const Outcome& r) {
@@ -53,6 +55,10 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        // The device is what the test names, never one of the environment the tests run in.
+        for (const char* name : {"CORVANE_DEVICE", "CORVANE_PORT", "CORVANE_CA", "CORVANE_USER",
+                                 "CORVANE_PASSWORD", "CORVANE_BOX_PASSWORD"})
+            unsetenv(name);
         for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -97,9 +103,43 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     return run;
 }
 
+// A folder of its own, removed with what is in it when the object goes.
+class Folder {
+public:
+    Folder() {
+        std::string tmpl = ::testing::TempDir() + "corvane_cli_XXXXXX";
+        if (mkdtemp(&tmpl[0])) path_ = tmpl;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const char kEmbeddedNote[] = "corvane: no device given: using the embedded simulator, state in ";
+
+// Runs the program. Unless `env` names them, the state and configuration folders are fresh
+// ones of this run: the embedded simulator starts from its samples and no configuration file
+// names a device. The line saying that the embedded simulator is used goes to `note`.
 Outcome cli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
         const std::string& input = "") {
-    return run_program(CORVANE_CLI_PATH, args, env, input);
+    Folder home;
+    std::map<std::string, std::string> full = env;
+    full.emplace("XDG_STATE_HOME", home.path() + "/state");
+    full.emplace("XDG_CONFIG_HOME", home.path() + "/config");
+    Outcome r = run_program(CORVANE_CLI_PATH, args, full, input);
+    if (r.err.compare(0, std::strlen(kEmbeddedNote), kEmbeddedNote) == 0) {
+        const size_t end = r.err.find('\n');
+        r.note = r.err.substr(0, end + 1);
+        r.err.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+    }
+    return r;
 }
 
 std::string read_file(const std::string& path) {
@@ -126,6 +166,7 @@ TEST_P(CliEmbedded, PrintsAndExitsAsExpected) {
     const Case& c = GetParam();
     const Outcome r = cli(c.args, c.env);
     EXPECT_EQ(r.status, c.status) << describe(r);
+    EXPECT_NE(r.note, "") << "no word of the embedded simulator\n" << describe(r);
     if (*c.out)
         EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << c.out << "\n" << describe(r);
     else
@@ -787,5 +828,316 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"connection_refused", {}, true, {"box", "show", "1"},
                     "connection refused (SOAP_TCP_ERROR)"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.label); });
+
+// --- which device, and the embedded simulator's lasting state -------------------------------
+
+// A server program (corvane-sim, or corvane sim serve) on a free loopback port: its first
+// line "http 127.0.0.1:PORT" gives the port. It stops by itself in any case (--exit-after).
+class Server {
+public:
+    Server(const std::string& program, std::vector<std::string> args,
+           const std::map<std::string, std::string>& env = {}) {
+        args.insert(args.begin(), program);
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::smatch m;
+        while (!std::regex_search(text_, m, std::regex("http 127\\.0\\.0\\.1:([0-9]+)\n")) &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+        if (std::regex_search(text_, m, std::regex("http 127\\.0\\.0\\.1:([0-9]+)\n"))) port_ = m[1];
+    }
+    ~Server() { stop(SIGTERM); }
+    const std::string& port() const { return port_; }
+    const std::string& printed() const { return text_; }
+    // Sends `sig` and waits for the end: the exit status (-1 when it did not exit normally),
+    // with what it wrote on standard error.
+    int stop(int sig, std::string* err = nullptr) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, sig);
+        std::string errors;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(err_, buf, sizeof buf)) > 0) errors.append(buf, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        close(out_);
+        close(err_);
+        if (err) *err = errors;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    std::string text_, port_;
+};
+
+void write_file(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// Which device a command speaks to: --device, else CORVANE_DEVICE (with CORVANE_PORT), else
+// the configuration file; the embedded simulator only when none names one, and then it says
+// so. A forgotten --device never quietly changes the embedded simulator instead.
+TEST(CliDevice, OptionThenEnvironmentThenConfigurationFile) {
+    Folder home;
+    const std::string state = home.path() + "/state", config = home.path() + "/config";
+    Server sim(CORVANE_SIM_PATH, {"--http-port", "0", "--https-port", "-1", "--exit-after", "120"});
+    ASSERT_NE(sim.port(), "") << sim.printed();
+    const std::string closed = closed_loopback_port();
+    ASSERT_NE(closed, "");
+    const std::string config_file = config + "/corvane/config";
+    struct DeviceCase {
+        const char* label;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string config;  // the configuration file; "" for none
+        bool reaches_sim;    // false: the closed port is spoken to
+    };
+    const std::string at_sim = "device = 127.0.0.1\nport = " + sim.port() + "\n";
+    const std::string at_closed = "# a comment\n  device = 127.0.0.1 \nport=" + closed + "\n";
+    const DeviceCase cases[] = {
+        {"environment", {}, {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", sim.port()}}, "", true},
+        {"environment, closed port", {}, {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}}, "",
+         false},
+        {"configuration file", {}, {}, at_sim, true},
+        {"configuration file, closed port", {}, {}, at_closed, false},
+        {"environment before the file", {}, {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}},
+         at_sim, false},
+        {"option before the environment", {"--device", "127.0.0.1", "--port", sim.port()},
+         {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}}, at_closed, true},
+        {"the option's port with the environment's device", {"--port", sim.port()},
+         {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}}, "", true},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(config);
+        if (!c.config.empty()) write_file(config_file, c.config);
+        std::map<std::string, std::string> env = c.env;
+        env["XDG_STATE_HOME"] = state;
+        env["XDG_CONFIG_HOME"] = config;
+        std::vector<std::string> args = c.args;
+        // The command of the forgotten --device: it must not remove an embedded box 2.
+        args.insert(args.end(), {"box", "remove", "2"});
+        const Outcome r = cli(args, env);
+        EXPECT_EQ(r.note, "") << describe(r);
+        if (c.reaches_sim) {
+            EXPECT_EQ(r.status, 0) << describe(r);
+            EXPECT_NE(r.out.find("user  2       removed"), std::string::npos) << describe(r);
+            // Box 2 back for the next case.
+            ASSERT_EQ(cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "create",
+                           "--number", "2", "--name", "Design"}).status, 0);
+        } else {
+            EXPECT_EQ(r.status, 1) << describe(r);
+            EXPECT_EQ(r.out, "") << describe(r);
+            EXPECT_NE(r.err.find("connection refused"), std::string::npos) << describe(r);
+        }
+    }
+    // None of them wrote the embedded simulator's state.
+    EXPECT_FALSE(std::filesystem::exists(state + "/corvane/simulator-state"));
+
+    // With none, the embedded simulator, in one line that says where its state is.
+    std::filesystem::remove_all(config);
+    const Outcome embedded = cli({"box", "list"}, {{"XDG_STATE_HOME", state}, {"XDG_CONFIG_HOME", config}});
+    EXPECT_EQ(embedded.status, 0) << describe(embedded);
+    EXPECT_EQ(embedded.note, std::string(kEmbeddedNote) + state + "/corvane/simulator-state\n");
+    EXPECT_EQ(embedded.err, "");
+}
+
+// A device setting that is wrong where it was found is wrong usage, named with its place; a
+// password in the configuration file is refused, and no line's text is repeated.
+TEST(CliDevice, WrongSettingsAreNamedWithTheirPlace) {
+    Folder home;
+    const std::string config = home.path() + "/config";
+    struct BadCase {
+        const char* label;
+        std::map<std::string, std::string> env;
+        std::string config;
+        const char* err;
+    };
+    const BadCase cases[] = {
+        {"port of the environment", {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", "http"}}, "",
+         "CORVANE_PORT takes a number from 1 to 65535"},
+        {"a line without =", {}, "device = 127.0.0.1\nSecret-9x\n", "config line 2: a setting is"},
+        {"an unknown setting", {}, "device = 127.0.0.1\nSecret-9x = 1\n", "config line 2: unknown setting"},
+        {"a password", {}, "device = 127.0.0.1\npassword = Secret-9x\n",
+         "config line 2: passwords do not go in the configuration file"},
+        {"a port out of range", {}, "device = 127.0.0.1\nport = 70000\n", "config line 2: port takes"},
+        {"tls neither yes nor no", {}, "device = h\ntls = maybe\n", "config line 2: tls takes yes or no"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(config);
+        if (!c.config.empty()) write_file(config + "/corvane/config", c.config);
+        std::map<std::string, std::string> env = c.env;
+        env["XDG_CONFIG_HOME"] = config;
+        const Outcome r = cli({"box", "list"}, env);
+        EXPECT_EQ(r.status, 2) << describe(r);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << describe(r);
+        EXPECT_EQ(r.err.find("Secret-9x"), std::string::npos) << describe(r);
+    }
+}
+
+// The embedded simulator keeps its state in the state folder: one command sees what the last
+// one did (the README's steps, in order), `sim reset` brings the samples back.
+TEST(CliEmbeddedState, OneCommandSeesWhatTheLastOneDid) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"},
+        {"CORVANE_BOX_PASSWORD", "1111"}};
+    const std::string file = home.path() + "/state/corvane/simulator-state";
+    const Outcome renamed = cli({"doc", "rename", "1", "Site plan", "Site map", "--box-password"}, env);
+    ASSERT_EQ(renamed.status, 0) << describe(renamed);
+    const Outcome moved = cli({"doc", "move", "1", "Site map", "--to", "2", "--box-password"}, env);
+    EXPECT_EQ(moved.status, 0) << describe(moved);
+    EXPECT_EQ(cli({"box", "create", "--number", "42", "--name", "Projects"}, env).status, 0);
+    const Outcome design = cli({"doc", "list", "2"}, env);
+    EXPECT_TRUE(std::regex_search(design.out, std::regex("^NAME.*\nSite map +1 +5120 [^\n]*\n$")))
+        << describe(design);
+    const Outcome boxes = cli({"box", "list", "--type", "user"}, env);
+    EXPECT_NE(boxes.out.find("user  42      Projects"), std::string::npos) << describe(boxes);
+
+    // The file: the user's alone, in its format, with no temporary file left beside it.
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file(file).rfind("corvane-simulator-state\t1\n", 0), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/state/corvane"))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+
+    const Outcome reset = cli({"sim", "reset"}, env);
+    EXPECT_EQ(reset.status, 0) << describe(reset);
+    EXPECT_EQ(reset.note, "");
+    EXPECT_NE(reset.out.find(file), std::string::npos) << describe(reset);
+    const Outcome empty = cli({"doc", "list", "2"}, env);
+    EXPECT_EQ(empty.out, "NAME  PAGES  SIZE  RESOLUTION  PAPER  COLOR  REGISTERED\n") << describe(empty);
+    const Outcome sales = cli({"doc", "list", "1", "--box-password"}, env);
+    EXPECT_NE(sales.out.find("Site plan"), std::string::npos) << describe(sales);
+}
+
+// A damaged state file gives one clear error (exit 3) that names the file, the line and the
+// way out, is left as it was, and `sim reset` mends it.
+TEST(CliEmbeddedState, ADamagedStateFileIsAClearErrorNeverACrash) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    const std::string file = home.path() + "/state/corvane/simulator-state";
+    ASSERT_EQ(cli({"box", "list"}, env).status, 0);
+    const std::string whole = read_file(file);
+    ASSERT_NE(whole.find("\nend\n"), std::string::npos);
+    struct Damage {
+        const char* label;
+        std::string text;
+        const char* why;
+    };
+    const Damage damages[] = {
+        {"empty", "", "the file is empty"},
+        {"cut short", whole.substr(0, whole.size() / 2), "line "},
+        {"no end line", whole.substr(0, whole.size() - 4), "no end line"},
+        {"another program's file", "\x7f" "ELF\x02\x01\x01\n", "line 1: not a simulator state file"},
+        {"a later version", "corvane-simulator-state\t2\nend\n", "line 1: a state file of version 2"},
+        {"a field too few", "corvane-simulator-state\t1\nbox\t0\t1\tSales\nend\n", "line 2: a box line"},
+        {"a number too large", "corvane-simulator-state\t1\nbox\t0\t99999999999\tA\tB\t0\t0\t1\t0\t0\t0\t0\t0\t\nend\n",
+         "line 2: a box field is out of range"},
+        {"a bad escape", "corvane-simulator-state\t1\nuser\t1\tadmin\t%G1\tA\tB\nend\n", "line 2: a bad %-escape"},
+        {"an escape cut short", "corvane-simulator-state\t1\nuser\t1\tadmin\tx%4\nend\n", "line 2: a bad %-escape"},
+        {"a document of no box", "corvane-simulator-state\t1\ndocument\t0\t5\tX\t1\t2\t\tA4\t0,0,0,1,0,100,0,0,0,0\t1\t2\t0,0,0,1,0,100,0,0,0,0\t0\nend\n",
+         "line 2: a document of a box not listed before it"},
+        {"a bad date", "corvane-simulator-state\t1\nbox\t0\t5\tA\tB\t0\t0\t1\t0\t0\t0\t0\t0\t\ndocument\t0\t5\tX\t1\t2\t\tA4\t0,0\t1\t2\t0,0,0,1,0,100,0,0,0,0\t0\nend\n",
+         "line 3: a document field is out of range"},
+        {"an unknown record", "corvane-simulator-state\t1\nprinter\tX\nend\n", "line 2: an unknown record"},
+        {"text after the end", "corvane-simulator-state\t1\nend\nbox\n", "line 3: text after the end line"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.label);
+        write_file(file, d.text);
+        const Outcome r = cli({"box", "list"}, env);
+        EXPECT_EQ(r.status, 3) << describe(r);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("the embedded simulator's state cannot be read: " + file + ": "),
+                  std::string::npos) << describe(r);
+        EXPECT_NE(r.err.find(d.why), std::string::npos) << describe(r);
+        EXPECT_NE(r.err.find("corvane sim reset"), std::string::npos) << describe(r);
+        EXPECT_EQ(read_file(file), d.text) << "the damaged file was changed";
+    }
+    EXPECT_EQ(cli({"sim", "reset"}, env).status, 0);
+    const Outcome mended = cli({"box", "list"}, env);
+    EXPECT_EQ(mended.status, 0) << describe(mended);
+    EXPECT_NE(mended.out.find("Sales"), std::string::npos);
+}
+
+// `corvane sim serve` runs the embedded simulator, with its state, for other programs; it
+// stops at Ctrl-C with what they changed kept. corvane-sim --state FILE keeps a state the
+// same way across its runs.
+TEST(CliEmbeddedState, ServedAndStandaloneSimulatorsKeepTheirState) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    {
+        Server served(CORVANE_CLI_PATH, {"sim", "serve", "--http-port", "0", "--exit-after", "120"}, env);
+        ASSERT_NE(served.port(), "") << served.printed();
+        EXPECT_NE(served.printed().find("state " + home.path() + "/state/corvane/simulator-state\n"),
+                  std::string::npos) << served.printed();
+        const Outcome removed = cli({"--device", "127.0.0.1", "--port", served.port(), "box", "remove", "2"});
+        EXPECT_EQ(removed.status, 0) << describe(removed);
+        // While it serves, a command without a device does not touch the state under it.
+        const Outcome meanwhile = cli({"--timeout", "1", "box", "list"}, env);
+        EXPECT_EQ(meanwhile.status, 3) << describe(meanwhile);
+        EXPECT_NE(meanwhile.err.find("in use by another corvane"), std::string::npos) << describe(meanwhile);
+        std::string err;
+        EXPECT_EQ(served.stop(SIGINT, &err), 0) << err;
+        EXPECT_NE(err.find("stopping..."), std::string::npos) << err;
+    }
+    const Outcome after = cli({"box", "list", "--type", "user"}, env);
+    EXPECT_EQ(after.status, 0) << describe(after);
+    EXPECT_EQ(after.out.find("Design"), std::string::npos) << describe(after);
+    EXPECT_NE(after.out.find("Sales"), std::string::npos) << describe(after);
+
+    const std::string file = home.path() + "/standalone/state";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Server sim(CORVANE_SIM_PATH, {"--http-port", "0", "--https-port", "-1", "--exit-after", "120",
+                                      "--state", file});
+        ASSERT_NE(sim.port(), "") << sim.printed();
+        const Outcome listed = cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "list"});
+        EXPECT_EQ(listed.out.find("Design") == std::string::npos, run == 1) << describe(listed);
+        if (run == 0) {
+            EXPECT_EQ(cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "remove", "2"}).status, 0);
+        }
+        EXPECT_EQ(sim.stop(SIGTERM), 0);
+    }
+    write_file(file, "corvane-simulator-state\t1\n");
+    Server damaged(CORVANE_SIM_PATH, {"--http-port", "0", "--https-port", "-1", "--exit-after", "5",
+                                      "--state", file});
+    std::string err;
+    EXPECT_EQ(damaged.stop(0, &err), 2) << err;
+    EXPECT_NE(err.find("no end line"), std::string::npos) << err;
+}
 
 }  // namespace
