@@ -47,6 +47,8 @@ struct Fault {
     bool no_response = false;   // answer an envelope whose body holds no response element
     bool close_after = false;   // answer as usual (offering to keep the connection), then close
                                 // it, as a device whose idle time for it ran out
+    std::chrono::milliseconds pace{0};  // send the answer in pieces of pace_bytes, one every
+    size_t pace_bytes = 4096;           // pace, as a slow link would (ends early on stop)
 };
 
 /// A box as the device keeps it; the fields of the box information entry.

@@ -32,7 +32,9 @@ const OptionSpec kOptions[] = {
      "read the account's password from CORVANE_PASSWORD, else ask for it"},
     {"json", nullptr, nullptr, "print JSON instead of a table"},
     {"log", "FILE", nullptr, "append the library's log lines to FILE"},
-    {"timeout", "SECONDS", nullptr, "wait at most this long for each answer (default 30)"},
+    {"timeout", "SECONDS", nullptr,
+     "give up when a connection or an answer goes this long without a byte\n"
+     "(default 30); a download that keeps moving is not cut off"},
     {"help", nullptr, nullptr, "this text"},
 
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},

@@ -111,19 +111,34 @@ bool is_part_name(const std::string& name) {
     return at != std::string::npos && at > 0 && name.size() == at + 5 + 6;
 }
 
-std::set<std::string> part_files(const std::string& dir) {
+// The names the library writes a whole file under: its extensions are the upper-case type
+// texts ("USER_1_Plan_2.PDF"), which this program never gives a file (see claim()).
+bool is_library_name(const std::string& name) {
+    static const char* const kExtensions[] = {".TIFF", ".PDF", ".JPEG", ".PNG", ".XPS",
+                                              ".CODED_PDF", ".unknown"};
+    for (const char* ext : kExtensions) {
+        const size_t n = std::strlen(ext);
+        if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return true;
+    }
+    return false;
+}
+
+// The files of `dir` the library may have written, under a temporary or its own name.
+std::set<std::string> library_files(const std::string& dir) {
     std::set<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (is_part_name(e->d_name)) names.insert(e->d_name);
+            if (is_part_name(e->d_name) || is_library_name(e->d_name)) names.insert(e->d_name);
         closedir(d);
     }
     return names;
 }
 
-// Removes the files a stopped transfer left under temporary names that were not there before.
-void sweep_part_files(const std::string& dir, const std::set<std::string>& before) {
-    for (const std::string& name : part_files(dir))
+// After a job failed or was stopped: removes what the library wrote for it that the program
+// did not take (a file whose result came after the program stopped waiting, or a temporary
+// one), that is the library's files that were not there before.
+void sweep_library_files(const std::string& dir, const std::set<std::string>& before) {
+    for (const std::string& name : library_files(dir))
         if (!before.count(name)) unlink((dir + "/" + name).c_str());
 }
 
@@ -353,7 +368,7 @@ void remove_files(const std::vector<Picture>& pictures) {
 int interrupted(Session& session, const std::string& dir, const std::set<std::string>& before,
                 const std::string& reason) {
     session.close();
-    sweep_part_files(dir, before);
+    sweep_library_files(dir, before);
     return fail(reason, EXIT_INTERRUPTED);
 }
 
@@ -365,13 +380,13 @@ int thumbs(Session& session, const CommandLine& line) {
     if (!read_box(line, box, error)) return fail(error, EXIT_USAGE);
     if (!prepare_dir(line.value("out"), dir, error)) return fail(error, EXIT_SETUP);
     InterruptScope scope;
-    const std::set<std::string> parts_before = part_files(dir);
+    const std::set<std::string> library_before = library_files(dir);
     session.set_download_dir(dir);
 
     // The thumbnails name their documents; pages and dates come from the box's listing.
     corvane::ResultInfo_DocList::Rows rows;
     const std::string list_why = list_documents(session, box.handle(), box.polling(), 100, rows);
-    if (InterruptScope::interrupted()) return interrupted(session, dir, parts_before, "interrupted");
+    if (InterruptScope::interrupted()) return interrupted(session, dir, library_before, "interrupted");
     std::map<std::string, const corvane::BaseDocInfo*> listed;
     for (const auto& row : rows) listed.emplace(row->get_name(), row.get());
 
@@ -388,7 +403,7 @@ int thumbs(Session& session, const CommandLine& line) {
         },
         [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted);
     if (status.kind == CallStatus::INTERRUPTED)
-        return interrupted(session, dir, parts_before, status.reason);
+        return interrupted(session, dir, library_before, status.reason);
     if (status.kind != CallStatus::ANSWERED) return fail(status.reason);
     if (!collector.failure.empty()) {
         // The library refuses an answer of more thumbnails than its store holds, whole.
@@ -474,7 +489,7 @@ int preview(Session& session, const CommandLine& line) {
     const unsigned page = static_cast<unsigned>(std::strtoul(words[1].c_str(), nullptr, 10));
     if (!prepare_dir(line.value("out"), dir, error)) return fail(error, EXIT_SETUP);
     InterruptScope scope;
-    const std::set<std::string> parts_before = part_files(dir);
+    const std::set<std::string> library_before = library_files(dir);
     session.set_download_dir(dir);
 
     Collector collector;
@@ -490,7 +505,7 @@ int preview(Session& session, const CommandLine& line) {
         [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted);
     if (status.kind == CallStatus::INTERRUPTED) {
         remove_files(collector.pictures);
-        return interrupted(session, dir, parts_before, status.reason);
+        return interrupted(session, dir, library_before, status.reason);
     }
     if (status.kind != CallStatus::ANSWERED) return fail(status.reason);
     if (!collector.failure.empty()) return fail(collector.failure);
@@ -560,7 +575,7 @@ int download(Session& session, const CommandLine& line) {
         line.has("each-page") ? corvane::FILE_SEPARATION_EACH_PAGE : corvane::FILE_SEPARATION_OFF;
     if (!prepare_dir(line.value("out"), dir, error)) return fail(error, EXIT_SETUP);
     InterruptScope scope;
-    const std::set<std::string> parts_before = part_files(dir);
+    const std::set<std::string> library_before = library_files(dir);
     session.set_download_dir(dir);
 
     struct Row {
@@ -579,7 +594,7 @@ int download(Session& session, const CommandLine& line) {
         if (InterruptScope::interrupted()) {
             if (failure(prepared).empty())
                 cancel_job(session, prepared.results[0]->get_operation_id(), true);
-            return interrupted(session, dir, parts_before, "interrupted");
+            return interrupted(session, dir, library_before, "interrupted");
         }
         std::string why = failure(prepared);
         if (!why.empty()) {
@@ -602,7 +617,7 @@ int download(Session& session, const CommandLine& line) {
             // The job's files are not all there: none of them stays.
             remove_files(collector.pictures);
             cancel_job(session, operation_id, true);
-            return interrupted(session, dir, parts_before,
+            return interrupted(session, dir, library_before,
                                status.reason + ": the download of " + name + " was cancelled");
         }
         why = status.kind != CallStatus::ANSWERED ? status.reason : collector.failure;
@@ -613,6 +628,7 @@ int download(Session& session, const CommandLine& line) {
             // A job that failed part way leaves none of its files, and the device drops it.
             remove_files(collector.pictures);
             cancel_job(session, operation_id, false);
+            sweep_library_files(dir, library_before);
             refused.push_back({name, why});
             continue;
         }

@@ -203,6 +203,10 @@ int Session::open(const CommandLine& line, std::string& reason) {
         reason = "--password goes with --user";
         return EXIT_USAGE;
     }
+    // The library's bounds are the command line's: a connection opens within the time-out,
+    // and no answer goes that long without a byte.
+    client_.set_timeouts(static_cast<unsigned>(line.timeout_seconds),
+                         static_cast<unsigned>(line.timeout_seconds));
     if (!client_.start_service(1)) {
         reason = "cannot start the service (no device address, or no worker thread)";
         return EXIT_SETUP;
@@ -269,13 +273,16 @@ bool Session::follow_series(int id, detail::SeriesState& state,
     interrupted = false;
     state.restart_clock();
     bool done = false;
+    // The library ends a request whose answer goes the time-out without a byte; a transfer
+    // that keeps moving has no bound here. Once cancelled, the time-out bounds the wait for
+    // its end.
     while (!(done = ended(std::chrono::milliseconds(100)))) {
         if (!interrupted && interrupt && interrupt()) {
             interrupted = true;
             client_.cancel_request(id);
-            state.restart_clock();  // the time-out now bounds the wait for the end
+            state.restart_clock();
         }
-        if (Clock::now() - state.last_result() > timeout_) break;
+        if (interrupted && Clock::now() - state.last_result() > timeout_) break;
         if (tick) tick();
     }
     if (!done) client_.cancel_request(id);

@@ -597,6 +597,51 @@ TEST_F(PictureCli, DownloadOfHostileNamesStaysInTheFolder) {
     EXPECT_EQ(access("/etc/corvane-hostile-x_1.pdf", F_OK) == 0, etc_before);
 }
 
+// --timeout bounds the wait for the next byte: a download whose files keep coming on a slow
+// link takes as long as it takes; one whose third file stops coming fails within the
+// time-out, and none of the job's files stays, under its name or a temporary one.
+TEST_F(PictureCli, DownloadTimeOutIsAnIdleBoundAndAFailedJobKeepsNoFile) {
+    add(doc("Slow", 3));
+    {
+        std::lock_guard<std::mutex> lock(sim_.state().mutex);
+        sim_.state().job_file_size = 192u << 10;
+    }
+    struct Case {
+        const char* label;
+        std::chrono::milliseconds pace;  // between two pieces of 8 KiB of a paced file
+        int after;                       // files sent at full speed first
+        int status;
+    };
+    const Case cases[] = {
+        // 24 pieces a file, about 1.9 s each, with --timeout 1.
+        {"every file slow but moving", std::chrono::milliseconds(80), 0, 0},
+        {"the third file stalls", std::chrono::milliseconds(4000), 2, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        corvane::sim::Fault slow;
+        slow.pace = c.pace;
+        slow.pace_bytes = 8 << 10;
+        slow.after = c.after;
+        sim_.clear_faults();
+        sim_.script_fault("start_downloading_data", slow);
+        const std::string out = dir_.file("idle" + std::to_string(n++));
+        Child child(CORVANE_CLI_PATH,
+                    {"--device", "127.0.0.1", "--port", std::to_string(sim_.http_port()), "--timeout",
+                     "1", "download", std::to_string(kBox), "Slow", "--each-page", "--out", out});
+        const Outcome r = child.wait();
+        EXPECT_EQ(r.status, c.status) << describe(r);
+        if (c.status == 0) {
+            EXPECT_EQ(files_under(out).size(), 3u) << describe(r);
+        } else {
+            EXPECT_TRUE(files_under(out).empty()) << describe(r);
+            EXPECT_NE(r.err.find("Slow not downloaded: "), std::string::npos) << describe(r);
+        }
+    }
+    sim_.clear_faults();
+}
+
 // Ctrl-C while the device is sending: the program asks the device to drop the job, exits
 // non-zero with one line, and no file of the job is left, under its name or a temporary one.
 TEST_F(PictureCli, InterruptCancelsTheDownloadAndLeavesNoFile) {
