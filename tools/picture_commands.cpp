@@ -32,7 +32,13 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void note_interrupt(int) { g_interrupted = 1; }
+// Says at once that the signal was seen, with the one call a handler may make for it.
+extern "C" void note_interrupt(int) {
+    g_interrupted = 1;
+    static const char kStopping[] = "corvane: stopping...\n";
+    const ssize_t ignored = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+    (void)ignored;
+}
 
 // While a command transfers, the first SIGINT only asks it to stop; a second one ends the
 // program at once (the handler resets itself). main() keeps SIGINT blocked in the library's

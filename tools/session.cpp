@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -280,6 +282,7 @@ bool Session::follow_series(int id, detail::SeriesState& state,
         if (!interrupted && interrupt && interrupt()) {
             interrupted = true;
             client_.cancel_request(id);
+            abort_in_flight();
             state.restart_clock();
         }
         if (interrupted && Clock::now() - state.last_result() > timeout_) break;
@@ -287,6 +290,23 @@ bool Session::follow_series(int id, detail::SeriesState& state,
     }
     if (!done) client_.cancel_request(id);
     return done;
+}
+
+void Session::abort_in_flight() {
+    // A stop aborts the exchange of a cancelled request at once; the service starts again
+    // for what the command still has to say to the device (drop the job, log out), each of
+    // which waits a few seconds at most now.
+    client_.stop_service();
+    timeout_ = std::min(timeout_, std::chrono::seconds(5));
+    client_.set_timeouts(static_cast<unsigned>(timeout_.count()),
+                         static_cast<unsigned>(timeout_.count()));
+    // As at the first start, the worker starts with SIGINT blocked.
+    sigset_t interrupt_set, saved_set;
+    sigemptyset(&interrupt_set);
+    sigaddset(&interrupt_set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt_set, &saved_set);
+    started_ = client_.start_service(1);
+    pthread_sigmask(SIG_SETMASK, &saved_set, nullptr);
 }
 
 bool Session::log_in_for_retry(CallStatus& status) {

@@ -100,10 +100,11 @@ public:
     /// answer is a series of results of unknown length (thumbnails, the files of a download),
     /// and hands each to `on_result` on the worker thread as it arrives, until the request has
     /// ended. `tick` runs on the calling thread about every 100 ms while the series lasts.
-    /// When `interrupt` becomes true the request is cancelled, the wait goes on (bounded by the
-    /// time-out) until it has ended, so that no result comes after this returns, and the
-    /// status is INTERRUPTED. The time-out counts from the last result. A refusal for want of
-    /// a session leads to a login and a second attempt, as with call().
+    /// When `interrupt` becomes true the request is cancelled and its exchange aborted (the
+    /// service stops and starts again), so that no result comes after this returns, and the
+    /// status is INTERRUPTED. The library's time-out bounds each wait for a byte of the
+    /// answer; there is no bound on a series that keeps moving. A refusal for want of a
+    /// session leads to a login and a second attempt, as with call().
     template <class Make, class OnResult>
     CallStatus call_series(const Make& make, const OnResult& on_result,
                            const std::function<bool()>& interrupt = nullptr,
@@ -165,6 +166,9 @@ private:
                        const std::function<bool(std::chrono::milliseconds)>& ended,
                        const std::function<bool()>& interrupt,
                        const std::function<void()>& tick, bool& interrupted);
+    /// After a cancel: stops the service, which aborts the cancelled request's exchange at
+    /// once, and starts it again with a short time-out for the clean-up calls.
+    void abort_in_flight();
     /// Logs in as the command line's user; empty on success, else why not.
     std::string login();
 

@@ -145,6 +145,16 @@ std::vector<std::string> contents_in(const std::string& dir, const std::set<std:
     return all;
 }
 
+// Polls `done` for at most 20 s (a hang bound).
+bool corvane_test_eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 constexpr int kUserBox = 0;
 constexpr int kBox = 7;  // a box of the tests' own, without a password
 
@@ -683,6 +693,44 @@ TEST_F(PictureCli, InterruptCancelsTheDownloadAndLeavesNoFile) {
     EXPECT_TRUE(files_under(out).empty()) << describe(r);
     EXPECT_TRUE(seen("cancel_downloading_data"))
         << "the device was not told to drop the job";
+}
+
+// Ctrl-C during a slow transfer that would go on for minutes: the program says at once that
+// it is stopping, aborts the exchange (the device sees its connection closed long before the
+// answer could have ended), tells the device to drop the job, keeps no file and exits 130.
+TEST_F(PictureCli, InterruptAbortsASlowTransferAtOnce) {
+    add(doc("Huge", 1));
+    {
+        std::lock_guard<std::mutex> lock(sim_.state().mutex);
+        sim_.state().job_file_size = 16u << 20;
+    }
+    corvane::sim::Fault slow;
+    slow.pace = std::chrono::milliseconds(100);  // 8 KiB a tenth of a second: 200 s in all
+    slow.pace_bytes = 8 << 10;
+    sim_.script_fault("start_downloading_data", slow);
+    const std::string out = dir_.file("out");
+    Child child(CORVANE_CLI_PATH, at_sim({"download", std::to_string(kBox), "Huge", "--out", out}));
+    auto seen = [&](const char* operation) {
+        for (const auto& q : sim_.requests())
+            if (q.operation.compare(0, std::strlen(operation), operation) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(corvane_test_eventually([&] { return seen("start_downloading_data"); }));
+    // Bytes are on their way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    child.signal(SIGINT);
+    const Outcome r = child.wait();
+    EXPECT_EQ(r.status, 130) << describe(r);
+    EXPECT_EQ(r.out, "") << describe(r);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("corvane: stopping\\.\\.\\.\n"
+                                                   "corvane: interrupted: the download of Huge was "
+                                                   "cancelled\n")))
+        << describe(r);
+    EXPECT_TRUE(files_under(out).empty()) << describe(r);
+    EXPECT_TRUE(seen("cancel_downloading_data")) << "the device was not told to drop the job";
+    // The paced answer would last minutes; its connection is gone now (a hang bound).
+    EXPECT_TRUE(corvane_test_eventually([&] { return sim_.connections_open() == 0; }));
+    sim_.clear_faults();
 }
 
 }  // namespace
