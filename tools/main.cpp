@@ -11,6 +11,7 @@
 #include "cli_options.h"
 #include "device_config.h"
 #include "doc_commands.h"
+#include "explain.h"
 #include "picture_commands.h"
 #include "session.h"
 #include "sim_commands.h"
@@ -54,6 +55,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return EXIT_USAGE;
     }
+
+    // What the failures' sentences name.
+    Subject& about = subject();
+    about.command = line.group + "." + line.command;
+    const bool polling = line.has("polling");
+    const bool names_box = line.group == "doc" || line.group == "thumbs" ||
+                           line.group == "preview" || line.group == "download" ||
+                           (line.group == "box" && (line.command == "show" || line.command == "modify"));
+    if (polling) about.box = "the polling box";
+    else if (names_box && !line.words.empty())
+        about.box = std::string(line.has("fax") ? "fax box " : "user box ") + line.words[0];
+    if (line.group == "doc" || line.group == "preview" || line.group == "download")
+        about.names.assign(line.words.begin() + (polling || line.words.empty() ? 0 : 1), line.words.end());
 
     Session session;
     // The library's and the simulator's threads start with SIGINT blocked, so that Ctrl-C

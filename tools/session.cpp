@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "explain.h"
 #include "output.h"
 #include "sim/simulator.h"
 
@@ -172,6 +173,23 @@ int Session::open(const CommandLine& line, std::string& reason) {
                  std::to_string(line.port) + path;
     } else {
         server = line.device;
+    }
+    {
+        // "scheme://host:port/..." or "scheme://[v6]:port/...": where a TLS failure is looked into.
+        Subject& about = subject();
+        about.ca_file = ca;
+        const size_t scheme = server.find("://");
+        const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+        const size_t slash = server.find('/', start);
+        const std::string authority = server.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const size_t close_bracket = authority.find(']');
+        const size_t colon = authority.rfind(':');
+        const bool has_port = colon != std::string::npos &&
+                              (close_bracket == std::string::npos || colon > close_bracket);
+        std::string host = has_port ? authority.substr(0, colon) : authority;
+        if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        about.host = host;
+        about.port = has_port ? std::atoi(authority.c_str() + colon + 1) : (line.tls ? 9091 : 9090);
     }
     if (!client_.set_server(server.c_str(), line.tls)) {
         reason = "cannot find the device " + line.device;

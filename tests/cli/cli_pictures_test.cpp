@@ -318,12 +318,15 @@ TEST_F(PictureCli, FailuresGiveTheDevicesReasonAndNoResults) {
     };
     const std::string out = dir_.path();
     const FailCase cases[] = {
-        {"thumbs wrong password", {"thumbs", "1", "--out", out}, "^corvane: INVALID_PASSWORD_ERROR\n$"},
-        {"thumbs missing box", {"thumbs", "99", "--out", out}, "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+        {"thumbs wrong password", {"thumbs", "1", "--out", out},
+         "^corvane: INVALID_PASSWORD_ERROR: the password of user box 1 is wrong or was not given\n"
+         "corvane: hint: give it with --box-password"},
+        {"thumbs missing box", {"thumbs", "99", "--out", out},
+         "^corvane: BOX_NOT_FOUND_ERROR: there is no user box 99\ncorvane: hint: [^\n]+\n$"},
         {"preview missing document", {"preview", std::to_string(kBox), "Nope", "1", "--out", out},
-         "^corvane: [A-Z_]+ERROR\n$"},
+         "^corvane: [A-Z_]+ERROR(: [^\n]+)?\n(corvane: hint: [^\n]+\n)?$"},
         {"download missing document", {"download", std::to_string(kBox), "Nope", "--out", out},
-         "^corvane: Nope not downloaded: [A-Z_]+ERROR\n$"},
+         "^corvane: Nope not downloaded: [A-Z_]+ERROR(: [^\n]+)?\n(corvane: hint: [^\n]+\n)?$"},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -731,6 +734,48 @@ TEST_F(PictureCli, InterruptAbortsASlowTransferAtOnce) {
     // The paced answer would last minutes; its connection is gone now (a hang bound).
     EXPECT_TRUE(corvane_test_eventually([&] { return sim_.connections_open() == 0; }));
     sim_.clear_faults();
+}
+
+// A certificate the program refuses is explained: why it is refused, and --ca.
+TEST(CliTlsErrors, SayWhyTheCertificateIsRefused) {
+    struct TlsCase {
+        const char* label;
+        corvane::sim::CertificateFlaw flaw;
+        const char* certificate_host;
+        const char* device;
+        bool give_ca;
+        const char* why;
+    };
+    const TlsCase cases[] = {
+        {"expired", corvane::sim::CertificateFlaw::EXPIRED, "localhost", "localhost", true,
+         "the device's certificate has expired"},
+        {"another host", corvane::sim::CertificateFlaw::NONE, "device.example", "localhost", true,
+         "the device's certificate is made out to another host than localhost"},
+        {"unknown CA", corvane::sim::CertificateFlaw::NONE, "localhost", "localhost", false,
+         "the device's certificate is signed by a CA that is not trusted"},
+    };
+    for (const TlsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        corvane::sim::Simulator sim;
+        corvane::sim::Simulator::Options options;
+        options.http_port = -1;
+        options.certificate_flaw = c.flaw;
+        options.certificate_host = c.certificate_host;
+        std::string error;
+        ASSERT_TRUE(sim.start(options, &error)) << error;
+        std::vector<std::string> args = {"--device", c.device, "--tls", "--port",
+                                         std::to_string(sim.https_port()), "--timeout", "20"};
+        if (c.give_ca) args.insert(args.end(), {"--ca", sim.ca_file()});
+        args.insert(args.end(), {"box", "show", "2"});
+        Child child(CORVANE_CLI_PATH, args);
+        const Outcome r = child.wait();
+        sim.stop();
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_EQ(r.err.rfind(std::string("corvane: TLS failed (SOAP_SSL_ERROR): ") + c.why, 0), 0u)
+            << describe(r);
+        EXPECT_NE(r.err.find("corvane: hint: give the CA that signed the device's certificate with --ca"),
+                  std::string::npos) << describe(r);
+    }
 }
 
 }  // namespace

@@ -207,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
              "\"storage_days\":30",
              ""},
         Case{"show_wrong_password", {"box", "show", "1"}, {}, 1, "",
-             "^corvane: INVALID_PASSWORD_ERROR\n$"},
+             "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"show_missing_box", {"box", "show", "99"}, {}, 1, "",
-             "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+             "^corvane: BOX_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"create_user_box",
              {"box", "create", "--name", "Archive", "--owner", "dave", "--permission", "shared",
               "--quota", "300", "--storage-days", "7"},
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
              "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$", ""},
         Case{"remove_box_with_documents", {"box", "remove", "1", "2", "--box-password"},
              kSalesPassword, 1, "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$",
-             "^corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n$"},
+             "^corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"remove_refused_json", {"--json", "box", "remove", "1", "--fax"}, {}, 1,
              "^\\{\"removed\":\\[\\],\"refused\":\\[\\{\"type\":\"fax\",\"number\":1,"
              "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
@@ -254,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc_list_empty_box", {"doc", "list", "2"}, {}, 0,
              "^NAME +PAGES +SIZE +RESOLUTION +PAPER +COLOR +REGISTERED\n$", ""},
         Case{"doc_list_wrong_password", {"doc", "list", "1"}, {}, 1, "",
-             "^corvane: INVALID_PASSWORD_ERROR\n$"},
+             "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_list_missing_box", {"doc", "list", "99"}, {}, 1, "",
-             "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+             "^corvane: BOX_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"login", {"--user", "admin", "--password", "login"}, kAdminPassword, 0,
              "^user +admin\nlogin +accepted\nlogout +done\n$", ""},
         Case{"login_network_json", {"--json", "--user", "admin", "--password", "login", "--method",
@@ -265,13 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"login_without_password", {"--user", "carol", "login"}, {}, 0, "login +accepted", ""},
         Case{"login_wrong_password", {"--user", "admin", "--password", "login"},
              {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
-             "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+             "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"auth_status", {"auth-status"}, {}, 0, "^authentication +local\n$", ""},
         Case{"box_fill", {"box", "fill", "--count", "250", "--first", "100"}, {}, 0,
              "^asked +250\ncreated +250\n$", ""},
         Case{"box_fill_refused_json", {"--json", "box", "fill", "--count", "5"}, {}, 1,
              "^\\{\"asked\":5,\"created\":3,\"first_refused\":1\\}\n$",
-             "^corvane: user box 1 not created: OVERLAPED_ID_ERROR\n$"},
+             "^corvane: user box 1 not created: OVERLAPED_ID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"users_list", {"users", "list", "--chunk", "2"}, {}, 0,
              "^ID +LOGIN +NAME +READING\n1 +admin +Administrator +\xe3\x82\xa2.*\n"
              "2 +alice +Alice +.*\n3 +carol +\xe5\xb1\xb1\xe7\x94\xb0 +.*\n$",
@@ -287,23 +287,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc_rename_polling_json", {"--json", "doc", "rename", "--polling", "Price list", "Prices"},
              {}, 0, "^\\{\"renamed\":\\{\"from\":\"Price list\",\"to\":\"Prices\"\\}\\}\n$", ""},
         Case{"doc_rename_missing", {"doc", "rename", "2", "Nope", "Other"}, {}, 1, "",
-             "^corvane: INDIVIDUAL_ERROR\n$"},
+             "^corvane: INDIVIDUAL_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_move_to_fax_box",
              {"doc", "move", "1", "Site plan", "Nope", "--to", "1", "--to-fax", "--box-password",
               "--to-box-password"},
              {{"CORVANE_BOX_PASSWORD", "1111"}, {"CORVANE_TO_BOX_PASSWORD", "2222"}}, 1,
              "^NAME +RESULT\nSite plan +moved\n$",
-             "^corvane: Nope not moved: DOCUMENT_NOT_FOUND_ERROR\n$"},
+             "^corvane: Nope not moved: DOCUMENT_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_move_wrong_target_password",
              {"--json", "doc", "move", "1", "Site plan", "--to", "1", "--to-fax", "--box-password"},
              kSalesPassword, 1,
              "^\\{\"moved\":\\[\\],\"refused\":\\[\\{\"name\":\"Site plan\","
              "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
-             "^corvane: Site plan not moved: INVALID_PASSWORD_ERROR\n$"},
+             "^corvane: Site plan not moved: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_remove_keeps_the_missing",
              {"doc", "remove", "1", "Site plan", "Missing", "--box-password"}, kSalesPassword, 1,
              "^NAME +RESULT\nSite plan +removed\n$",
-             "^corvane: Missing not removed: DOCUMENT_NOT_FOUND_ERROR\n$"},
+             "^corvane: Missing not removed: DOCUMENT_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_remove_polling_name",
              {"--json", "doc", "remove", "--polling", "\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99"},
              {}, 0,
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc_remove_all", {"doc", "remove", "1", "--fax", "--all", "--box-password"},
              {{"CORVANE_BOX_PASSWORD", "2222"}}, 0, "^NAME +RESULT\n\\* +removed\n$", ""},
         Case{"doc_remove_wrong_password", {"doc", "remove", "1", "--all"}, {}, 1, "",
-             "^corvane: INVALID_PASSWORD_ERROR\n$"}),
+             "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 // Help at every level goes to standard output with status 0; wrong usage is status 2 with a
@@ -556,7 +556,7 @@ TEST(CliCsv, RegistersTheEntriesOfAFile) {
          {"--encoding", "utf-8"}, 2, "", "is not UTF-8\n$"},
         {"taken_login", "users", "login,name\nhana,Hana\nalice,Alice\n", {}, 1,
          "^LOGIN.*\nhana +Hana *\nasked +2\nregistered +1\n$",
-         "^corvane: user 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR\n$"},
+         "^corvane: user 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         {"open_quote", "users", "login,name\n\"hana,Hana\n", {}, 2, "", "a quote is not closed"},
         {"text_after_quote", "users", "login,name\n\"hana\"x,Hana\n", {}, 2, "",
          "text after a closing quote"},
@@ -671,11 +671,13 @@ TEST_F(LoginRequiringSimulator, CommandsLogInWhenTheDeviceRefusesWithoutASession
         const char* err;
     };
     const LoginCase cases[] = {
-        {"no user", {}, {}, 1, "", "^corvane: ACCESS_ERROR\n$"},
+        {"no user", {}, {}, 1, "",
+         "^corvane: ACCESS_ERROR: the device answers this only after a login\n"
+         "corvane: hint: log in with --user NAME --password \\(CORVANE_PASSWORD, else asked\\)\n$"},
         {"right password", {"--user", "admin", "--password"}, kAdminPassword, 0,
          "^TYPE +NUMBER.*\nuser +1 +Sales", ""},
         {"wrong password", {"--user", "admin", "--password"}, {{"CORVANE_PASSWORD", "Admin-pass-9"}},
-         1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+         1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
     };
     const std::string log = ::testing::TempDir() + "corvane_cli_require_login.log";
     for (const LoginCase& c : cases) {
@@ -719,11 +721,11 @@ TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
     EXPECT_EQ(removed.status, 0) << describe(removed);
     const Outcome again = cli(at_sim({"box", "show", "42"}));
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "corvane: BOX_NOT_FOUND_ERROR\n");
+    EXPECT_EQ(again.err.rfind("corvane: BOX_NOT_FOUND_ERROR: there is no user box 42\n", 0), 0u) << again.err;
 
     const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password"}), kSalesPassword);
     EXPECT_EQ(refused.status, 1) << describe(refused);
-    EXPECT_EQ(refused.err, "corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n");
+    EXPECT_EQ(refused.err.rfind("corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR: ", 0), 0u) << refused.err;
 
     // Documents renamed, moved and removed in one run are so in the next.
     EXPECT_EQ(cli(at_sim({"doc", "rename", "1", "Site plan", "Site map", "--box-password"}),
@@ -756,7 +758,7 @@ TEST_F(SeparateSimulator, TlsVerifiesTheDevice) {
                                "20", "box", "list"});
     EXPECT_EQ(untrusted.status, 1) << describe(untrusted);
     EXPECT_EQ(untrusted.out, "");
-    EXPECT_EQ(untrusted.err, "corvane: TLS failed (SOAP_SSL_ERROR)\n") << describe(untrusted);
+    EXPECT_EQ(untrusted.err.rfind("corvane: TLS failed (SOAP_SSL_ERROR): ", 0), 0u) << describe(untrusted);
 }
 
 TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
@@ -765,7 +767,7 @@ TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
                        "--timeout", "20", "box", "quota"});
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "corvane: TLS failed (SOAP_SSL_ERROR)\n") << describe(r);
+    EXPECT_EQ(r.err.rfind("corvane: TLS failed (SOAP_SSL_ERROR): ", 0), 0u) << describe(r);
 }
 
 // Each way an exchange can fail, staged by the simulator's scripted faults or by a closed port,
@@ -798,7 +800,42 @@ TEST_P(CliFailureKinds, NamesHowTheExchangeEnded) {
     const Outcome r = cli(args);
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("corvane: ") + c.reason + "\n") << describe(r);
+    // The first line names how it ended, what it means may follow; a hint may come after.
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(std::regex_replace(
+                    std::string("corvane: ") + c.reason, std::regex("[()]"), "\\$&") +
+                    "(: [^\n]+)?\n(corvane: hint: [^\n]+\n)?")))
+        << describe(r);
+}
+
+// A failure says what it means and what to do, naming the box or document, while the
+// device's code stays first for scripts.
+TEST(CliErrors, SayWhatAFailureMeansAndWhatToDo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"box", "show", "1"},
+         "corvane: INVALID_PASSWORD_ERROR: the password of user box 1 is wrong or was not given\n"
+         "corvane: hint: give it with --box-password (CORVANE_BOX_PASSWORD, else asked)\n"},
+        {{"doc", "list", "1", "--fax"},
+         "corvane: INVALID_PASSWORD_ERROR: the password of fax box 1 is wrong or was not given\n"
+         "corvane: hint: give it with --box-password (CORVANE_BOX_PASSWORD, else asked)\n"},
+        {{"doc", "rename", "2", "Nope", "Other"},
+         "corvane: INDIVIDUAL_ERROR: the device did not rename \"Nope\" to \"Other\" in user box 2: "
+         "there is no document \"Nope\", or one named \"Other\" is there\n"
+         "corvane: hint: 'corvane doc list 2' lists its documents\n"},
+        {{"box", "show", "99"},
+         "corvane: BOX_NOT_FOUND_ERROR: there is no user box 99\n"
+         "corvane: hint: 'corvane box list' lists the boxes\n"},
+        {{"doc", "remove", "--polling", "Nope"},
+         "corvane: Nope not removed: DOCUMENT_NOT_FOUND_ERROR: the polling box holds no document of that name\n"
+         "corvane: hint: 'corvane doc list --polling' lists its documents\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = cli(c.args);
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_EQ(r.err, c.err) << describe(r);
+    }
 }
 
 const char kDetail[] = "get_detail_box_information=";
