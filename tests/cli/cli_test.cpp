@@ -541,22 +541,39 @@ TEST(CliCsv, RegistersTheEntriesOfAFile) {
     const CsvCase cases[] = {
         {"quoted", "users",
          "login,name,reading\ndave,\"Dave, Jr.\",\"D\"\"V\"\nerin,\"Erin\nSmith\",\n", {}, 0,
-         "^LOGIN +NAME +READING\ndave +Dave, Jr\\. +D\"V\nerin +Erin\\?Smith *\nasked +2\n"
-         "registered +2\n$",
+         "^LINE +LOGIN +NAME +READING +RESULT\n2 +dave +Dave, Jr\\. +D\"V +registered\n"
+         "3 +erin +Erin\\?Smith +registered\nasked +2\nregistered +2\n$",
          ""},
         {"bom_crlf_any_column_order", "users",
          "\xEF\xBB\xBFname,LOGIN ,id\r\nGina,gina,77\r\n", {}, 0,
-         "^LOGIN +NAME +READING\ngina +Gina *\nasked +1\nregistered +1\n$", ""},
+         "^LINE +LOGIN +NAME +READING +RESULT\n2 +gina +Gina +registered\nasked +1\nregistered +1\n$", ""},
         {"shift_jis", "users",
          "login,name,reading\r\nfumi,\x8eR\x93\x63,\x82\xe2\x82\xdc\x82\xbe\r\n", {}, 0,
-         "fumi +\xe5\xb1\xb1\xe7\x94\xb0 +\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0\n", ""},
+         "fumi +\xe5\xb1\xb1\xe7\x94\xb0 +\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0 +registered\n", ""},
         {"shift_jis_named", "users", "login,name\nfumi,\x8eR\x93\x63\n",
          {"--encoding", "shift_jis"}, 0, "fumi +\xe5\xb1\xb1\xe7\x94\xb0", ""},
         {"utf8_forced_on_shift_jis", "users", "login,name\nfumi,\x8eR\x93\x63\n",
          {"--encoding", "utf-8"}, 2, "", "is not UTF-8\n$"},
         {"taken_login", "users", "login,name\nhana,Hana\nalice,Alice\n", {}, 1,
-         "^LOGIN.*\nhana +Hana *\nasked +2\nregistered +1\n$",
-         "^corvane: user 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
+         "^LINE.*\n2 +hana +Hana +registered\n3 +alice +Alice +refused: OVERLAPED_ID_ERROR\n"
+         "asked +2\nregistered +1\n$",
+         "^corvane: user on line 3 \\(alice\\) not registered: OVERLAPED_ID_ERROR: [^\n]+\n$"},
+        {"every_refusal_reported", "users", "login,name\nalice,A\nhana,Hana\ncarol,C\n", {"--json"}, 1,
+         "^\\{\"asked\":3,\"registered\":1,\"entries\":\\[\\{\"line\":2,\"login\":\"alice\",\"name\":\"A\","
+         "\"reading\":\"\",\"result\":\"refused\",\"reason\":\"OVERLAPED_ID_ERROR\"\\},\\{\"line\":3,"
+         "\"login\":\"hana\",\"name\":\"Hana\",\"reading\":\"\",\"result\":\"registered\"\\},\\{\"line\":4,"
+         "\"login\":\"carol\",\"name\":\"C\",\"reading\":\"\",\"result\":\"refused\","
+         "\"reason\":\"OVERLAPED_ID_ERROR\"\\}\\]\\}\n$",
+         "^corvane: user on line 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR[^\n]*\n"
+         "corvane: user on line 4 \\(carol\\) not registered: OVERLAPED_ID_ERROR[^\n]*\n$"},
+        {"every_bad_line_before_sending", "users",
+         "login,name\nhana,Hana\n,NoLogin\nkai,\nhana,Again\n\"x\"y,z\nok,Ok,extra\n\"multi\nline\",\n", {}, 2, "",
+         "^corvane: [^ ]+ line 3: no login\ncorvane: [^ ]+ line 4: no name\n"
+         "corvane: [^ ]+ line 5: the login of line 2 again\n"
+         "corvane: [^ ]+ line 6: text after a closing quote\n"
+         "corvane: [^ ]+ line 7: more fields than the first line names\n"
+         "corvane: [^ ]+ line 8: no name\n"
+         "corvane: [^ ]+: 6 lines cannot be used; nothing was sent\n$"},
         {"open_quote", "users", "login,name\n\"hana,Hana\n", {}, 2, "", "a quote is not closed"},
         {"text_after_quote", "users", "login,name\n\"hana\"x,Hana\n", {}, 2, "",
          "text after a closing quote"},
@@ -564,8 +581,8 @@ TEST(CliCsv, RegistersTheEntriesOfAFile) {
         {"header_only", "users", "login,name\n", {}, 2, "", "no entries"},
         {"people", "address",
          "name,reading,mail,fax\nSato,,s@example.com,\n\"Osaka, office\",,,06-0000-0000\n", {}, 0,
-         "^NAME +MAIL +FAX\nSato +s@example\\.com *\nOsaka, office +06-0000-0000\n"
-         "asked +2\nregistered +2\n$",
+         "^LINE +NAME +MAIL +FAX +RESULT\n2 +Sato +s@example\\.com +registered\n"
+         "3 +Osaka, office +06-0000-0000 +registered\nasked +2\nregistered +2\n$",
          ""},
     };
     for (const CsvCase& c : cases) {
