@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -218,6 +219,21 @@ int box_show(Session& session, const CommandLine& line) {
     return print_box(line, *shown.results[0]);
 }
 
+// The numbers and names of the boxes of one type; false when the listing failed.
+bool box_numbers(Session& session, BOX_TYPE type, std::map<std::string, std::string>& out) {
+    out.clear();
+    auto created = session.call<&Client::service_create_box_enum>(type, 100u);
+    if (!failure(created).empty()) return false;
+    const unsigned handle = created.results[0]->get_enumeration();
+    auto listed = session.call<&Client::service_get_box_info_enum>(handle);
+    const bool ok = failure(listed).empty();
+    if (ok)
+        for (const corvane::BoxListInfo& row : listed.results[0]->get_list())
+            if (row.get_type() == type) out[row.get_no()] = row.get_name();
+    session.call<&Client::service_destroy_box_enum>(handle);
+    return ok;
+}
+
 int box_create(Session& session, const CommandLine& line) {
     std::string password, error;
     if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "New box password: ", password,
@@ -228,10 +244,30 @@ int box_create(Session& session, const CommandLine& line) {
     box.set_security_mode(corvane::SECURITY_MODE_PRIVATE);
     apply_settings(line, box);
     box.set_pass(password.c_str());
+    // The device's answer does not say which number it gave a box created without one: it is
+    // the one that is new in the listing, under the name asked for.
+    const BOX_TYPE type = box_type_of(line);
+    std::map<std::string, std::string> before;
+    const bool find_number = !line.has("number") && box_numbers(session, type, before);
     auto created = session.call<&Client::service_box_create>(box);
     const std::string why = failure(created);
     if (!why.empty()) return fail(why);
-    return print_box(line, *created.results[0]);
+    const auto* made = dynamic_cast<const corvane::BoxInfo*>(&created.results[0]->get_base_box_info());
+    if (!made) return fail("the device answered with another kind of box");
+    corvane::BoxInfo shown(*made);
+    if (line.has("number")) shown.set_no(line.value("number"));
+    std::map<std::string, std::string> after;
+    if (find_number && box_numbers(session, type, after)) {
+        std::vector<std::string> fresh;
+        for (const auto& entry : after)
+            if (!before.count(entry.first) && entry.second == line.value("name")) fresh.push_back(entry.first);
+        if (fresh.size() == 1) shown.set_no(fresh[0]);
+    }
+    if (!*shown.get_no())
+        std::fprintf(stderr, "corvane: warning: the device did not tell the new box's number; "
+                             "'corvane box list' shows it\n");
+    print(line.json ? box_json(shown) : box_text(shown));
+    return EXIT_OK;
 }
 
 int box_modify(Session& session, const CommandLine& line) {

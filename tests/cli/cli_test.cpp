@@ -214,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"box", "create", "--name", "Archive", "--owner", "dave", "--permission", "shared",
               "--quota", "300", "--storage-days", "7"},
              {}, 0,
-             "name +Archive\nowner +dave\nowner type +local\npermission +shared\n"
+             "^type +user\nnumber +3\nname +Archive\nowner +dave\nowner type +local\npermission +shared\n"
              "password +none\nquota +300\n(.*\n)*storage days +7\n",
              ""},
         Case{"create_fax_box_json", {"--json", "box", "create", "--fax", "--name", "Inbox 2"},
-             {}, 0, "^\\{\"type\":\"fax\",\"number\":null,\"name\":\"Inbox 2\"", ""},
+             {}, 0, "^\\{\"type\":\"fax\",\"number\":2,\"name\":\"Inbox 2\"", ""},
         Case{"modify_keeps_other_settings", {"box", "modify", "2", "--name", "Drafts"}, {}, 0,
              "number +2\nname +Drafts\nowner +bob\nowner type +network\npermission +shared\n", ""},
         Case{"modify_wrong_password", {"box", "modify", "1", "--name", "X"}, {}, 1, "",
