@@ -297,6 +297,11 @@ int box_remove(Session& session, const CommandLine& line) {
     std::string password, error;
     if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
         return fail(error, EXIT_USAGE);
+    std::string what = std::string("remove ") + (line.has("fax") ? "fax box" : "user box") +
+                       (line.words.size() > 1 ? "es" : "");
+    for (const std::string& number : line.words) what += " " + number;
+    std::string refusal;
+    if (!confirmed(line.has("yes"), what, refusal)) return fail(refusal, EXIT_USAGE);
     std::vector<corvane::BoxHandle> handles;
     for (const std::string& number : line.words) handles.push_back(handle_of(line, number, password));
     auto removed = session.call<&Client::service_box_remove>(handles);

@@ -30,6 +30,10 @@ inline int fail(const std::string& reason, int status = EXIT_FAILED) {
     return status;
 }
 
+/// Asks on the terminal before `what` is done ("remove user box 2"): true for yes. With --yes
+/// it does not ask; without a terminal it refuses, with `refusal` saying how to go on.
+bool confirmed(bool yes, const std::string& what, std::string& refusal);
+
 // --- what a call handed back --------------------------------------------------------------
 
 // Empty when the call's result at `index` is a success; else the one-line reason.

@@ -68,6 +68,9 @@ const OptionSpec kOptions[] = {
      "read the target box's password from CORVANE_TO_BOX_PASSWORD, else ask for it"},
     {"overwrite", nullptr, "doc.move", "replace a document of the same name in the target box"},
     {"all", nullptr, "doc.remove", "every document of the box"},
+    {"yes", nullptr, "box.remove doc.remove",
+     "do it without asking (without a terminal, --yes is needed for box remove and\n"
+     "doc remove --all)"},
     {"chunk", "N", "doc.list", "documents per answer of the device (default 100)"},
     {"count", "N", "box.fill", "how many boxes to create"},
     {"first", "N", "box.fill", "the first box's number (default 1)"},

@@ -1,6 +1,9 @@
 #include "explain.h"
 
+#include "calls.h"
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,6 +16,27 @@
 #include <string>
 
 namespace corvane_cli {
+
+bool confirmed(bool yes, const std::string& what, std::string& refusal) {
+    if (yes) return true;
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0 || !isatty(STDIN_FILENO)) {
+        if (tty >= 0) close(tty);
+        refusal = what + " is not undone: without a terminal to ask on, give --yes to do it";
+        return false;
+    }
+    const std::string question = "corvane: " + what + "? [y/N] ";
+    bool yes_answer = false;
+    if (write(tty, question.data(), question.size()) == static_cast<ssize_t>(question.size())) {
+        std::string answer;
+        char c = 0;
+        while (read(tty, &c, 1) == 1 && c != '\n') answer += c;
+        yes_answer = answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+    }
+    close(tty);
+    if (!yes_answer) refusal = "nothing removed";
+    return yes_answer;
+}
 
 Subject& subject() {
     static Subject s;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -223,12 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
              "number +2\nname +Drafts\nowner +bob\nowner type +network\npermission +shared\n", ""},
         Case{"modify_wrong_password", {"box", "modify", "1", "--name", "X"}, {}, 1, "",
              "INVALID_PASSWORD_ERROR"},
-        Case{"remove_empty_box", {"box", "remove", "2"}, {}, 0,
+        Case{"remove_empty_box", {"box", "remove", "2", "--yes"}, {}, 0,
              "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$", ""},
-        Case{"remove_box_with_documents", {"box", "remove", "1", "2", "--box-password"},
+        Case{"remove_box_with_documents", {"box", "remove", "1", "2", "--box-password", "--yes"},
              kSalesPassword, 1, "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$",
              "^corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
-        Case{"remove_refused_json", {"--json", "box", "remove", "1", "--fax"}, {}, 1,
+        Case{"remove_refused_json", {"--json", "box", "remove", "1", "--fax", "--yes"}, {}, 1,
              "^\\{\"removed\":\\[\\],\"refused\":\\[\\{\"type\":\"fax\",\"number\":1,"
              "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
              "fax box 1 not removed: INVALID_PASSWORD_ERROR"},
@@ -309,9 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
              {}, 0,
              "^\\{\"removed\":\\[\"\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99\"\\],\"refused\":\\[\\]\\}\n$",
              ""},
-        Case{"doc_remove_all", {"doc", "remove", "1", "--fax", "--all", "--box-password"},
-             {{"CORVANE_BOX_PASSWORD", "2222"}}, 0, "^NAME +RESULT\n\\* +removed\n$", ""},
-        Case{"doc_remove_wrong_password", {"doc", "remove", "1", "--all"}, {}, 1, "",
+        Case{"doc_remove_all", {"doc", "remove", "1", "--fax", "--all", "--box-password", "--yes"},
+             {{"CORVANE_BOX_PASSWORD", "2222"}}, 0, "^NAME +RESULT\nFax 0001 +removed\n$", ""},
+        Case{"doc_remove_wrong_password", {"doc", "remove", "1", "--all", "--yes"}, {}, 1, "",
              "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
@@ -734,13 +736,13 @@ TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
     EXPECT_TRUE(std::regex_search(shown.out, std::regex("name +Projects\nowner +frank\n")))
         << describe(shown);
 
-    const Outcome removed = cli(at_sim({"box", "remove", "42"}));
+    const Outcome removed = cli(at_sim({"box", "remove", "42", "--yes"}));
     EXPECT_EQ(removed.status, 0) << describe(removed);
     const Outcome again = cli(at_sim({"box", "show", "42"}));
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err.rfind("corvane: BOX_NOT_FOUND_ERROR: there is no user box 42\n", 0), 0u) << again.err;
 
-    const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password"}), kSalesPassword);
+    const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password", "--yes"}), kSalesPassword);
     EXPECT_EQ(refused.status, 1) << describe(refused);
     EXPECT_EQ(refused.err.rfind("corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR: ", 0), 0u) << refused.err;
 
@@ -997,7 +999,7 @@ TEST(CliDevice, OptionThenEnvironmentThenConfigurationFile) {
         env["XDG_CONFIG_HOME"] = config;
         std::vector<std::string> args = c.args;
         // The command of the forgotten --device: it must not remove an embedded box 2.
-        args.insert(args.end(), {"box", "remove", "2"});
+        args.insert(args.end(), {"box", "remove", "2", "--yes"});
         const Outcome r = cli(args, env);
         EXPECT_EQ(r.note, "") << describe(r);
         if (c.reaches_sim) {
@@ -1158,7 +1160,7 @@ TEST(CliEmbeddedState, ServedAndStandaloneSimulatorsKeepTheirState) {
         ASSERT_NE(served.port(), "") << served.printed();
         EXPECT_NE(served.printed().find("state " + home.path() + "/state/corvane/simulator-state\n"),
                   std::string::npos) << served.printed();
-        const Outcome removed = cli({"--device", "127.0.0.1", "--port", served.port(), "box", "remove", "2"});
+        const Outcome removed = cli({"--device", "127.0.0.1", "--port", served.port(), "box", "remove", "2", "--yes"});
         EXPECT_EQ(removed.status, 0) << describe(removed);
         // While it serves, a command without a device does not touch the state under it.
         const Outcome meanwhile = cli({"--timeout", "1", "box", "list"}, env);
@@ -1182,7 +1184,7 @@ TEST(CliEmbeddedState, ServedAndStandaloneSimulatorsKeepTheirState) {
         const Outcome listed = cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "list"});
         EXPECT_EQ(listed.out.find("Design") == std::string::npos, run == 1) << describe(listed);
         if (run == 0) {
-            EXPECT_EQ(cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "remove", "2"}).status, 0);
+            EXPECT_EQ(cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "remove", "2", "--yes"}).status, 0);
         }
         EXPECT_EQ(sim.stop(SIGTERM), 0);
     }
@@ -1192,6 +1194,99 @@ TEST(CliEmbeddedState, ServedAndStandaloneSimulatorsKeepTheirState) {
     std::string err;
     EXPECT_EQ(damaged.stop(0, &err), 2) << err;
     EXPECT_NE(err.find("no end line"), std::string::npos) << err;
+}
+
+// Runs the program on a terminal of its own (standard input and error on it, standard
+// output to a pipe), typing `answer` once it has asked.
+Outcome on_terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                    const std::string& answer, std::string& screen) {
+    Outcome r;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(out[1], 1);
+        dup2(slave, 2);
+        for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(CORVANE_CLI_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(CORVANE_CLI_PATH, argv.data());
+        _exit(127);
+    }
+    close(slave);
+    close(out[1]);
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollfd fds[2] = {{master, POLLIN, 0}, {out[0], POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 200) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[1024];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? screen : r.out).append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+        if (!answered && screen.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            const std::string line = answer + "\n";
+            if (write(master, line.data(), line.size()) < 0) break;
+        }
+    }
+    if (open_fds > 0) kill(pid, SIGKILL);
+    for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// box remove and doc remove --all ask first on a terminal; without one, only --yes does it.
+TEST(CliConfirm, RemovalsAskOnATerminalAndNeedYesWithoutOne) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"},
+        {"CORVANE_BOX_PASSWORD", "2222"}};
+    // No terminal, no --yes: refused, nothing removed.
+    const Outcome refused = cli({"box", "remove", "2"}, env);
+    EXPECT_EQ(refused.status, 2) << describe(refused);
+    EXPECT_NE(refused.err.find("remove user box 2 is not undone: without a terminal to ask on, give --yes"),
+              std::string::npos) << describe(refused);
+    const Outcome all_refused = cli({"doc", "remove", "1", "--fax", "--all", "--box-password"}, env);
+    EXPECT_EQ(all_refused.status, 2) << describe(all_refused);
+    EXPECT_NE(cli({"box", "list"}, env).out.find("Design"), std::string::npos);
+
+    std::string screen;
+    const Outcome no = on_terminal({"box", "remove", "2"}, env, "n", screen);
+    EXPECT_EQ(no.status, 2) << screen;
+    EXPECT_NE(screen.find("corvane: remove user box 2? [y/N] "), std::string::npos) << screen;
+    EXPECT_NE(cli({"box", "list"}, env).out.find("Design"), std::string::npos);
+
+    screen.clear();
+    const Outcome yes = on_terminal({"box", "remove", "2"}, env, "y", screen);
+    EXPECT_EQ(yes.status, 0) << screen;
+    EXPECT_EQ(yes.out, "TYPE  NUMBER  RESULT\nuser  2       removed\n") << screen;
+    EXPECT_EQ(cli({"box", "list"}, env).out.find("Design"), std::string::npos);
+
+    screen.clear();
+    const Outcome all = on_terminal({"doc", "remove", "1", "--fax", "--all", "--box-password"}, env, "y", screen);
+    EXPECT_EQ(all.status, 0) << screen;
+    EXPECT_NE(screen.find("remove every document of fax box 1? [y/N] "), std::string::npos) << screen;
+    EXPECT_EQ(all.out, "NAME      RESULT\nFax 0001  removed\n") << screen;
 }
 
 }  // namespace
