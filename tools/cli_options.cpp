@@ -2,10 +2,12 @@
 
 #include "device_config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace corvane_cli {
 namespace {
@@ -35,7 +37,8 @@ const OptionSpec kOptions[] = {
     {"timeout", "SECONDS", nullptr,
      "give up when a connection or an answer goes this long without a byte\n"
      "(default 30); a download that keeps moving is not cut off"},
-    {"help", nullptr, nullptr, "this text"},
+    {"help", nullptr, nullptr, "this text (also: corvane help [COMMAND...])"},
+    {"version", nullptr, nullptr, "the versions of corvane, its SOAP runtime and TLS library"},
 
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},
     {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
@@ -359,6 +362,59 @@ void apply_global(CommandLine& out, const std::string& name, const std::string& 
     else if (name == "log") out.log_file = value;
     else if (name == "timeout") out.timeout_seconds = std::atoi(value.c_str());
     else if (name == "help") out.help = true;
+    else if (name == "version") out.version = true;
+}
+
+// How many edits turn `a` into `b` (for suggesting a command).
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// "unknown command" and the known ones, with the likeliest first when the word is close to
+// one. The word itself is not repeated: it may be a password typed in the wrong place.
+std::string unknown_word(const std::string& what, const std::string& word,
+                         const std::vector<std::string>& known) {
+    std::string text = "unknown " + what;
+    std::string best;
+    size_t best_distance = 3;
+    for (const std::string& k : known) {
+        const size_t d = edit_distance(word, k);
+        if (d < best_distance) {
+            best_distance = d;
+            best = k;
+        }
+    }
+    if (!best.empty()) text += "; did you mean '" + best + "'?";
+    text += " (known:";
+    for (const std::string& k : known) text += " " + k;
+    return text + ")";
+}
+
+std::vector<std::string> top_words() {
+    std::vector<std::string> words;
+    for (const GroupSpec& g : kGroups) words.push_back(g.name);
+    for (const CommandSpec& c : kCommands)
+        if (is_single(c)) words.push_back(c.name);
+    words.push_back("help");
+    return words;
+}
+
+std::vector<std::string> group_words(const std::string& group) {
+    std::vector<std::string> words;
+    for (const CommandSpec& c : kCommands)
+        if (group == c.group) words.push_back(c.name);
+    return words;
 }
 
 std::string option_lines(const std::string& command, bool global) {
@@ -408,6 +464,11 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                 error = "unknown option";
                 return false;
             }
+            if (out.group.empty() && arg == "help" && !out.help) {
+                // "corvane help box list" is "corvane box list --help".
+                out.help = true;
+                continue;
+            }
             if (out.group.empty()) {
                 const CommandSpec* single = find_command(arg, arg);
                 if (single && is_single(*single)) {
@@ -416,13 +477,13 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                     continue;
                 }
                 if (!is_group(arg)) {
-                    error = "unknown command";
+                    error = unknown_word("command", arg, top_words());
                     return false;
                 }
                 out.group = arg;
             } else if (out.command.empty()) {
                 if (!find_command(out.group, arg)) {
-                    error = "unknown " + out.group + " command";
+                    error = unknown_word(out.group + " command", arg, group_words(out.group));
                     return false;
                 }
                 out.command = arg;
@@ -466,7 +527,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         if (spec->commands) out.values[name] = value;
         else apply_global(out, name, value);
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (out.group.empty()) {
         error = "missing command";
         return false;

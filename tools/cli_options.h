@@ -32,6 +32,7 @@ struct CommandLine {
     std::vector<std::string> words;              // the command's positional words
     std::map<std::string, std::string> values;   // the command's own options, by name without "--"
     bool help = false;    // print the help of the level reached, then exit 0
+    bool version = false; // print the versions, then exit 0
 
     bool has(const char* name) const { return values.count(name) > 0; }
     std::string value(const char* name, const char* fallback = "") const;

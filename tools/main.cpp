@@ -3,7 +3,12 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <openssl/crypto.h>
+#include <stdsoap2.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "auth_commands.h"
@@ -30,6 +35,16 @@ int run_command(corvane_cli::Session& session, const corvane_cli::CommandLine& l
     return run_auth_command(session, line);
 }
 
+// What went to standard output must have been written: a full disk or a closed pipe is a
+// failure, not a success.
+int finish_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "corvane: cannot write the output: %s\n", std::strerror(errno));
+        return status == corvane_cli::EXIT_OK ? corvane_cli::EXIT_FAILED : status;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,7 +61,13 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(help_text(line).c_str(), stdout);
-        return EXIT_OK;
+        return finish_output(EXIT_OK);
+    }
+    if (line.version) {
+        std::printf("corvane %s\nSOAP runtime: gSOAP %d.%d.%d\nTLS: %s\n", CORVANE_VERSION,
+                    GSOAP_VERSION / 100000, GSOAP_VERSION / 1000 % 100, GSOAP_VERSION % 1000,
+                    OpenSSL_version(OPENSSL_VERSION));
+        return finish_output(EXIT_OK);
     }
 
     if (line.group == "sim") return run_sim_command(line);
@@ -82,5 +103,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return opened;
     }
-    return session.finish(run_command(session, line));
+    return finish_output(session.finish(run_command(session, line)));
 }

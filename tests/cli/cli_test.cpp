@@ -1289,4 +1289,52 @@ TEST(CliConfirm, RemovalsAskOnATerminalAndNeedYesWithoutOne) {
     EXPECT_EQ(all.out, "NAME      RESULT\nFax 0001  removed\n") << screen;
 }
 
+// --version, the help command, an unknown word with the likely one, the exit statuses in
+// --help, and output that cannot be written.
+TEST(CliUsage, VersionHelpCommandSuggestionsAndExitStatuses) {
+    const Outcome version = cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("corvane [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                         "SOAP runtime: gSOAP [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                         "TLS: OpenSSL [^\n]+\n")))
+        << version.out;
+    EXPECT_EQ(cli({"help"}).out, cli({"--help"}).out);
+    EXPECT_EQ(cli({"help", "box", "list"}).out, cli({"box", "list", "--help"}).out);
+    EXPECT_EQ(cli({"help", "box", "list"}).out.rfind("usage: corvane box list", 0), 0u);
+    const Outcome help = cli({"--help"});
+    EXPECT_NE(help.out.find("130 stopped by\nCtrl-C"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("$XDG_CONFIG_HOME/corvane/config"), std::string::npos) << help.out;
+
+    const Outcome typo = cli({"boxx", "list"});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_NE(typo.err.find("unknown command; did you mean 'box'?"), std::string::npos) << typo.err;
+    const Outcome group_typo = cli({"box", "lst"});
+    EXPECT_NE(group_typo.err.find("unknown box command; did you mean 'list'?"), std::string::npos)
+        << group_typo.err;
+
+    // Standard output on a full disk: exit status 1 and a line that says so.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"box", "list"}, std::vector<std::string>{"--help"}}) {
+        Folder home;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(full, 1);
+            dup2(null, 2);
+            setenv("XDG_STATE_HOME", (home.path() + "/state").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+            std::vector<char*> argv = {const_cast<char*>(CORVANE_CLI_PATH)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(CORVANE_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args[0] << " " << status;
+    }
+}
+
 }  // namespace
