@@ -23,7 +23,12 @@ const char kDeviceHelp[] =
     "    tls = yes\n"
     "    ca = /etc/corvane/device-ca.pem\n"
     "    user = admin\n"
-    "No password goes in it: CORVANE_PASSWORD or the prompt give it.\n";
+    "No password goes in it.\n"
+    "\n"
+    "passwords: each is read only when its option asks for it, from its environment\n"
+    "variable, else from a prompt that does not echo (one line of standard input without a\n"
+    "terminal): --password CORVANE_PASSWORD, --box-password CORVANE_BOX_PASSWORD,\n"
+    "--new-password CORVANE_NEW_BOX_PASSWORD, --to-box-password CORVANE_TO_BOX_PASSWORD.\n";
 
 namespace {
 

@@ -204,7 +204,9 @@ int Session::open(const CommandLine& line, std::string& reason) {
     }
     if (!line.user.empty()) {
         std::string password;
-        if (std::getenv("CORVANE_PASSWORD") || line.ask_password) {
+        // As every password: read only when its option asks for it, so that a variable left
+        // set for one device never goes to another unasked.
+        if (line.ask_password) {
             std::string error;
             if (!read_secret("CORVANE_PASSWORD", "Password: ", password, error)) {
                 reason = error;

@@ -265,6 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
              "network"}, kAdminPassword, 0,
              "^\\{\"user\":\"admin\",\"logged_in\":true,\"logged_out\":true\\}\n$", ""},
         Case{"login_without_password", {"--user", "carol", "login"}, {}, 0, "login +accepted", ""},
+        // The variable is read only with its option, as the box passwords are.
+        Case{"login_password_variable_needs_its_option", {"--user", "admin", "login"}, kAdminPassword,
+             1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR"},
         Case{"login_wrong_password", {"--user", "admin", "--password", "login"},
              {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
              "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
