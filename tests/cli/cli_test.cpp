@@ -41,6 +41,9 @@ std::string describe(const Outcome& r) {
     return "exit " + std::to_string(r.status) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
 }
 
+// The folder the programs run in; "" for the test's own.
+std::string g_child_dir;
+
 // Runs `program` with `args` in a new session (so it has no terminal and reads secrets from
 // standard input), `env` added to the environment and `input` on standard input. The child is
 // killed when it has not finished after 60 s.
@@ -54,6 +57,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
+        if (!g_child_dir.empty() && chdir(g_child_dir.c_str()) != 0) _exit(126);
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
@@ -1338,6 +1342,74 @@ TEST(CliUsage, VersionHelpCommandSuggestionsAndExitStatuses) {
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args[0] << " " << status;
     }
+}
+
+// The command-line host's examples in the README, run in their order as written against the
+// embedded simulator, each with its own variables: every one succeeds. The one example that
+// names a device outside this machine (a documentation address) is not run.
+TEST(CliReadme, EveryExampleRunsInOrder) {
+    std::ifstream file(std::string(CORVANE_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    const size_t section = readme.find("## The command-line host");
+    ASSERT_NE(section, std::string::npos);
+    const size_t begin = readme.find("```sh\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = readme.find("```", begin + 6);
+    std::istringstream block(readme.substr(begin + 6, end - begin - 6));
+
+    Folder home;
+    std::filesystem::create_directories(home.path() + "/work/examples");
+    for (const char* name : {"users.csv", "people.csv"})
+        std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + name,
+                                   home.path() + "/work/examples/" + name);
+    g_child_dir = home.path() + "/work";
+    std::string line;
+    int run = 0;
+    while (std::getline(block, line)) {
+        if (line.find("192.0.2.") != std::string::npos) continue;  // no device here
+        // Words, with double quotes, up to a comment.
+        std::vector<std::string> words;
+        std::string word;
+        bool quoted = false, in_word = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"') {
+                quoted = !quoted;
+                in_word = true;
+            } else if (!quoted && c == '#' && (i == 0 || line[i - 1] == ' ')) {
+                break;
+            } else if (!quoted && c == ' ') {
+                if (in_word) words.push_back(word);
+                word.clear();
+                in_word = false;
+            } else {
+                word += c;
+                in_word = true;
+            }
+        }
+        if (in_word) words.push_back(word);
+        std::map<std::string, std::string> env = {{"XDG_STATE_HOME", home.path() + "/state"},
+                                                  {"XDG_CONFIG_HOME", home.path() + "/config"}};
+        size_t at = 0;
+        while (at < words.size() && words[at].find('=') != std::string::npos) {
+            const size_t eq = words[at].find('=');
+            env[words[at].substr(0, eq)] = words[at].substr(eq + 1);
+            ++at;
+        }
+        if (at >= words.size()) continue;
+        ASSERT_EQ(words[at], "corvane") << line;
+        SCOPED_TRACE(line);
+        const Outcome r = cli(std::vector<std::string>(words.begin() + at + 1, words.end()), env);
+        EXPECT_EQ(r.status, 0) << describe(r);
+        ++run;
+    }
+    g_child_dir.clear();
+    EXPECT_GE(run, 20) << "the README's examples were not found";
+    // What the examples wrote went where they said.
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/work/thumbs-1/index.html"));
+    EXPECT_FALSE(std::filesystem::is_empty(home.path() + "/work/files"));
 }
 
 }  // namespace
