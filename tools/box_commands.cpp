@@ -438,6 +438,74 @@ int box_fill(Session& session, const CommandLine& line) {
     return fail(refusal);
 }
 
+// The polling box's two settings, changed first when asked; the other one stays as it is.
+int box_polling(Session& session, const CommandLine& line) {
+    auto shown = session.call<&Client::service_get_pollingbox_information>();
+    std::string why = failure(shown);
+    if (!why.empty()) return fail(why);
+    const auto* info = dynamic_cast<const corvane::FaxSendBoxInfo*>(&shown.results[0]->get_base_box_info());
+    if (!info) return fail("the device answered with another kind of box");
+    bool auto_delete = info->is_auto_delete();
+    bool overwrite = info->get_overwrite_faxsend();
+    if (line.has("auto-delete") || line.has("overwrite")) {
+        if (line.has("auto-delete")) auto_delete = line.value("auto-delete") == "on";
+        if (line.has("overwrite")) overwrite = line.value("overwrite") == "on";
+        why = failure(session.call<&Client::service_fax_send_box_modify>(auto_delete, overwrite));
+        if (!why.empty()) return fail(why);
+        auto again = session.call<&Client::service_get_pollingbox_information>();
+        why = failure(again);
+        if (!why.empty()) return fail(why);
+        info = dynamic_cast<const corvane::FaxSendBoxInfo*>(&again.results[0]->get_base_box_info());
+        if (!info) return fail("the device answered with another kind of box");
+        auto_delete = info->is_auto_delete();
+        overwrite = info->get_overwrite_faxsend();
+        shown = std::move(again);
+    }
+    if (line.json) {
+        Json json;
+        json.begin_object().key("type").value("polling").key("auto_delete").value(auto_delete);
+        json.key("overwrite").value(overwrite).end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"type", "polling"},
+                              {"auto delete", auto_delete ? "on" : "off"},
+                              {"overwrite", overwrite ? "on" : "off"}}));
+    }
+    return EXIT_OK;
+}
+
+// Every box of one type at once; the device keeps those holding documents and names the first.
+int box_remove_all(Session& session, const CommandLine& line) {
+    const BOX_TYPE type = box_type_of(line);
+    std::string refusal;
+    if (!confirmed(line.has("yes"), std::string("remove every ") + type_word(type) + " box", refusal))
+        return fail(refusal, EXIT_USAGE);
+    auto removed = session.call<&Client::service_delete_all_box>(type);
+    if (removed.status.kind != CallStatus::ANSWERED || removed.results.empty())
+        return fail(failure(removed));
+    const corvane::ResultInfo_Maxtest& r = *removed.results[0];
+    const int kept = r.get_first_refused_index();
+    if (line.json) {
+        Json json;
+        json.begin_object().key("type").value(type_word(type)).key("first_kept");
+        if (kept >= 0) json.value(static_cast<unsigned long long>(kept));
+        else json.null();
+        json.end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"removed", std::string("every ") + type_word(type) + " box" +
+                                              (kept >= 0 ? " but those holding documents" : "")}}));
+    }
+    if (kept >= 0) {
+        const char* text =
+            corvane::SoapConst::get_fault_msg(std::to_string(r.get_first_refusal_code()).c_str());
+        return fail(std::string(type_word(type)) + " box " + std::to_string(kept) +
+                    " (the first of those kept) not removed: " + (text ? text : "device code"));
+    }
+    if (r.get_result_code() != corvane::RESULT_SUCCESS) return fail(Session::reason_of(r));
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int run_box_command(Session& session, const CommandLine& line) {
@@ -448,7 +516,7 @@ int run_box_command(Session& session, const CommandLine& line) {
     static const Command kCommands[] = {
         {"list", box_list},     {"show", box_show},     {"create", box_create},
         {"modify", box_modify}, {"remove", box_remove}, {"quota", box_quota},
-        {"fill", box_fill},
+        {"fill", box_fill},     {"polling", box_polling}, {"remove-all", box_remove_all},
     };
     for (const Command& c : kCommands)
         if (line.command == c.name) return c.run(session, line);

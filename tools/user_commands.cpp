@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,45 @@ int address_add(Session& session, const CommandLine& line) {
                   stopped, why);
 }
 
+// Groups of the address book: a name and the ids of its members, separated by blanks.
+int address_add_groups(Session& session, const CommandLine& line) {
+    std::vector<Entry> entries;
+    int status = EXIT_OK;
+    if (!read_entries(line, {"name", "members"}, nullptr, entries, status)) return status;
+    std::vector<corvane::GroupAddress> groups;
+    std::vector<std::string> problems;
+    for (const Entry& e : entries) {
+        corvane::GroupAddress g;
+        g.set_name(field(e.record, "name").c_str());
+        std::vector<unsigned> ids;
+        std::istringstream words(field(e.record, "members"));
+        std::string word;
+        bool ok = true;
+        while (words >> word) {
+            if (word.find_first_not_of("0123456789") != std::string::npos || word.size() > 9) ok = false;
+            else ids.push_back(static_cast<unsigned>(std::strtoul(word.c_str(), nullptr, 10)));
+        }
+        if (!ok || ids.empty())
+            problems.push_back("line " + std::to_string(e.line) + ": members are entry ids between blanks");
+        g.set_member_ids(std::move(ids));
+        groups.push_back(std::move(g));
+    }
+    if (!problems.empty()) {
+        for (const std::string& p : problems) fail(line.words[0] + " " + p, EXIT_USAGE);
+        return fail(line.words[0] + ": " + std::to_string(problems.size()) +
+                        (problems.size() == 1 ? " line" : " lines") + " cannot be used; nothing was sent",
+                    EXIT_USAGE);
+    }
+    bool stopped = false;
+    std::string why;
+    const std::vector<Outcome> outcomes = register_each(
+        groups, [&](const std::vector<corvane::GroupAddress>& one) {
+            return session.call<&Client::service_add_group_address>(one);
+        }, stopped, why);
+    return report(line, entries, outcomes, {"name", "members"}, {"NAME", "MEMBERS"}, "group",
+                  stopped, why);
+}
+
 }  // namespace
 
 int run_user_command(Session& session, const CommandLine& line) {
@@ -300,6 +340,7 @@ int run_user_command(Session& session, const CommandLine& line) {
 
 int run_address_command(Session& session, const CommandLine& line) {
     if (line.command == "add") return address_add(session, line);
+    if (line.command == "add-groups") return address_add_groups(session, line);
     return fail("unknown address command " + line.command, EXIT_USAGE);
 }
 

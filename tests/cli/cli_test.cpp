@@ -239,6 +239,17 @@ INSTANTIATE_TEST_SUITE_P(
              "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
              "fax box 1 not removed: INVALID_PASSWORD_ERROR"},
         Case{"quota", {"box", "quota", "1"}, {}, 0, "^maximum quota +[0-9]+\n$", ""},
+        Case{"polling_box", {"box", "polling"}, {}, 0,
+             "^type +polling\nauto delete +off\noverwrite +off\n$", ""},
+        Case{"polling_box_changed_json", {"--json", "box", "polling", "--overwrite", "on"}, {}, 0,
+             "^\\{\"type\":\"polling\",\"auto_delete\":false,\"overwrite\":true\\}\n$", ""},
+        Case{"remove_all_keeps_boxes_with_documents", {"box", "remove-all", "--fax", "--yes"}, {}, 1,
+             "^removed +every fax box but those holding documents\n$",
+             "^corvane: fax box 1 \\(the first of those kept\\) not removed: REMAINING_DOCUMENT_ERROR"},
+        Case{"remove_all_empty_user_boxes_json", {"--json", "box", "remove-all", "--yes"}, {}, 1,
+             "^\\{\"type\":\"user\",\"first_kept\":1\\}\n$", "user box 1 \\(the first of those kept\\)"},
+        Case{"remove_all_asks_first", {"box", "remove-all"}, {}, 2, "",
+             "remove every user box is not undone: without a terminal to ask on, give --yes"},
         Case{"quota_json", {"--json", "box", "quota"}, {}, 0, "^\\{\"maximum_quota\":[0-9]+\\}\n$",
              ""},
         Case{"doc_list_table", {"doc", "list", "1", "--box-password"}, kSalesPassword, 0,
@@ -1361,7 +1372,7 @@ TEST(CliReadme, EveryExampleRunsInOrder) {
 
     Folder home;
     std::filesystem::create_directories(home.path() + "/work/examples");
-    for (const char* name : {"users.csv", "people.csv"})
+    for (const char* name : {"users.csv", "people.csv", "groups.csv"})
         std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + name,
                                    home.path() + "/work/examples/" + name);
     g_child_dir = home.path() + "/work";
@@ -1410,6 +1421,25 @@ TEST(CliReadme, EveryExampleRunsInOrder) {
     // What the examples wrote went where they said.
     EXPECT_TRUE(std::filesystem::exists(home.path() + "/work/thumbs-1/index.html"));
     EXPECT_FALSE(std::filesystem::is_empty(home.path() + "/work/files"));
+}
+
+// Groups of the address book, whose members are entries registered before.
+TEST(CliCsv, GroupsOfEntriesRegistered) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    write_file(home.path() + "/people.csv", "name,mail\nSato,s@example.com\nIto,i@example.com\n");
+    ASSERT_EQ(cli({"address", "add", home.path() + "/people.csv"}, env).status, 0);
+    write_file(home.path() + "/groups.csv", "name,members\nTeam,1 2\nNobody,999\n");
+    const Outcome r = cli({"address", "add-groups", home.path() + "/groups.csv"}, env);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^LINE +NAME +MEMBERS +RESULT\n2 +Team +1 2 +registered\n"
+                                                    "3 +Nobody +999 +refused: INVALID_VALUE_ERROR\n")))
+        << describe(r);
+    write_file(home.path() + "/bad.csv", "name,members\nTeam,one two\n");
+    const Outcome bad = cli({"address", "add-groups", home.path() + "/bad.csv"}, env);
+    EXPECT_EQ(bad.status, 2) << describe(bad);
+    EXPECT_NE(bad.err.find("line 2: members are entry ids between blanks"), std::string::npos) << describe(bad);
 }
 
 }  // namespace
