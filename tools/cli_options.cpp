@@ -39,6 +39,8 @@ const OptionSpec kOptions[] = {
      "(default 30); a download that keeps moving is not cut off"},
     {"help", nullptr, nullptr, "this text (also: corvane help [COMMAND...])"},
     {"version", nullptr, nullptr, "the versions of corvane, its SOAP runtime and TLS library"},
+    {"bash-completion", nullptr, nullptr, "print a bash completion script for corvane"},
+    {"man-page", nullptr, nullptr, "print corvane's manual page (roff)"},
 
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},
     {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
@@ -376,6 +378,8 @@ void apply_global(CommandLine& out, const std::string& name, const std::string& 
     else if (name == "timeout") out.timeout_seconds = std::atoi(value.c_str());
     else if (name == "help") out.help = true;
     else if (name == "version") out.version = true;
+    else if (name == "bash-completion") out.print = "bash-completion";
+    else if (name == "man-page") out.print = "man-page";
 }
 
 // How many edits turn `a` into `b` (for suggesting a command).
@@ -540,7 +544,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         if (spec->commands) out.values[name] = value;
         else apply_global(out, name, value);
     }
-    if (out.help || out.version) return true;
+    if (out.help || out.version || !out.print.empty()) return true;
     if (out.group.empty()) {
         error = "missing command";
         return false;
@@ -644,6 +648,127 @@ std::string help_text(const CommandLine& line) {
     if (!own.empty()) text << "\noptions:\n" << own;
     text << "\ncommon options:\n" << option_lines(qualified(line), true);
     return text.str();
+}
+
+namespace {
+
+// The options `command` ("group.command") takes of its own, as "--name" words.
+std::string own_option_words(const std::string& command) {
+    std::string words;
+    for (const OptionSpec& o : kOptions)
+        if (o.commands && takes(o, command) && words.find(std::string("--") + o.name + " ") == std::string::npos)
+            words += std::string("--") + o.name + " ";
+    return words;
+}
+
+std::string global_option_words() {
+    std::string words;
+    for (const OptionSpec& o : kOptions)
+        if (!o.commands) words += std::string("--") + o.name + " ";
+    return words;
+}
+
+// A text for roff: backslashes doubled, hyphens as minus signs, no line starting with a dot.
+std::string roff(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else if ((c == '.' || c == '\'') && (i == 0 || text[i - 1] == '\n')) out += "\\&" + std::string(1, c);
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string bash_completion() {
+    std::ostringstream out;
+    out << "# bash completion for corvane, made from its option tables (corvane --bash-completion)\n"
+           "_corvane() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} group= command= i w\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        w=${COMP_WORDS[i]}\n"
+           "        case $w in -*) continue ;; esac\n"
+           "        if [[ -z $group ]]; then group=$w\n"
+           "        elif [[ -z $command ]]; then command=$w; fi\n"
+           "    done\n"
+           "    local words\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        case $group.$command in\n";
+    for (const CommandSpec& c : kCommands) {
+        const std::string q = std::string(c.group) + "." + c.name;
+        const std::string pattern = is_single(c) ? std::string(c.group) + ".*" : q;
+        out << "        " << pattern << ") words=\"" << own_option_words(q) << "\" ;;\n";
+    }
+    out << "        esac\n"
+           "        COMPREPLY=($(compgen -W \"$words " << global_option_words() << "\" -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
+           "    if [[ -z $group ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"";
+    for (const GroupSpec& g : kGroups) out << g.name << " ";
+    for (const CommandSpec& c : kCommands)
+        if (is_single(c)) out << c.name << " ";
+    out << "help\" -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
+           "    if [[ -z $command ]]; then\n"
+           "        case $group in\n";
+    for (const GroupSpec& g : kGroups) {
+        out << "        " << g.name << ") COMPREPLY=($(compgen -W \"";
+        for (const CommandSpec& c : kCommands)
+            if (std::strcmp(c.group, g.name) == 0) out << c.name << " ";
+        out << "\" -- \"$cur\")); return ;;\n";
+    }
+    out << "        esac\n"
+           "    fi\n"
+           "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "}\n"
+           "complete -o filenames -F _corvane corvane\n";
+    return out.str();
+}
+
+std::string man_page() {
+    std::ostringstream out;
+    out << ".\\\" corvane(1), made from its option tables (corvane --man-page)\n"
+           ".TH CORVANE 1 \"\" \"corvane\" \"User Commands\"\n"
+           ".SH NAME\ncorvane \\- manage the document boxes of a multifunction device\n"
+           ".SH SYNOPSIS\n.B corvane\n[\\fIoptions\\fR] \\fICOMMAND\\fR [\\fIarguments\\fR]\n"
+           ".SH DESCRIPTION\n"
+           "Manages the document boxes of a device, the documents in them, its users and its address "
+           "book; without a device, those of an embedded simulator.\n"
+           ".SH COMMANDS\n";
+    for (const CommandSpec& c : kCommands) {
+        out << ".TP\n.B corvane " << roff(is_single(c) ? std::string(c.name) : std::string(c.group) + " " + c.name);
+        if (*c.words) out << " " << roff(c.words);
+        out << "\n" << roff(c.summary) << ".\n";
+        const std::string q = std::string(c.group) + "." + c.name;
+        for (const OptionSpec& o : kOptions) {
+            if (!o.commands || !takes(o, q)) continue;
+            out << ".RS\n.TP\n.B \\-\\-" << roff(o.name);
+            if (o.value_name) out << " \\fI" << roff(o.value_name) << "\\fR";
+            std::string help = o.help;
+            for (char& ch : help)
+                if (ch == '\n') ch = ' ';
+            out << "\n" << roff(help) << "\n.RE\n";
+        }
+    }
+    out << ".SH OPTIONS\n";
+    for (const OptionSpec& o : kOptions) {
+        if (o.commands) continue;
+        out << ".TP\n.B \\-\\-" << roff(o.name);
+        if (o.value_name) out << " \\fI" << roff(o.value_name) << "\\fR";
+        std::string help = o.help;
+        for (char& ch : help)
+            if (ch == '\n') ch = ' ';
+        out << "\n" << roff(help) << "\n";
+    }
+    out << ".SH DEVICE AND PASSWORDS\n.nf\n" << roff(kDeviceHelp) << ".fi\n"
+        << ".SH EXIT STATUS\n0 success, 1 the request failed (the reason is on standard error), "
+           "2 wrong usage, 3 the program could not set itself up, 130 stopped by Ctrl\\-C.\n";
+    return out.str();
 }
 
 }  // namespace corvane_cli

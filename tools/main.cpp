@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
         std::fputs(help_text(line).c_str(), stdout);
         return finish_output(EXIT_OK);
     }
+    if (!line.print.empty()) {
+        std::fputs((line.print == "man-page" ? man_page() : bash_completion()).c_str(), stdout);
+        return finish_output(EXIT_OK);
+    }
     if (line.version) {
         std::printf("corvane %s\nSOAP runtime: gSOAP %d.%d.%d\nTLS: %s\n", CORVANE_VERSION,
                     GSOAP_VERSION / 100000, GSOAP_VERSION / 1000 % 100, GSOAP_VERSION % 1000,

@@ -1442,4 +1442,48 @@ TEST(CliCsv, GroupsOfEntriesRegistered) {
     EXPECT_NE(bad.err.find("line 2: members are entry ids between blanks"), std::string::npos) << describe(bad);
 }
 
+// The bash completion script and the manual page come from the tables --help is made from:
+// the script completes commands and each command's own options, the page names every
+// command and passes groff without a warning.
+TEST(CliDocs, CompletionAndManualPageFollowTheOptionTables) {
+    Folder home;
+    const Outcome script = cli({"--bash-completion"});
+    ASSERT_EQ(script.status, 0);
+    write_file(home.path() + "/corvane.bash", script.out);
+    const struct {
+        std::vector<std::string> words;
+        const char* completions;
+    } cases[] = {
+        {{"corvane", "box", "li"}, "list\n"},
+        {{"corvane", "d"}, "doc download\n"},
+        {{"corvane", "box", "remove", "--y"}, "--yes\n"},
+        {{"corvane", "doc", "remove", "--a"}, "--all\n"},
+        {{"corvane", "login", "--me"}, "--method\n"},
+        {{"corvane", "sim", ""}, "reset serve\n"},
+        {{"corvane", "--ver"}, "--version\n"},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        for (const std::string& w : c.words) words += " '" + w + "'";
+        const Outcome r = run_program("/bin/bash", {"-c", "source '" + home.path() + "/corvane.bash'; COMP_WORDS=(" +
+                                                          words + "); COMP_CWORD=" +
+                                                          std::to_string(c.words.size() - 1) +
+                                                          "; _corvane; echo \"${COMPREPLY[*]}\""});
+        EXPECT_EQ(r.out, c.completions) << words << "\n" << describe(r);
+    }
+
+    const Outcome page = cli({"--man-page"});
+    ASSERT_EQ(page.status, 0);
+    write_file(home.path() + "/corvane.1", page.out);
+    for (const char* command : {"box list", "box remove\\-all", "doc move", "address add\\-groups",
+                                "sim serve", "auth\\-status", "download"})
+        EXPECT_NE(page.out.find(std::string(".B corvane ") + command), std::string::npos) << command;
+    EXPECT_NE(page.out.find("130 stopped by Ctrl\\-C"), std::string::npos);
+    if (access("/usr/bin/groff", X_OK) == 0) {
+        const Outcome groff = run_program("/usr/bin/groff", {"-ww", "-man", "-z", home.path() + "/corvane.1"});
+        EXPECT_EQ(groff.status, 0) << describe(groff);
+        EXPECT_EQ(groff.err, "") << describe(groff);
+    }
+}
+
 }  // namespace

@@ -89,6 +89,12 @@ if(KIND STREQUAL "this" AND TOOLS)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "usage: corvane")
     message(FATAL_ERROR "installed corvane --help failed (${rc}): ${out}${err}")
   endif()
+  # Its bash completion and manual page are installed with it.
+  foreach(doc share/bash-completion/completions/corvane share/man/man1/corvane.1)
+    if(NOT EXISTS ${prefix}/${doc})
+      message(FATAL_ERROR "not installed: ${doc}")
+    endif()
+  endforeach()
   # Started on a free loopback port, it reports the port and stops by itself.
   execute_process(COMMAND env -i ${prefix}/bin/corvane-sim --http-port 0 --https-port -1
       --exit-after 0
