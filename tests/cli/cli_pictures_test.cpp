@@ -778,4 +778,23 @@ TEST(CliTlsErrors, SayWhyTheCertificateIsRefused) {
     }
 }
 
+// --timeout bounds a device that does not answer: the call ends with its reason once the
+// time-out passed without a byte, and the program does not linger after it.
+TEST_F(PictureCli, TimeOutEndsACallTheDeviceDoesNotAnswer) {
+    corvane::sim::Fault silent;
+    silent.delay = std::chrono::milliseconds(30000);
+    sim_.script_fault("get_detail_box_information", silent);
+    const auto began = std::chrono::steady_clock::now();
+    Child child(CORVANE_CLI_PATH, {"--device", "127.0.0.1", "--port", std::to_string(sim_.http_port()),
+                                   "--timeout", "2", "box", "show", std::to_string(kBox)});
+    const Outcome r = child.wait();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err.rfind("corvane: no answer within 2 s", 0), 0u) << describe(r);
+    // Reported, not asserted: the run took this long with --timeout 2.
+    std::printf("--timeout 2 ended after %.1f s\n", took);
+    sim_.clear_faults();
+    sim_.release_delays();
+}
+
 }  // namespace
