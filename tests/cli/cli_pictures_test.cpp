@@ -388,7 +388,10 @@ TEST_F(PictureCli, ContactSheetEscapesNamesAndLinksEveryFileInTheFolder) {
     files.erase("index.html");
     EXPECT_EQ(linked, files);
     EXPECT_EQ(linked.size(), hostile_names().size());
-    EXPECT_NE(html.find("3 pages, 2024-06-21T09:30:00"), std::string::npos);
+    // The date is one piece that does not break; names outside Latin-1 have fonts to go to.
+    EXPECT_NE(html.find("3 pages, <span class=\"date\">2024-06-21T09:30:00</span>"), std::string::npos);
+    EXPECT_NE(html.find(".date{white-space:nowrap}"), std::string::npos);
+    EXPECT_NE(html.find("\"Noto Sans CJK JP\""), std::string::npos);
 }
 
 // The sheet opened by a real browser: every picture decodes. The page's own script writes the
