@@ -37,5 +37,15 @@ else()
   set(CORVANE_PC_REQUIRES_PRIVATE "gsoapssl++ openssl zlib pugixml")
   set(CORVANE_PC_LIBS_PRIVATE "-lcurl")
 endif()
+# The prefix is found from where the file lies (pkg-config's ${pcfiledir}), so that the file
+# is right for whatever prefix `cmake --install --prefix P` puts it under, not only for the
+# prefix the build was configured with.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(CORVANE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH CORVANE_PC_UP "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+  string(REGEX REPLACE "/$" "" CORVANE_PC_UP "${CORVANE_PC_UP}")
+  set(CORVANE_PC_PREFIX "\${pcfiledir}/${CORVANE_PC_UP}")
+endif()
 configure_file(cmake/corvane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/corvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -341,6 +341,19 @@ void SoapThread::stop(bool wait) {
         return;
     }
     if (!wait) return;
+    bool aborted_cancelled = false;
+    {
+        // A request the host has cancelled delivers nothing more: its exchange is aborted now
+        // rather than after the stop's time-out, so that a stop after a cancel (Ctrl-C in a
+        // host) does not wait for an answer no one will read. The log line is written with
+        // the lock let go.
+        std::lock_guard<LockObject> lock(current_lock_);
+        if (current_ && current_->is_cancel() && engine_) {
+            engine_->abort();
+            aborted_cancelled = true;
+        }
+    }
+    if (aborted_cancelled) log.puts(Log::FINE, "SoapThread::stop() ... aborted the cancelled request");
     log.puts(Log::FINE, "SoapThread::stop() ... waiting for thread (max:%dmsec)",
              static_cast<int>(STOP_TIMEOUT_MSEC));
     auto wait_end = [&](long msec) {

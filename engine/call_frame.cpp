@@ -202,13 +202,17 @@ CallFrame::CallFrame(const RequestInfo& request, Call& call)
     // answer, and a nesting depth far beyond the schema's (the stack's own default would let a
     // hostile answer exhaust the stack).
     const CallSettings& limits = call_.settings;
+    // An answer that carries pictures or a stored-data file may take long as a whole on a
+    // slow link while its bytes keep coming: for those the io time-out bounds each wait for
+    // the next byte only, and the answer's size is bounded instead. Every other answer is
+    // small, and the time-out bounds it as a whole too, so that a device that trickles one
+    // byte now and then cannot hold the worker.
+    const bool transfer = (operation(request.get_service_id()).flags & OP_TRANSFER) != 0;
     ctx_->connect_timeout = static_cast<int>(limits.connect_timeout_sec);
     ctx_->recv_timeout = static_cast<int>(limits.io_timeout_sec);
     ctx_->send_timeout = static_cast<int>(limits.io_timeout_sec);
-    ctx_->transfer_timeout = static_cast<int>(limits.io_timeout_sec);
-    ctx_->recv_maxlength = (operation(request.get_service_id()).flags & OP_TRANSFER)
-                               ? limits.transfer_limit_bytes
-                               : limits.answer_limit_bytes;
+    ctx_->transfer_timeout = transfer ? 0 : static_cast<int>(limits.io_timeout_sec);
+    ctx_->recv_maxlength = transfer ? limits.transfer_limit_bytes : limits.answer_limit_bytes;
     ctx_->maxlevel = MAX_NESTING;
 }
 

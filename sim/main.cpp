@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "sim/device_state.h"
 #include "sim/simulator.h"
+#include "sim/state_file.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ const char kUsage[] =
     "  --require-login   refuse every call without the token of a login (ACCESS_ERROR)\n"
     "  --status TEXT     the authentication status to answer (default LOCAL_AUTHENTICATION)\n"
     "  --vendor-base URL vendor namespace base (default http://www.corvane.example)\n"
+    "  --state FILE      keep the boxes, documents, users and address book in FILE: read\n"
+    "                    at the start when it exists (else the samples, --boxes or --no-seed\n"
+    "                    decide, and FILE is made), written whole after every change; its\n"
+    "                    format is described in sim/state_file.h\n"
     "  --exit-after S    stop by itself after S seconds\n"
     "  --download-preparing N\n"
     "                    start_downloading_data of a new job answers PREPARING_NOW N times first\n"
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
     long job_file_size = 0;
     corvane::sim::BinaryMode binary_mode = corvane::sim::BinaryMode::INLINE;
     std::string status;
+    std::string state_path;
     std::vector<std::pair<std::string, corvane::sim::Fault>> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -122,6 +129,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--vendor-base") {
             if (!value || !*value) return fail("--vendor-base needs a URL");
             options.vendor_namespace_base = value;
+            ++i;
+        } else if (arg == "--state") {
+            if (!value || !*value) return fail("--state needs a file");
+            state_path = value;
             ++i;
         } else if (arg == "--exit-after") {
             if (!parse_int(value, 0, 365L * 24 * 3600, &number))
@@ -169,6 +180,22 @@ int main(int argc, char** argv) {
 
     corvane::sim::Simulator simulator;
     std::string error;
+    std::unique_ptr<corvane::sim::StateKeeper> keeper;
+    bool state_found = false;
+    if (!state_path.empty()) {
+        keeper = std::make_unique<corvane::sim::StateKeeper>(simulator.state(), state_path);
+        {
+            std::lock_guard<std::mutex> lock(simulator.state().mutex);
+            if (!corvane::sim::load_state_file(state_path, simulator.state(), state_found, error))
+                return fail("cannot use the state file " + error);
+            if (state_found) keeper->note_saved(corvane::sim::state_text(simulator.state()));
+        }
+        if (state_found && (boxes >= 0 || !options.seed))
+            return fail("--boxes and --no-seed make a new state; the state file " + state_path +
+                        " exists already");
+        if (state_found) options.seed = false;
+        options.after_request = keeper->hook();
+    }
     // Seeded before it listens, so that no request sees a half-made device.
     if (boxes >= 0) {
         options.seed = false;
@@ -176,6 +203,10 @@ int main(int argc, char** argv) {
                                      static_cast<int>(documents_per_box));
     }
     if (!simulator.start(options, &error)) return fail(error);
+    if (keeper && !keeper->save(&error)) {
+        simulator.stop();
+        return fail(error);
+    }
     for (const auto& entry : faults) simulator.script_fault(entry.first, entry.second);
     {
         corvane::sim::DeviceState& state = simulator.state();
@@ -205,5 +236,6 @@ int main(int argc, char** argv) {
         }
     }
     simulator.stop();
+    if (keeper && !keeper->save(&error)) return fail(error);
     return 0;
 }

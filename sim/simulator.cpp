@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <atomic>
 #include <condition_variable>
@@ -146,6 +147,29 @@ int replay_send(struct soap* soap, const char* data, size_t length) {
         return SOAP_EOF;
     }
     return stream_out(soap, replay, body.data(), body.size());
+}
+
+// The answer of a request with a paced fault leaves in pieces, one every `pace`: the
+// connection's writes of this thread go through paced_send while it is set.
+struct Pacing {
+    int (*send)(struct soap*, const char*, size_t) = nullptr;
+    std::chrono::milliseconds pace{0};
+    size_t bytes = 4096;
+    std::function<bool(std::chrono::milliseconds)> wait;  // false: the simulator stops
+};
+thread_local Pacing t_pacing;
+
+int paced_send(struct soap* soap, const char* data, size_t length) {
+    Pacing& p = t_pacing;
+    while (length > 0) {
+        const size_t piece = std::min(length, std::max<size_t>(p.bytes, 1));
+        const int rc = p.send(soap, data, piece);
+        if (rc != SOAP_OK) return rc;
+        data += piece;
+        length -= piece;
+        if (!p.wait(p.pace)) return SOAP_EOF;
+    }
+    return SOAP_OK;
 }
 
 // gSOAP closes the connection when it has answered; the connection code does that itself.
@@ -356,7 +380,9 @@ void Simulator::Impl::serve_connection(unsigned long id, struct soap* soap, bool
         soap->omode = omode;
         const bool keep = options.keep_alive && wants_keep_alive(request) &&
                           served + 1 < kMaxRequestsPerConnection;
-        if (!serve_request(soap, request, tls, tls ? https.port : http.port, keep)) break;
+        const bool go_on = serve_request(soap, request, tls, tls ? https.port : http.port, keep);
+        if (options.after_request) options.after_request();
+        if (!go_on) break;
     }
     close_connection(id, soap);
 }
@@ -391,6 +417,27 @@ bool Simulator::Impl::serve_request(struct soap* soap, const HttpRequest& reques
     keep = keep && !truncate;
     if (fault && fault->delay.count() > 0 && !wait_delay(fault->delay, releases_at_arrival))
         return false;  // stopped while waiting: the request gets no answer
+    struct PacingScope {
+        struct soap* soap;
+        bool on;
+        ~PacingScope() {
+            if (!on) return;
+            soap->fsend = t_pacing.send;
+            t_pacing = Pacing();
+        }
+    } pacing_scope{soap, false};
+    if (fault && fault->pace.count() > 0) {
+        t_pacing.send = soap->fsend;
+        t_pacing.pace = fault->pace;
+        t_pacing.bytes = fault->pace_bytes;
+        t_pacing.wait = [this](std::chrono::milliseconds pace) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait_for(lock, pace, [&] { return stopping.load(); });
+            return !stopping;
+        };
+        soap->fsend = paced_send;
+        pacing_scope.on = true;
+    }
     if (fault && fault->drop) return false;
     if (fault && fault->http_status != 0) {
         std::vector<std::pair<std::string, std::string>> extra;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ struct Fault {
     bool no_response = false;   // answer an envelope whose body holds no response element
     bool close_after = false;   // answer as usual (offering to keep the connection), then close
                                 // it, as a device whose idle time for it ran out
+    std::chrono::milliseconds pace{0};  // send the answer in pieces of pace_bytes, one every
+    size_t pace_bytes = 4096;           // pace, as a slow link would (ends early on stop)
 };
 
 /// A box as the device keeps it; the fields of the box information entry.
@@ -377,6 +380,9 @@ public:
         /// Serve several requests per connection when the client asks for it; off answers
         /// "Connection: close" to every request.
         bool keep_alive = true;
+        /// Runs on the connection's thread after each request was answered, with no lock of
+        /// the simulator held (a state file is written from here).
+        std::function<void()> after_request;
     };
 
     Simulator();

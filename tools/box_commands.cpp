@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -218,6 +219,21 @@ int box_show(Session& session, const CommandLine& line) {
     return print_box(line, *shown.results[0]);
 }
 
+// The numbers and names of the boxes of one type; false when the listing failed.
+bool box_numbers(Session& session, BOX_TYPE type, std::map<std::string, std::string>& out) {
+    out.clear();
+    auto created = session.call<&Client::service_create_box_enum>(type, 100u);
+    if (!failure(created).empty()) return false;
+    const unsigned handle = created.results[0]->get_enumeration();
+    auto listed = session.call<&Client::service_get_box_info_enum>(handle);
+    const bool ok = failure(listed).empty();
+    if (ok)
+        for (const corvane::BoxListInfo& row : listed.results[0]->get_list())
+            if (row.get_type() == type) out[row.get_no()] = row.get_name();
+    session.call<&Client::service_destroy_box_enum>(handle);
+    return ok;
+}
+
 int box_create(Session& session, const CommandLine& line) {
     std::string password, error;
     if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "New box password: ", password,
@@ -228,10 +244,30 @@ int box_create(Session& session, const CommandLine& line) {
     box.set_security_mode(corvane::SECURITY_MODE_PRIVATE);
     apply_settings(line, box);
     box.set_pass(password.c_str());
+    // The device's answer does not say which number it gave a box created without one: it is
+    // the one that is new in the listing, under the name asked for.
+    const BOX_TYPE type = box_type_of(line);
+    std::map<std::string, std::string> before;
+    const bool find_number = !line.has("number") && box_numbers(session, type, before);
     auto created = session.call<&Client::service_box_create>(box);
     const std::string why = failure(created);
     if (!why.empty()) return fail(why);
-    return print_box(line, *created.results[0]);
+    const auto* made = dynamic_cast<const corvane::BoxInfo*>(&created.results[0]->get_base_box_info());
+    if (!made) return fail("the device answered with another kind of box");
+    corvane::BoxInfo shown(*made);
+    if (line.has("number")) shown.set_no(line.value("number"));
+    std::map<std::string, std::string> after;
+    if (find_number && box_numbers(session, type, after)) {
+        std::vector<std::string> fresh;
+        for (const auto& entry : after)
+            if (!before.count(entry.first) && entry.second == line.value("name")) fresh.push_back(entry.first);
+        if (fresh.size() == 1) shown.set_no(fresh[0]);
+    }
+    if (!*shown.get_no())
+        std::fprintf(stderr, "corvane: warning: the device did not tell the new box's number; "
+                             "'corvane box list' shows it\n");
+    print(line.json ? box_json(shown) : box_text(shown));
+    return EXIT_OK;
 }
 
 int box_modify(Session& session, const CommandLine& line) {
@@ -261,6 +297,11 @@ int box_remove(Session& session, const CommandLine& line) {
     std::string password, error;
     if (!box_password(line, "box-password", "CORVANE_BOX_PASSWORD", "Box password: ", password, error))
         return fail(error, EXIT_USAGE);
+    std::string what = std::string("remove ") + (line.has("fax") ? "fax box" : "user box") +
+                       (line.words.size() > 1 ? "es" : "");
+    for (const std::string& number : line.words) what += " " + number;
+    std::string refusal;
+    if (!confirmed(line.has("yes"), what, refusal)) return fail(refusal, EXIT_USAGE);
     std::vector<corvane::BoxHandle> handles;
     for (const std::string& number : line.words) handles.push_back(handle_of(line, number, password));
     auto removed = session.call<&Client::service_box_remove>(handles);
@@ -397,6 +438,74 @@ int box_fill(Session& session, const CommandLine& line) {
     return fail(refusal);
 }
 
+// The polling box's two settings, changed first when asked; the other one stays as it is.
+int box_polling(Session& session, const CommandLine& line) {
+    auto shown = session.call<&Client::service_get_pollingbox_information>();
+    std::string why = failure(shown);
+    if (!why.empty()) return fail(why);
+    const auto* info = dynamic_cast<const corvane::FaxSendBoxInfo*>(&shown.results[0]->get_base_box_info());
+    if (!info) return fail("the device answered with another kind of box");
+    bool auto_delete = info->is_auto_delete();
+    bool overwrite = info->get_overwrite_faxsend();
+    if (line.has("auto-delete") || line.has("overwrite")) {
+        if (line.has("auto-delete")) auto_delete = line.value("auto-delete") == "on";
+        if (line.has("overwrite")) overwrite = line.value("overwrite") == "on";
+        why = failure(session.call<&Client::service_fax_send_box_modify>(auto_delete, overwrite));
+        if (!why.empty()) return fail(why);
+        auto again = session.call<&Client::service_get_pollingbox_information>();
+        why = failure(again);
+        if (!why.empty()) return fail(why);
+        info = dynamic_cast<const corvane::FaxSendBoxInfo*>(&again.results[0]->get_base_box_info());
+        if (!info) return fail("the device answered with another kind of box");
+        auto_delete = info->is_auto_delete();
+        overwrite = info->get_overwrite_faxsend();
+        shown = std::move(again);
+    }
+    if (line.json) {
+        Json json;
+        json.begin_object().key("type").value("polling").key("auto_delete").value(auto_delete);
+        json.key("overwrite").value(overwrite).end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"type", "polling"},
+                              {"auto delete", auto_delete ? "on" : "off"},
+                              {"overwrite", overwrite ? "on" : "off"}}));
+    }
+    return EXIT_OK;
+}
+
+// Every box of one type at once; the device keeps those holding documents and names the first.
+int box_remove_all(Session& session, const CommandLine& line) {
+    const BOX_TYPE type = box_type_of(line);
+    std::string refusal;
+    if (!confirmed(line.has("yes"), std::string("remove every ") + type_word(type) + " box", refusal))
+        return fail(refusal, EXIT_USAGE);
+    auto removed = session.call<&Client::service_delete_all_box>(type);
+    if (removed.status.kind != CallStatus::ANSWERED || removed.results.empty())
+        return fail(failure(removed));
+    const corvane::ResultInfo_Maxtest& r = *removed.results[0];
+    const int kept = r.get_first_refused_index();
+    if (line.json) {
+        Json json;
+        json.begin_object().key("type").value(type_word(type)).key("first_kept");
+        if (kept >= 0) json.value(static_cast<unsigned long long>(kept));
+        else json.null();
+        json.end_object();
+        print(json.text() + "\n");
+    } else {
+        print(key_value_text({{"removed", std::string("every ") + type_word(type) + " box" +
+                                              (kept >= 0 ? " but those holding documents" : "")}}));
+    }
+    if (kept >= 0) {
+        const char* text =
+            corvane::SoapConst::get_fault_msg(std::to_string(r.get_first_refusal_code()).c_str());
+        return fail(std::string(type_word(type)) + " box " + std::to_string(kept) +
+                    " (the first of those kept) not removed: " + (text ? text : "device code"));
+    }
+    if (r.get_result_code() != corvane::RESULT_SUCCESS) return fail(Session::reason_of(r));
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int run_box_command(Session& session, const CommandLine& line) {
@@ -407,7 +516,7 @@ int run_box_command(Session& session, const CommandLine& line) {
     static const Command kCommands[] = {
         {"list", box_list},     {"show", box_show},     {"create", box_create},
         {"modify", box_modify}, {"remove", box_remove}, {"quota", box_quota},
-        {"fill", box_fill},
+        {"fill", box_fill},     {"polling", box_polling}, {"remove-all", box_remove_all},
     };
     for (const Command& c : kCommands)
         if (line.command == c.name) return c.run(session, line);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "explain.h"
 #include "output.h"
 #include "session.h"
 
@@ -20,10 +21,18 @@ inline void print(const std::string& text) {
     std::fflush(stdout);
 }
 
+// The reason in one line, with what it means; what to do about it on a second line.
 inline int fail(const std::string& reason, int status = EXIT_FAILED) {
-    std::fprintf(stderr, "corvane: %s\n", printable(reason).c_str());
+    std::string hint;
+    const std::string line = explained(reason, hint);
+    std::fprintf(stderr, "corvane: %s\n", printable(line).c_str());
+    if (!hint.empty()) std::fprintf(stderr, "corvane: hint: %s\n", printable(hint).c_str());
     return status;
 }
+
+/// Asks on the terminal before `what` is done ("remove user box 2"): true for yes. With --yes
+/// it does not ask; without a terminal it refuses, with `refusal` saying how to go on.
+bool confirmed(bool yes, const std::string& what, std::string& refusal);
 
 // --- what a call handed back --------------------------------------------------------------
 

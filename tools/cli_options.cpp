@@ -1,9 +1,13 @@
 #include "cli_options.h"
 
+#include "device_config.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace corvane_cli {
 namespace {
@@ -20,7 +24,8 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"device", "HOST", nullptr,
      "the device: a name, an address, or an endpoint URL beginning with http\n"
-     "(default: an embedded simulator on 127.0.0.1)"},
+     "(default: CORVANE_DEVICE, the configuration file, else an embedded simulator\n"
+     "on 127.0.0.1; see below)"},
     {"port", "N", nullptr, "the device's port (default 9090, or 9091 with --tls)"},
     {"tls", nullptr, nullptr, "HTTPS; the device's certificate and name are verified"},
     {"ca", "FILE", nullptr, "CA certificates (PEM) to verify the device with\n(default: the system's)"},
@@ -29,8 +34,13 @@ const OptionSpec kOptions[] = {
      "read the account's password from CORVANE_PASSWORD, else ask for it"},
     {"json", nullptr, nullptr, "print JSON instead of a table"},
     {"log", "FILE", nullptr, "append the library's log lines to FILE"},
-    {"timeout", "SECONDS", nullptr, "wait at most this long for each answer (default 30)"},
-    {"help", nullptr, nullptr, "this text"},
+    {"timeout", "SECONDS", nullptr,
+     "give up when a connection or an answer goes this long without a byte\n"
+     "(default 30); a download that keeps moving is not cut off"},
+    {"help", nullptr, nullptr, "this text (also: corvane help [COMMAND...])"},
+    {"version", nullptr, nullptr, "the versions of corvane, its SOAP runtime and TLS library"},
+    {"bash-completion", nullptr, nullptr, "print a bash completion script for corvane"},
+    {"man-page", nullptr, nullptr, "print corvane's manual page (roff)"},
 
     {"type", "TYPE", "box.list", "user, fax or all (default all)"},
     {"chunk", "N", "box.list", "boxes per answer of the device (default 100)"},
@@ -63,12 +73,21 @@ const OptionSpec kOptions[] = {
      "read the target box's password from CORVANE_TO_BOX_PASSWORD, else ask for it"},
     {"overwrite", nullptr, "doc.move", "replace a document of the same name in the target box"},
     {"all", nullptr, "doc.remove", "every document of the box"},
+    {"auto-delete", "on|off", "box.polling",
+     "delete a polled document once it was fetched"},
+    {"overwrite", "on|off", "box.polling",
+     "a document may replace one of the same name in the polling box"},
+    {"fax", nullptr, "box.remove-all", "the fax confidential-reception boxes (default: the user boxes)"},
+    {"yes", nullptr, "box.remove-all", "do it without asking (needed without a terminal)"},
+    {"yes", nullptr, "box.remove doc.remove",
+     "do it without asking (without a terminal, --yes is needed for box remove and\n"
+     "doc remove --all)"},
     {"chunk", "N", "doc.list", "documents per answer of the device (default 100)"},
     {"count", "N", "box.fill", "how many boxes to create"},
     {"first", "N", "box.fill", "the first box's number (default 1)"},
     {"method", "METHOD", "login.login", "local or network (default: the device's own)"},
     {"chunk", "N", "users.list", "users per answer of the device (default 100)"},
-    {"encoding", "NAME", "users.add address.add",
+    {"encoding", "NAME", "users.add address.add address.add-groups",
      "utf-8, shift_jis or auto (default: UTF-8 when the file is valid UTF-8)"},
     {"out", "DIR", "thumbs.thumbs preview.preview download.download",
      "the folder the files go to (created when missing)"},
@@ -80,6 +99,10 @@ const OptionSpec kOptions[] = {
     {"color", "MODE", "download.download",
      "full, gray, bw, auto, auto-bw or auto-gray (default auto)"},
     {"type", "TYPE", "download.download", "tiff, pdf or jpeg (default pdf)"},
+    {"http-port", "N", "sim.serve", "the HTTP port on 127.0.0.1 (default 9090; 0: any free port)"},
+    {"https-port", "N", "sim.serve",
+     "also serve HTTPS on this port of 127.0.0.1 (0: any free port; default none)"},
+    {"exit-after", "SECONDS", "sim.serve", "stop by itself after this long (default: at Ctrl-C)"},
 };
 
 struct CommandSpec {
@@ -99,6 +122,12 @@ const CommandSpec kCommands[] = {
     {"box", "remove", "NUMBER...", 1, 64, "remove boxes"},
     {"box", "quota", "[NUMBER]", 0, 1, "the largest quota a user box may get"},
     {"box", "fill", "", 0, 0, "create many boxes, numbered from --first on"},
+    {"box", "polling", "", 0, 0,
+     "show the fax polling box's settings; change them with --auto-delete, --overwrite"},
+    {"box", "remove-all", "", 0, 0,
+     "remove every user box (with --fax, every fax box); those holding documents stay"},
+    {"address", "add-groups", "FILE.csv", 1, 1,
+     "register groups in the address book (columns name, members: entry ids between blanks)"},
     {"doc", "list", "BOX", 0, 1, "list the documents of a box (with --polling, of the polling box)"},
     {"users", "list", "", 0, 0, "list the device's users"},
     {"users", "add", "FILE.csv", 1, 1,
@@ -117,6 +146,9 @@ const CommandSpec kCommands[] = {
      "write the preview of one page of a document into DIR"},
     {"download", "download", "BOX NAME... --out DIR", 1, 65,
      "download documents into DIR, a file per document or per page"},
+    {"sim", "reset", "", 0, 0, "put the samples back in the embedded simulator's state"},
+    {"sim", "serve", "", 0, 0,
+     "run the embedded simulator, with its state, for other programs on 127.0.0.1"},
 };
 
 // A command of its own ("login") is its own group and takes no command word.
@@ -132,6 +164,7 @@ const GroupSpec kGroups[] = {
     {"doc", "the documents in a box"},
     {"users", "the device's users"},
     {"address", "the device's address book"},
+    {"sim", "the embedded simulator"},
 };
 
 bool is_group(const std::string& name) {
@@ -195,6 +228,7 @@ bool check_value(const std::string& name, const std::string& value, const std::s
         {"owner-type", "local network", nullptr},
         {"permission", "private shared", nullptr},
         {"overwrite", "on off", nullptr},
+        {"auto-delete", "on off", nullptr},
         {"method", "local network", nullptr},
         {"encoding", "utf-8 shift_jis auto", nullptr},
         {"color", "full gray bw auto auto-bw auto-gray", nullptr},
@@ -217,6 +251,8 @@ bool check_value(const std::string& name, const std::string& value, const std::s
         {"chunk", 1, 10000},       {"number", 1, 2147483647},
         {"count", 1, 100000},      {"first", 1, 2147483647},
         {"quota", 0, 4294967295UL}, {"storage-days", 0, 4294967295UL},
+        {"http-port", 0, 65535},   {"https-port", 0, 65535},
+        {"exit-after", 1, 31536000},
     };
     for (const Range& r : kRanges) {
         unsigned long parsed = 0;
@@ -341,6 +377,61 @@ void apply_global(CommandLine& out, const std::string& name, const std::string& 
     else if (name == "log") out.log_file = value;
     else if (name == "timeout") out.timeout_seconds = std::atoi(value.c_str());
     else if (name == "help") out.help = true;
+    else if (name == "version") out.version = true;
+    else if (name == "bash-completion") out.print = "bash-completion";
+    else if (name == "man-page") out.print = "man-page";
+}
+
+// How many edits turn `a` into `b` (for suggesting a command).
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// "unknown command" and the known ones, with the likeliest first when the word is close to
+// one. The word itself is not repeated: it may be a password typed in the wrong place.
+std::string unknown_word(const std::string& what, const std::string& word,
+                         const std::vector<std::string>& known) {
+    std::string text = "unknown " + what;
+    std::string best;
+    size_t best_distance = 3;
+    for (const std::string& k : known) {
+        const size_t d = edit_distance(word, k);
+        if (d < best_distance) {
+            best_distance = d;
+            best = k;
+        }
+    }
+    if (!best.empty()) text += "; did you mean '" + best + "'?";
+    text += " (known:";
+    for (const std::string& k : known) text += " " + k;
+    return text + ")";
+}
+
+std::vector<std::string> top_words() {
+    std::vector<std::string> words;
+    for (const GroupSpec& g : kGroups) words.push_back(g.name);
+    for (const CommandSpec& c : kCommands)
+        if (is_single(c)) words.push_back(c.name);
+    words.push_back("help");
+    return words;
+}
+
+std::vector<std::string> group_words(const std::string& group) {
+    std::vector<std::string> words;
+    for (const CommandSpec& c : kCommands)
+        if (group == c.group) words.push_back(c.name);
+    return words;
 }
 
 std::string option_lines(const std::string& command, bool global) {
@@ -390,6 +481,11 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                 error = "unknown option";
                 return false;
             }
+            if (out.group.empty() && arg == "help" && !out.help) {
+                // "corvane help box list" is "corvane box list --help".
+                out.help = true;
+                continue;
+            }
             if (out.group.empty()) {
                 const CommandSpec* single = find_command(arg, arg);
                 if (single && is_single(*single)) {
@@ -398,13 +494,13 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
                     continue;
                 }
                 if (!is_group(arg)) {
-                    error = "unknown command";
+                    error = unknown_word("command", arg, top_words());
                     return false;
                 }
                 out.group = arg;
             } else if (out.command.empty()) {
                 if (!find_command(out.group, arg)) {
-                    error = "unknown " + out.group + " command";
+                    error = unknown_word(out.group + " command", arg, group_words(out.group));
                     return false;
                 }
                 out.command = arg;
@@ -448,7 +544,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
         if (spec->commands) out.values[name] = value;
         else apply_global(out, name, value);
     }
-    if (out.help) return true;
+    if (out.help || out.version || !out.print.empty()) return true;
     if (out.group.empty()) {
         error = "missing command";
         return false;
@@ -526,8 +622,10 @@ std::string help_text(const CommandLine& line) {
         }
         text << "\noptions:\n"
              << option_lines("", true)
+             << "\n" << kDeviceHelp
              << "\nexit status: 0 success, 1 the request failed (the reason is on standard\n"
-                "error), 2 wrong usage, 3 the program could not set itself up.\n";
+                "error), 2 wrong usage, 3 the program could not set itself up, 130 stopped by\n"
+                "Ctrl-C.\n";
         return text.str();
     }
     if (line.command.empty()) {
@@ -550,6 +648,127 @@ std::string help_text(const CommandLine& line) {
     if (!own.empty()) text << "\noptions:\n" << own;
     text << "\ncommon options:\n" << option_lines(qualified(line), true);
     return text.str();
+}
+
+namespace {
+
+// The options `command` ("group.command") takes of its own, as "--name" words.
+std::string own_option_words(const std::string& command) {
+    std::string words;
+    for (const OptionSpec& o : kOptions)
+        if (o.commands && takes(o, command) && words.find(std::string("--") + o.name + " ") == std::string::npos)
+            words += std::string("--") + o.name + " ";
+    return words;
+}
+
+std::string global_option_words() {
+    std::string words;
+    for (const OptionSpec& o : kOptions)
+        if (!o.commands) words += std::string("--") + o.name + " ";
+    return words;
+}
+
+// A text for roff: backslashes doubled, hyphens as minus signs, no line starting with a dot.
+std::string roff(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else if ((c == '.' || c == '\'') && (i == 0 || text[i - 1] == '\n')) out += "\\&" + std::string(1, c);
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string bash_completion() {
+    std::ostringstream out;
+    out << "# bash completion for corvane, made from its option tables (corvane --bash-completion)\n"
+           "_corvane() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} group= command= i w\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        w=${COMP_WORDS[i]}\n"
+           "        case $w in -*) continue ;; esac\n"
+           "        if [[ -z $group ]]; then group=$w\n"
+           "        elif [[ -z $command ]]; then command=$w; fi\n"
+           "    done\n"
+           "    local words\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        case $group.$command in\n";
+    for (const CommandSpec& c : kCommands) {
+        const std::string q = std::string(c.group) + "." + c.name;
+        const std::string pattern = is_single(c) ? std::string(c.group) + ".*" : q;
+        out << "        " << pattern << ") words=\"" << own_option_words(q) << "\" ;;\n";
+    }
+    out << "        esac\n"
+           "        COMPREPLY=($(compgen -W \"$words " << global_option_words() << "\" -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
+           "    if [[ -z $group ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"";
+    for (const GroupSpec& g : kGroups) out << g.name << " ";
+    for (const CommandSpec& c : kCommands)
+        if (is_single(c)) out << c.name << " ";
+    out << "help\" -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
+           "    if [[ -z $command ]]; then\n"
+           "        case $group in\n";
+    for (const GroupSpec& g : kGroups) {
+        out << "        " << g.name << ") COMPREPLY=($(compgen -W \"";
+        for (const CommandSpec& c : kCommands)
+            if (std::strcmp(c.group, g.name) == 0) out << c.name << " ";
+        out << "\" -- \"$cur\")); return ;;\n";
+    }
+    out << "        esac\n"
+           "    fi\n"
+           "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "}\n"
+           "complete -o filenames -F _corvane corvane\n";
+    return out.str();
+}
+
+std::string man_page() {
+    std::ostringstream out;
+    out << ".\\\" corvane(1), made from its option tables (corvane --man-page)\n"
+           ".TH CORVANE 1 \"\" \"corvane\" \"User Commands\"\n"
+           ".SH NAME\ncorvane \\- manage the document boxes of a multifunction device\n"
+           ".SH SYNOPSIS\n.B corvane\n[\\fIoptions\\fR] \\fICOMMAND\\fR [\\fIarguments\\fR]\n"
+           ".SH DESCRIPTION\n"
+           "Manages the document boxes of a device, the documents in them, its users and its address "
+           "book; without a device, those of an embedded simulator.\n"
+           ".SH COMMANDS\n";
+    for (const CommandSpec& c : kCommands) {
+        out << ".TP\n.B corvane " << roff(is_single(c) ? std::string(c.name) : std::string(c.group) + " " + c.name);
+        if (*c.words) out << " " << roff(c.words);
+        out << "\n" << roff(c.summary) << ".\n";
+        const std::string q = std::string(c.group) + "." + c.name;
+        for (const OptionSpec& o : kOptions) {
+            if (!o.commands || !takes(o, q)) continue;
+            out << ".RS\n.TP\n.B \\-\\-" << roff(o.name);
+            if (o.value_name) out << " \\fI" << roff(o.value_name) << "\\fR";
+            std::string help = o.help;
+            for (char& ch : help)
+                if (ch == '\n') ch = ' ';
+            out << "\n" << roff(help) << "\n.RE\n";
+        }
+    }
+    out << ".SH OPTIONS\n";
+    for (const OptionSpec& o : kOptions) {
+        if (o.commands) continue;
+        out << ".TP\n.B \\-\\-" << roff(o.name);
+        if (o.value_name) out << " \\fI" << roff(o.value_name) << "\\fR";
+        std::string help = o.help;
+        for (char& ch : help)
+            if (ch == '\n') ch = ' ';
+        out << "\n" << roff(help) << "\n";
+    }
+    out << ".SH DEVICE AND PASSWORDS\n.nf\n" << roff(kDeviceHelp) << ".fi\n"
+        << ".SH EXIT STATUS\n0 success, 1 the request failed (the reason is on standard error), "
+           "2 wrong usage, 3 the program could not set itself up, 130 stopped by Ctrl\\-C.\n";
+    return out.str();
 }
 
 }  // namespace corvane_cli

@@ -32,6 +32,8 @@ struct CommandLine {
     std::vector<std::string> words;              // the command's positional words
     std::map<std::string, std::string> values;   // the command's own options, by name without "--"
     bool help = false;    // print the help of the level reached, then exit 0
+    bool version = false; // print the versions, then exit 0
+    std::string print;    // "bash-completion" or "man-page": print it, then exit 0
 
     bool has(const char* name) const { return values.count(name) > 0; }
     std::string value(const char* name, const char* fallback = "") const;
@@ -42,6 +44,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& out, std::string& er
 
 /// The help text of the level the command line reached: the program, "box", or one command.
 std::string help_text(const CommandLine& line);
+
+/// A bash completion script and the manual page, made from the same tables as --help.
+std::string bash_completion();
+std::string man_page();
 
 /// "corvane box list" or as far as the line got, for "Try '... --help'".
 std::string command_path(const CommandLine& line);

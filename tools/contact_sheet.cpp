@@ -49,15 +49,20 @@ std::string contact_sheet_html(const std::string& title, const std::vector<Sheet
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>" + html_escape(title) + "</title>\n"
         "<style>\n"
-        "body{font-family:system-ui,sans-serif;margin:1.5em;background:#f4f4f4;color:#222}\n"
+        // Names outside Latin-1 (Japanese ones, say) find a font that has them before the
+        // browser's last resort.
+        "body{font-family:system-ui,\"Noto Sans\",\"Noto Sans CJK JP\",\"Noto Sans JP\","
+        "\"IPAexGothic\",\"IPAGothic\",\"Hiragino Sans\",\"Yu Gothic\",Meiryo,"
+        "\"DejaVu Sans\",sans-serif;margin:1.5em;background:#f4f4f4;color:#222}\n"
         "h1{font-size:1.3em;font-weight:600}\n"
-        ".sheet{display:grid;grid-template-columns:repeat(auto-fill,minmax(180px,1fr));gap:1em}\n"
+        ".sheet{display:grid;grid-template-columns:repeat(auto-fill,minmax(260px,1fr));gap:1em}\n"
         "figure{margin:0;padding:.6em;background:#fff;border:1px solid #ddd;border-radius:4px}\n"
-        "figure img{display:block;max-width:100%;height:auto;margin:0 auto;"
-        "border:1px solid #eee;background:#fafafa}\n"
+        "figure img{display:block;width:100%;max-width:100%;height:auto;min-height:120px;"
+        "object-fit:contain;margin:0 auto;border:1px solid #eee;background:#fafafa}\n"
         "figcaption{margin-top:.5em;font-size:.85em;line-height:1.4;overflow-wrap:anywhere}\n"
         "figcaption .name{display:block;font-weight:600}\n"
         "figcaption .meta{color:#666}\n"
+        "figcaption .date{white-space:nowrap}\n"
         "footer{margin-top:1.5em;font-size:.8em;color:#666}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>" + html_escape(title) + "</h1>\n<div class=\"sheet\">\n";
@@ -66,7 +71,10 @@ std::string contact_sheet_html(const std::string& title, const std::vector<Sheet
         const std::string name = html_escape(e.name);
         std::string meta;
         if (e.pages_known) meta = std::to_string(e.pages) + (e.pages == 1 ? " page" : " pages");
-        if (!e.date.empty()) meta += (meta.empty() ? "" : ", ") + html_escape(e.date);
+        // A date is one piece: it never breaks at its hyphens or its "T".
+        if (!e.date.empty())
+            meta += (meta.empty() ? "" : ", ") + std::string("<span class=\"date\">") +
+                    html_escape(e.date) + "</span>";
         page += "<figure><a href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" + name +
                 "\"></a><figcaption><span class=\"name\">" + name + "</span>";
         if (!meta.empty()) page += "<span class=\"meta\">" + meta + "</span>";

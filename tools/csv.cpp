@@ -59,7 +59,21 @@ std::string trimmed_lower(const std::string& s) {
 }  // namespace
 
 bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& error) {
+    std::vector<size_t> lines;
+    std::vector<std::string> errors;
+    parse_csv_all(text, rows, lines, errors);
+    if (errors.empty()) return true;
+    error = errors.front();
+    return false;
+}
+
+void parse_csv_all(const std::string& text, std::vector<CsvRow>& rows, std::vector<size_t>& lines,
+                   std::vector<std::string>& errors) {
     rows.clear();
+    lines.clear();
+    errors.clear();
+    size_t row_line = 1;   // where the row being read began
+    bool row_bad = false;  // it has an error already: it is skipped to its end
     CsvRow row;
     std::string field;
     bool quoted = false;      // inside a quoted field
@@ -83,42 +97,47 @@ bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& 
             }
             continue;
         }
-        if (c == ',') {
-            row.push_back(field);
-            field.clear();
-            was_quoted = false;
-            any = true;
-        } else if (c == '\n' || c == '\r') {
+        if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            if (any || !field.empty() || was_quoted) {
+            if (!row_bad && (any || !field.empty() || was_quoted)) {
                 row.push_back(field);
                 rows.push_back(row);
+                lines.push_back(row_line);
             }
             row.clear();
             field.clear();
             was_quoted = false;
             any = false;
+            row_bad = false;
             ++line;
+            row_line = line;
+        } else if (row_bad) {
+            // The rest of a row that cannot be read.
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            was_quoted = false;
+            any = true;
         } else if (c == '"' && field.empty() && !was_quoted) {
             quoted = true;
             any = true;
         } else if (was_quoted) {
-            error = "line " + std::to_string(line) + ": text after a closing quote";
-            return false;
+            errors.push_back("line " + std::to_string(row_line) + ": text after a closing quote");
+            row_bad = true;
         } else {
             field += c;
             any = true;
         }
     }
     if (quoted) {
-        error = "line " + std::to_string(line) + ": a quote is not closed";
-        return false;
+        errors.push_back("line " + std::to_string(row_line) + ": a quote is not closed");
+        return;
     }
-    if (any || !field.empty() || was_quoted) {
+    if (!row_bad && (any || !field.empty() || was_quoted)) {
         row.push_back(field);
         rows.push_back(row);
+        lines.push_back(row_line);
     }
-    return true;
 }
 
 bool read_text_file(const std::string& path, const std::string& encoding, std::string& text,

@@ -13,6 +13,12 @@ using CsvRow = std::vector<std::string>;
 /// (naming the line) for a quote left open or text after a closing quote.
 bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& error);
 
+/// The same, reading the whole text: `lines` gets the line each row begins on, and `errors`
+/// one text per row that cannot be read ("line 4: text after a closing quote"), which is
+/// left out of `rows`. A quote left open takes the rest of the text with it.
+void parse_csv_all(const std::string& text, std::vector<CsvRow>& rows, std::vector<size_t>& lines,
+                   std::vector<std::string>& errors);
+
 /// The text of a file in UTF-8: `encoding` "utf-8", "shift_jis", or "auto" (UTF-8 when the
 /// bytes are valid UTF-8, else Shift_JIS). A UTF-8 byte order mark is dropped. False with
 /// `error` when the file cannot be read or converted.

@@ -213,7 +213,20 @@ int doc_remove(Session& session, const CommandLine& line) {
     const bool polling = line.has("polling");
     const bool all = line.has("all");
     const corvane::BoxHandle box = box_of(line, password);
-    const std::vector<std::string> names = names_of(line);
+    std::vector<std::string> names = names_of(line);
+    if (all) {
+        std::string refusal;
+        const std::string which = polling ? "the polling box"
+                                          : std::string(line.has("fax") ? "fax box " : "user box ") +
+                                                line.words[0];
+        if (!confirmed(line.has("yes"), "remove every document of " + which, refusal))
+            return fail(refusal, EXIT_USAGE);
+        // What --all removes is listed first, so that it can be said.
+        corvane::ResultInfo_DocList::Rows rows;
+        const std::string why = list_documents(session, box, polling, 100, rows);
+        if (!why.empty()) return fail(why);
+        for (const auto& d : rows) names.push_back(d->get_name());
+    }
 
     auto answer = polling ? (all ? session.call<&Client::service_delete_all_pollingbox_document>()
                                  : session.call<&Client::service_delete_pollingbox_document>(names))
@@ -233,14 +246,10 @@ int doc_remove(Session& session, const CommandLine& line) {
     // Without per-document rows the device refused the request as a whole.
     if (!why.empty() && (!has_error || kept.empty())) return fail(why);
     std::vector<std::string> removed;
-    if (all) {
-        if (kept.empty()) removed.push_back("*");
-    } else {
-        for (const std::string& name : names) {
-            bool was_kept = false;
-            for (const auto& k : kept) was_kept = was_kept || k.first == name;
-            if (!was_kept) removed.push_back(name);
-        }
+    for (const std::string& name : names) {
+        bool was_kept = false;
+        for (const auto& k : kept) was_kept = was_kept || k.first == name;
+        if (!was_kept) removed.push_back(name);
     }
     return report(line, "removed", removed, kept);
 }

@@ -32,7 +32,13 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void note_interrupt(int) { g_interrupted = 1; }
+// Says at once that the signal was seen, with the one call a handler may make for it.
+extern "C" void note_interrupt(int) {
+    g_interrupted = 1;
+    static const char kStopping[] = "corvane: stopping...\n";
+    const ssize_t ignored = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+    (void)ignored;
+}
 
 // While a command transfers, the first SIGINT only asks it to stop; a second one ends the
 // program at once (the handler resets itself). main() keeps SIGINT blocked in the library's
@@ -111,19 +117,34 @@ bool is_part_name(const std::string& name) {
     return at != std::string::npos && at > 0 && name.size() == at + 5 + 6;
 }
 
-std::set<std::string> part_files(const std::string& dir) {
+// The names the library writes a whole file under: its extensions are the upper-case type
+// texts ("USER_1_Plan_2.PDF"), which this program never gives a file (see claim()).
+bool is_library_name(const std::string& name) {
+    static const char* const kExtensions[] = {".TIFF", ".PDF", ".JPEG", ".PNG", ".XPS",
+                                              ".CODED_PDF", ".unknown"};
+    for (const char* ext : kExtensions) {
+        const size_t n = std::strlen(ext);
+        if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return true;
+    }
+    return false;
+}
+
+// The files of `dir` the library may have written, under a temporary or its own name.
+std::set<std::string> library_files(const std::string& dir) {
     std::set<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (is_part_name(e->d_name)) names.insert(e->d_name);
+            if (is_part_name(e->d_name) || is_library_name(e->d_name)) names.insert(e->d_name);
         closedir(d);
     }
     return names;
 }
 
-// Removes the files a stopped transfer left under temporary names that were not there before.
-void sweep_part_files(const std::string& dir, const std::set<std::string>& before) {
-    for (const std::string& name : part_files(dir))
+// After a job failed or was stopped: removes what the library wrote for it that the program
+// did not take (a file whose result came after the program stopped waiting, or a temporary
+// one), that is the library's files that were not there before.
+void sweep_library_files(const std::string& dir, const std::set<std::string>& before) {
+    for (const std::string& name : library_files(dir))
         if (!before.count(name)) unlink((dir + "/" + name).c_str());
 }
 
@@ -134,12 +155,17 @@ void sweep_part_files(const std::string& dir, const std::set<std::string>& befor
 // library's with the extension in lower case ("USER_1_Plan.jpeg"), which the library never
 // writes (its extensions are the upper-case type texts), made unique in this run with "~2",
 // "~3", ...
+// A preview's file carries "_1" whatever page it shows: with `page` set, the final name
+// carries that page instead ("USER_1_Plan_3.jpeg"), so that the previews of two pages of
+// one document do not take each other's place.
 // A file of an earlier run under the final name is replaced. Empty when the move failed.
-std::string claim(const std::string& path, std::set<std::string>& taken) {
+std::string claim(const std::string& path, std::set<std::string>& taken, unsigned page = 0) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     const bool has_ext = dot != std::string::npos && dot > slash + 1;
-    const std::string stem = has_ext ? path.substr(0, dot) : path;
+    std::string stem = has_ext ? path.substr(0, dot) : path;
+    if (page > 0 && stem.size() > slash + 3 && stem.compare(stem.size() - 2, 2, "_1") == 0)
+        stem.replace(stem.size() - 2, 2, "_" + std::to_string(page));
     std::string ext = has_ext ? path.substr(dot) : ".bin";
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -304,6 +330,7 @@ struct Collector {
     std::string dir;
     std::set<std::string> taken;  // final names given in this run
     Progress* progress = nullptr;
+    unsigned page = 0;  // a preview's: the page asked for, which its file is named after
     std::vector<Picture> pictures;
     std::string failure;
 
@@ -325,7 +352,7 @@ struct Collector {
             // file is reported, not used.
             p.problem = "written outside the folder";
         } else {
-            p.path = claim(path, taken);
+            p.path = claim(path, taken, page);
             if (p.path.empty()) {
                 unlink(path.c_str());
                 p.problem = "not moved to its final name";
@@ -347,7 +374,7 @@ void remove_files(const std::vector<Picture>& pictures) {
 int interrupted(Session& session, const std::string& dir, const std::set<std::string>& before,
                 const std::string& reason) {
     session.close();
-    sweep_part_files(dir, before);
+    sweep_library_files(dir, before);
     return fail(reason, EXIT_INTERRUPTED);
 }
 
@@ -359,13 +386,13 @@ int thumbs(Session& session, const CommandLine& line) {
     if (!read_box(line, box, error)) return fail(error, EXIT_USAGE);
     if (!prepare_dir(line.value("out"), dir, error)) return fail(error, EXIT_SETUP);
     InterruptScope scope;
-    const std::set<std::string> parts_before = part_files(dir);
+    const std::set<std::string> library_before = library_files(dir);
     session.set_download_dir(dir);
 
     // The thumbnails name their documents; pages and dates come from the box's listing.
     corvane::ResultInfo_DocList::Rows rows;
     const std::string list_why = list_documents(session, box.handle(), box.polling(), 100, rows);
-    if (InterruptScope::interrupted()) return interrupted(session, dir, parts_before, "interrupted");
+    if (InterruptScope::interrupted()) return interrupted(session, dir, library_before, "interrupted");
     std::map<std::string, const corvane::BaseDocInfo*> listed;
     for (const auto& row : rows) listed.emplace(row->get_name(), row.get());
 
@@ -382,7 +409,7 @@ int thumbs(Session& session, const CommandLine& line) {
         },
         [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted);
     if (status.kind == CallStatus::INTERRUPTED)
-        return interrupted(session, dir, parts_before, status.reason);
+        return interrupted(session, dir, library_before, status.reason);
     if (status.kind != CallStatus::ANSWERED) return fail(status.reason);
     if (!collector.failure.empty()) {
         // The library refuses an answer of more thumbnails than its store holds, whole.
@@ -468,11 +495,12 @@ int preview(Session& session, const CommandLine& line) {
     const unsigned page = static_cast<unsigned>(std::strtoul(words[1].c_str(), nullptr, 10));
     if (!prepare_dir(line.value("out"), dir, error)) return fail(error, EXIT_SETUP);
     InterruptScope scope;
-    const std::set<std::string> parts_before = part_files(dir);
+    const std::set<std::string> library_before = library_files(dir);
     session.set_download_dir(dir);
 
     Collector collector;
     collector.dir = dir;
+    collector.page = page;
     const corvane::BoxHandle handle = box.handle();
     const CallStatus status = session.call_series(
         [&](Client& c) {
@@ -483,7 +511,7 @@ int preview(Session& session, const CommandLine& line) {
         [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted);
     if (status.kind == CallStatus::INTERRUPTED) {
         remove_files(collector.pictures);
-        return interrupted(session, dir, parts_before, status.reason);
+        return interrupted(session, dir, library_before, status.reason);
     }
     if (status.kind != CallStatus::ANSWERED) return fail(status.reason);
     if (!collector.failure.empty()) return fail(collector.failure);
@@ -553,7 +581,7 @@ int download(Session& session, const CommandLine& line) {
         line.has("each-page") ? corvane::FILE_SEPARATION_EACH_PAGE : corvane::FILE_SEPARATION_OFF;
     if (!prepare_dir(line.value("out"), dir, error)) return fail(error, EXIT_SETUP);
     InterruptScope scope;
-    const std::set<std::string> parts_before = part_files(dir);
+    const std::set<std::string> library_before = library_files(dir);
     session.set_download_dir(dir);
 
     struct Row {
@@ -572,7 +600,7 @@ int download(Session& session, const CommandLine& line) {
         if (InterruptScope::interrupted()) {
             if (failure(prepared).empty())
                 cancel_job(session, prepared.results[0]->get_operation_id(), true);
-            return interrupted(session, dir, parts_before, "interrupted");
+            return interrupted(session, dir, library_before, "interrupted");
         }
         std::string why = failure(prepared);
         if (!why.empty()) {
@@ -595,7 +623,7 @@ int download(Session& session, const CommandLine& line) {
             // The job's files are not all there: none of them stays.
             remove_files(collector.pictures);
             cancel_job(session, operation_id, true);
-            return interrupted(session, dir, parts_before,
+            return interrupted(session, dir, library_before,
                                status.reason + ": the download of " + name + " was cancelled");
         }
         why = status.kind != CallStatus::ANSWERED ? status.reason : collector.failure;
@@ -606,6 +634,7 @@ int download(Session& session, const CommandLine& line) {
             // A job that failed part way leaves none of its files, and the device drops it.
             remove_files(collector.pictures);
             cancel_job(session, operation_id, false);
+            sweep_library_files(dir, library_before);
             refused.push_back({name, why});
             continue;
         }

@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "explain.h"
 #include "output.h"
 #include "sim/simulator.h"
 
@@ -136,7 +139,12 @@ int Session::open(const CommandLine& line, std::string& reason) {
     std::string ca = line.ca_file;
     if (line.device.empty()) {
         sim_ = std::make_unique<corvane::sim::Simulator>();
+        embedded_ = std::make_unique<EmbeddedState>();
+        const int taken = embedded_->open(*sim_, line.timeout_seconds, reason);
+        if (taken != EXIT_OK) return taken;
         corvane::sim::Simulator::Options options;
+        options.seed = false;  // the state file's boxes, or the samples put there by open()
+        options.after_request = embedded_->hook();
         options.record_requests = false;
         options.http_port = line.tls ? -1 : 0;
         options.https_port = line.tls ? 0 : -1;
@@ -145,6 +153,8 @@ int Session::open(const CommandLine& line, std::string& reason) {
             reason = "cannot start the embedded simulator: " + error;
             return EXIT_SETUP;
         }
+        std::fprintf(stderr, "corvane: no device given: using the embedded simulator, state in %s\n",
+                     printable(embedded_->path()).c_str());
         const int port = line.tls ? sim_->https_port() : sim_->http_port();
         server = std::string(line.tls ? "https" : "http") + "://127.0.0.1:" +
                  std::to_string(port) + path;
@@ -164,6 +174,23 @@ int Session::open(const CommandLine& line, std::string& reason) {
     } else {
         server = line.device;
     }
+    {
+        // "scheme://host:port/..." or "scheme://[v6]:port/...": where a TLS failure is looked into.
+        Subject& about = subject();
+        about.ca_file = ca;
+        const size_t scheme = server.find("://");
+        const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+        const size_t slash = server.find('/', start);
+        const std::string authority = server.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const size_t close_bracket = authority.find(']');
+        const size_t colon = authority.rfind(':');
+        const bool has_port = colon != std::string::npos &&
+                              (close_bracket == std::string::npos || colon > close_bracket);
+        std::string host = has_port ? authority.substr(0, colon) : authority;
+        if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        about.host = host;
+        about.port = has_port ? std::atoi(authority.c_str() + colon + 1) : (line.tls ? 9091 : 9090);
+    }
     if (!client_.set_server(server.c_str(), line.tls)) {
         reason = "cannot find the device " + line.device;
         return EXIT_FAILED;
@@ -177,7 +204,9 @@ int Session::open(const CommandLine& line, std::string& reason) {
     }
     if (!line.user.empty()) {
         std::string password;
-        if (std::getenv("CORVANE_PASSWORD") || line.ask_password) {
+        // As every password: read only when its option asks for it, so that a variable left
+        // set for one device never goes to another unasked.
+        if (line.ask_password) {
             std::string error;
             if (!read_secret("CORVANE_PASSWORD", "Password: ", password, error)) {
                 reason = error;
@@ -196,6 +225,10 @@ int Session::open(const CommandLine& line, std::string& reason) {
         reason = "--password goes with --user";
         return EXIT_USAGE;
     }
+    // The library's bounds are the command line's: a connection opens within the time-out,
+    // and no answer goes that long without a byte.
+    client_.set_timeouts(static_cast<unsigned>(line.timeout_seconds),
+                         static_cast<unsigned>(line.timeout_seconds));
     if (!client_.start_service(1)) {
         reason = "cannot start the service (no device address, or no worker thread)";
         return EXIT_SETUP;
@@ -242,6 +275,18 @@ void Session::close() {
     started_ = false;
 }
 
+int Session::finish(int status) {
+    close();
+    if (!sim_) return status;
+    sim_->stop();
+    std::string error;
+    if (embedded_ && !embedded_->save(error)) {
+        std::fprintf(stderr, "corvane: %s\n", printable(error).c_str());
+        return status == EXIT_OK ? EXIT_FAILED : status;
+    }
+    return status;
+}
+
 bool Session::follow_series(int id, detail::SeriesState& state,
                             const std::function<bool(std::chrono::milliseconds)>& ended,
                             const std::function<bool()>& interrupt,
@@ -250,17 +295,38 @@ bool Session::follow_series(int id, detail::SeriesState& state,
     interrupted = false;
     state.restart_clock();
     bool done = false;
+    // The library ends a request whose answer goes the time-out without a byte; a transfer
+    // that keeps moving has no bound here. Once cancelled, the time-out bounds the wait for
+    // its end.
     while (!(done = ended(std::chrono::milliseconds(100)))) {
         if (!interrupted && interrupt && interrupt()) {
             interrupted = true;
             client_.cancel_request(id);
-            state.restart_clock();  // the time-out now bounds the wait for the end
+            abort_in_flight();
+            state.restart_clock();
         }
-        if (Clock::now() - state.last_result() > timeout_) break;
+        if (interrupted && Clock::now() - state.last_result() > timeout_) break;
         if (tick) tick();
     }
     if (!done) client_.cancel_request(id);
     return done;
+}
+
+void Session::abort_in_flight() {
+    // A stop aborts the exchange of a cancelled request at once; the service starts again
+    // for what the command still has to say to the device (drop the job, log out), each of
+    // which waits a few seconds at most now.
+    client_.stop_service();
+    timeout_ = std::min(timeout_, std::chrono::seconds(5));
+    client_.set_timeouts(static_cast<unsigned>(timeout_.count()),
+                         static_cast<unsigned>(timeout_.count()));
+    // As at the first start, the worker starts with SIGINT blocked.
+    sigset_t interrupt_set, saved_set;
+    sigemptyset(&interrupt_set);
+    sigaddset(&interrupt_set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt_set, &saved_set);
+    started_ = client_.start_service(1);
+    pthread_sigmask(SIG_SETMASK, &saved_set, nullptr);
 }
 
 bool Session::log_in_for_retry(CallStatus& status) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli_options.h"
+#include "sim_commands.h"
 
 namespace corvane {
 namespace sim {
@@ -99,10 +100,11 @@ public:
     /// answer is a series of results of unknown length (thumbnails, the files of a download),
     /// and hands each to `on_result` on the worker thread as it arrives, until the request has
     /// ended. `tick` runs on the calling thread about every 100 ms while the series lasts.
-    /// When `interrupt` becomes true the request is cancelled, the wait goes on (bounded by the
-    /// time-out) until it has ended, so that no result comes after this returns, and the
-    /// status is INTERRUPTED. The time-out counts from the last result. A refusal for want of
-    /// a session leads to a login and a second attempt, as with call().
+    /// When `interrupt` becomes true the request is cancelled and its exchange aborted (the
+    /// service stops and starts again), so that no result comes after this returns, and the
+    /// status is INTERRUPTED. The library's time-out bounds each wait for a byte of the
+    /// answer; there is no bound on a series that keeps moving. A refusal for want of a
+    /// session leads to a login and a second attempt, as with call().
     template <class Make, class OnResult>
     CallStatus call_series(const Make& make, const OnResult& on_result,
                            const std::function<bool()>& interrupt = nullptr,
@@ -117,6 +119,11 @@ public:
     /// Logs out and stops the service now, before the session goes: afterwards no result
     /// arrives and the library writes no file.
     void close();
+
+    /// The end of the run: closes the session and, with the embedded simulator, stops it and
+    /// writes its state. Returns `status`, or EXIT_FAILED when the state could not be
+    /// written (the reason is on standard error).
+    int finish(int status);
 
     /// The account's user and password (empty when none was given), for a login.
     const std::string& user() const { return user_; }
@@ -159,6 +166,9 @@ private:
                        const std::function<bool(std::chrono::milliseconds)>& ended,
                        const std::function<bool()>& interrupt,
                        const std::function<void()>& tick, bool& interrupted);
+    /// After a cancel: stops the service, which aborts the cancelled request's exchange at
+    /// once, and starts it again with a short time-out for the clean-up calls.
+    void abort_in_flight();
     /// Logs in as the command line's user; empty on success, else why not.
     std::string login();
 
@@ -167,6 +177,7 @@ private:
     std::string token_;     // of the session's own login, for its logout; wiped after it
     corvane::ENCODE_TYPE token_encode_ = corvane::ENCODE_TYPE_HEX;
     bool login_tried_ = false;
+    std::unique_ptr<EmbeddedState> embedded_;
     std::unique_ptr<corvane::sim::Simulator> sim_;
     corvane::MfpSoapClient client_;
     std::ofstream log_file_;

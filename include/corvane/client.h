@@ -88,7 +88,11 @@ public:
     const char* get_ssl_ca_dir() const;
     /// Seconds a connection to the device may take to open, and an answer to arrive or a
     /// request to be written; 0 sets no limit. Defaults 30 and 120, which a device on a LAN
-    /// never reaches: they keep a device that stops answering from holding the worker.
+    /// never reaches: they keep a device that stops answering from holding the worker. An
+    /// answer that carries pictures or a stored-data file (thumbnails, previews, the files of
+    /// a download) is bounded by the io time-out between two of its bytes only, so that a
+    /// large file on a slow link arrives as long as it keeps moving; every other answer is
+    /// bounded as a whole as well.
     void set_timeouts(unsigned connect_sec, unsigned io_sec);
     /// The most bytes one SOAP answer may bring (default 64 MiB, far above any real answer);
     /// a device that sends more fails the exchange. 0 restores the default.

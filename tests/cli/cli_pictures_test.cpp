@@ -145,6 +145,16 @@ std::vector<std::string> contents_in(const std::string& dir, const std::set<std:
     return all;
 }
 
+// Polls `done` for at most 20 s (a hang bound).
+bool corvane_test_eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 constexpr int kUserBox = 0;
 constexpr int kBox = 7;  // a box of the tests' own, without a password
 
@@ -308,12 +318,15 @@ TEST_F(PictureCli, FailuresGiveTheDevicesReasonAndNoResults) {
     };
     const std::string out = dir_.path();
     const FailCase cases[] = {
-        {"thumbs wrong password", {"thumbs", "1", "--out", out}, "^corvane: INVALID_PASSWORD_ERROR\n$"},
-        {"thumbs missing box", {"thumbs", "99", "--out", out}, "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+        {"thumbs wrong password", {"thumbs", "1", "--out", out},
+         "^corvane: INVALID_PASSWORD_ERROR: the password of user box 1 is wrong or was not given\n"
+         "corvane: hint: give it with --box-password"},
+        {"thumbs missing box", {"thumbs", "99", "--out", out},
+         "^corvane: BOX_NOT_FOUND_ERROR: there is no user box 99\ncorvane: hint: [^\n]+\n$"},
         {"preview missing document", {"preview", std::to_string(kBox), "Nope", "1", "--out", out},
-         "^corvane: [A-Z_]+ERROR\n$"},
+         "^corvane: [A-Z_]+ERROR(: [^\n]+)?\n(corvane: hint: [^\n]+\n)?$"},
         {"download missing document", {"download", std::to_string(kBox), "Nope", "--out", out},
-         "^corvane: Nope not downloaded: [A-Z_]+ERROR\n$"},
+         "^corvane: Nope not downloaded: [A-Z_]+ERROR(: [^\n]+)?\n(corvane: hint: [^\n]+\n)?$"},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -375,7 +388,10 @@ TEST_F(PictureCli, ContactSheetEscapesNamesAndLinksEveryFileInTheFolder) {
     files.erase("index.html");
     EXPECT_EQ(linked, files);
     EXPECT_EQ(linked.size(), hostile_names().size());
-    EXPECT_NE(html.find("3 pages, 2024-06-21T09:30:00"), std::string::npos);
+    // The date is one piece that does not break; names outside Latin-1 have fonts to go to.
+    EXPECT_NE(html.find("3 pages, <span class=\"date\">2024-06-21T09:30:00</span>"), std::string::npos);
+    EXPECT_NE(html.find(".date{white-space:nowrap}"), std::string::npos);
+    EXPECT_NE(html.find("\"Noto Sans CJK JP\""), std::string::npos);
 }
 
 // The sheet opened by a real browser: every picture decodes. The page's own script writes the
@@ -433,6 +449,30 @@ TEST_F(PictureCli, PreviewWritesThePagesPicture) {
         EXPECT_TRUE(std::regex_search(r.out, std::regex("^NAME +PAGE +SIZE +FILE\nPlan +" +
                                                         std::to_string(page) + " +[0-9]+ +/")))
             << r.out;
+    }
+}
+
+// Two pages of one document previewed into one folder: the library names every preview
+// after page 1, the program names each file after the page it asked for, so the second
+// does not replace the first.
+TEST_F(PictureCli, PreviewsOfTwoPagesKeepTheirOwnFiles) {
+    const Document d = doc("Plan", 4);
+    add(d);
+    const std::string out = dir_.file("pages");
+    for (int page : {1, 2}) {
+        const Outcome r = run({"preview", std::to_string(kBox), "Plan", std::to_string(page),
+                               "--out", out});
+        ASSERT_EQ(r.status, 0) << describe(r);
+        EXPECT_NE(r.out.find("_Plan_" + std::to_string(page) + ".jpeg\n"), std::string::npos)
+            << r.out;
+    }
+    const std::set<std::string> files = files_under(out);
+    ASSERT_EQ(files.size(), 2u) << "one preview replaced the other";
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        const std::string name = "USER_" + std::to_string(kBox) + "_Plan_" + std::to_string(page) + ".jpeg";
+        ASSERT_EQ(files.count(name), 1u) << *files.begin();
+        EXPECT_EQ(read_file(out + "/" + name), corvane::sim::preview_of(d, page));
     }
 }
 
@@ -573,6 +613,51 @@ TEST_F(PictureCli, DownloadOfHostileNamesStaysInTheFolder) {
     EXPECT_EQ(access("/etc/corvane-hostile-x_1.pdf", F_OK) == 0, etc_before);
 }
 
+// --timeout bounds the wait for the next byte: a download whose files keep coming on a slow
+// link takes as long as it takes; one whose third file stops coming fails within the
+// time-out, and none of the job's files stays, under its name or a temporary one.
+TEST_F(PictureCli, DownloadTimeOutIsAnIdleBoundAndAFailedJobKeepsNoFile) {
+    add(doc("Slow", 3));
+    {
+        std::lock_guard<std::mutex> lock(sim_.state().mutex);
+        sim_.state().job_file_size = 192u << 10;
+    }
+    struct Case {
+        const char* label;
+        std::chrono::milliseconds pace;  // between two pieces of 8 KiB of a paced file
+        int after;                       // files sent at full speed first
+        int status;
+    };
+    const Case cases[] = {
+        // 24 pieces a file, about 1.9 s each, with --timeout 1.
+        {"every file slow but moving", std::chrono::milliseconds(80), 0, 0},
+        {"the third file stalls", std::chrono::milliseconds(4000), 2, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        corvane::sim::Fault slow;
+        slow.pace = c.pace;
+        slow.pace_bytes = 8 << 10;
+        slow.after = c.after;
+        sim_.clear_faults();
+        sim_.script_fault("start_downloading_data", slow);
+        const std::string out = dir_.file("idle" + std::to_string(n++));
+        Child child(CORVANE_CLI_PATH,
+                    {"--device", "127.0.0.1", "--port", std::to_string(sim_.http_port()), "--timeout",
+                     "1", "download", std::to_string(kBox), "Slow", "--each-page", "--out", out});
+        const Outcome r = child.wait();
+        EXPECT_EQ(r.status, c.status) << describe(r);
+        if (c.status == 0) {
+            EXPECT_EQ(files_under(out).size(), 3u) << describe(r);
+        } else {
+            EXPECT_TRUE(files_under(out).empty()) << describe(r);
+            EXPECT_NE(r.err.find("Slow not downloaded: "), std::string::npos) << describe(r);
+        }
+    }
+    sim_.clear_faults();
+}
+
 // Ctrl-C while the device is sending: the program asks the device to drop the job, exits
 // non-zero with one line, and no file of the job is left, under its name or a temporary one.
 TEST_F(PictureCli, InterruptCancelsTheDownloadAndLeavesNoFile) {
@@ -614,6 +699,105 @@ TEST_F(PictureCli, InterruptCancelsTheDownloadAndLeavesNoFile) {
     EXPECT_TRUE(files_under(out).empty()) << describe(r);
     EXPECT_TRUE(seen("cancel_downloading_data"))
         << "the device was not told to drop the job";
+}
+
+// Ctrl-C during a slow transfer that would go on for minutes: the program says at once that
+// it is stopping, aborts the exchange (the device sees its connection closed long before the
+// answer could have ended), tells the device to drop the job, keeps no file and exits 130.
+TEST_F(PictureCli, InterruptAbortsASlowTransferAtOnce) {
+    add(doc("Huge", 1));
+    {
+        std::lock_guard<std::mutex> lock(sim_.state().mutex);
+        sim_.state().job_file_size = 16u << 20;
+    }
+    corvane::sim::Fault slow;
+    slow.pace = std::chrono::milliseconds(100);  // 8 KiB a tenth of a second: 200 s in all
+    slow.pace_bytes = 8 << 10;
+    sim_.script_fault("start_downloading_data", slow);
+    const std::string out = dir_.file("out");
+    Child child(CORVANE_CLI_PATH, at_sim({"download", std::to_string(kBox), "Huge", "--out", out}));
+    auto seen = [&](const char* operation) {
+        for (const auto& q : sim_.requests())
+            if (q.operation.compare(0, std::strlen(operation), operation) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(corvane_test_eventually([&] { return seen("start_downloading_data"); }));
+    // Bytes are on their way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    child.signal(SIGINT);
+    const Outcome r = child.wait();
+    EXPECT_EQ(r.status, 130) << describe(r);
+    EXPECT_EQ(r.out, "") << describe(r);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("corvane: stopping\\.\\.\\.\n"
+                                                   "corvane: interrupted: the download of Huge was "
+                                                   "cancelled\n")))
+        << describe(r);
+    EXPECT_TRUE(files_under(out).empty()) << describe(r);
+    EXPECT_TRUE(seen("cancel_downloading_data")) << "the device was not told to drop the job";
+    // The paced answer would last minutes; its connection is gone now (a hang bound).
+    EXPECT_TRUE(corvane_test_eventually([&] { return sim_.connections_open() == 0; }));
+    sim_.clear_faults();
+}
+
+// A certificate the program refuses is explained: why it is refused, and --ca.
+TEST(CliTlsErrors, SayWhyTheCertificateIsRefused) {
+    struct TlsCase {
+        const char* label;
+        corvane::sim::CertificateFlaw flaw;
+        const char* certificate_host;
+        const char* device;
+        bool give_ca;
+        const char* why;
+    };
+    const TlsCase cases[] = {
+        {"expired", corvane::sim::CertificateFlaw::EXPIRED, "localhost", "localhost", true,
+         "the device's certificate has expired"},
+        {"another host", corvane::sim::CertificateFlaw::NONE, "device.example", "localhost", true,
+         "the device's certificate is made out to another host than localhost"},
+        {"unknown CA", corvane::sim::CertificateFlaw::NONE, "localhost", "localhost", false,
+         "the device's certificate is signed by a CA that is not trusted"},
+    };
+    for (const TlsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        corvane::sim::Simulator sim;
+        corvane::sim::Simulator::Options options;
+        options.http_port = -1;
+        options.certificate_flaw = c.flaw;
+        options.certificate_host = c.certificate_host;
+        std::string error;
+        ASSERT_TRUE(sim.start(options, &error)) << error;
+        std::vector<std::string> args = {"--device", c.device, "--tls", "--port",
+                                         std::to_string(sim.https_port()), "--timeout", "20"};
+        if (c.give_ca) args.insert(args.end(), {"--ca", sim.ca_file()});
+        args.insert(args.end(), {"box", "show", "2"});
+        Child child(CORVANE_CLI_PATH, args);
+        const Outcome r = child.wait();
+        sim.stop();
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_EQ(r.err.rfind(std::string("corvane: TLS failed (SOAP_SSL_ERROR): ") + c.why, 0), 0u)
+            << describe(r);
+        EXPECT_NE(r.err.find("corvane: hint: give the CA that signed the device's certificate with --ca"),
+                  std::string::npos) << describe(r);
+    }
+}
+
+// --timeout bounds a device that does not answer: the call ends with its reason once the
+// time-out passed without a byte, and the program does not linger after it.
+TEST_F(PictureCli, TimeOutEndsACallTheDeviceDoesNotAnswer) {
+    corvane::sim::Fault silent;
+    silent.delay = std::chrono::milliseconds(30000);
+    sim_.script_fault("get_detail_box_information", silent);
+    const auto began = std::chrono::steady_clock::now();
+    Child child(CORVANE_CLI_PATH, {"--device", "127.0.0.1", "--port", std::to_string(sim_.http_port()),
+                                   "--timeout", "2", "box", "show", std::to_string(kBox)});
+    const Outcome r = child.wait();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err.rfind("corvane: no answer within 2 s", 0), 0u) << describe(r);
+    // Reported, not asserted: the run took this long with --timeout 2.
+    std::printf("--timeout 2 ended after %.1f s\n", took);
+    sim_.clear_faults();
+    sim_.release_delays();
 }
 
 }  // namespace

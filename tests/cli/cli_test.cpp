@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -31,11 +34,15 @@ struct Outcome {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    std::string note;  // the line that says the embedded simulator is used, taken out of err
 };
 
 std::string describe(const Outcome& r) {
     return "exit " + std::to_string(r.status) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
 }
+
+// The folder the programs run in; "" for the test's own.
+std::string g_child_dir;
 
 // Runs `program` with `args` in a new session (so it has no terminal and reads secrets from
 // standard input), `env` added to the environment and `input` on standard input. The child is
@@ -50,9 +57,14 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
+        if (!g_child_dir.empty() && chdir(g_child_dir.c_str()) != 0) _exit(126);
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        // The device is what the test names, never one of the environment the tests run in.
+        for (const char* name : {"CORVANE_DEVICE", "CORVANE_PORT", "CORVANE_CA", "CORVANE_USER",
+                                 "CORVANE_PASSWORD", "CORVANE_BOX_PASSWORD"})
+            unsetenv(name);
         for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -97,9 +109,43 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     return run;
 }
 
+// A folder of its own, removed with what is in it when the object goes.
+class Folder {
+public:
+    Folder() {
+        std::string tmpl = ::testing::TempDir() + "corvane_cli_XXXXXX";
+        if (mkdtemp(&tmpl[0])) path_ = tmpl;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const char kEmbeddedNote[] = "corvane: no device given: using the embedded simulator, state in ";
+
+// Runs the program. Unless `env` names them, the state and configuration folders are fresh
+// ones of this run: the embedded simulator starts from its samples and no configuration file
+// names a device. The line saying that the embedded simulator is used goes to `note`.
 Outcome cli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
         const std::string& input = "") {
-    return run_program(CORVANE_CLI_PATH, args, env, input);
+    Folder home;
+    std::map<std::string, std::string> full = env;
+    full.emplace("XDG_STATE_HOME", home.path() + "/state");
+    full.emplace("XDG_CONFIG_HOME", home.path() + "/config");
+    Outcome r = run_program(CORVANE_CLI_PATH, args, full, input);
+    if (r.err.compare(0, std::strlen(kEmbeddedNote), kEmbeddedNote) == 0) {
+        const size_t end = r.err.find('\n');
+        r.note = r.err.substr(0, end + 1);
+        r.err.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+    }
+    return r;
 }
 
 std::string read_file(const std::string& path) {
@@ -126,6 +172,7 @@ TEST_P(CliEmbedded, PrintsAndExitsAsExpected) {
     const Case& c = GetParam();
     const Outcome r = cli(c.args, c.env);
     EXPECT_EQ(r.status, c.status) << describe(r);
+    EXPECT_NE(r.note, "") << "no word of the embedded simulator\n" << describe(r);
     if (*c.out)
         EXPECT_TRUE(std::regex_search(r.out, std::regex(c.out))) << c.out << "\n" << describe(r);
     else
@@ -166,32 +213,43 @@ INSTANTIATE_TEST_SUITE_P(
              "\"storage_days\":30",
              ""},
         Case{"show_wrong_password", {"box", "show", "1"}, {}, 1, "",
-             "^corvane: INVALID_PASSWORD_ERROR\n$"},
+             "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"show_missing_box", {"box", "show", "99"}, {}, 1, "",
-             "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+             "^corvane: BOX_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"create_user_box",
              {"box", "create", "--name", "Archive", "--owner", "dave", "--permission", "shared",
               "--quota", "300", "--storage-days", "7"},
              {}, 0,
-             "name +Archive\nowner +dave\nowner type +local\npermission +shared\n"
+             "^type +user\nnumber +3\nname +Archive\nowner +dave\nowner type +local\npermission +shared\n"
              "password +none\nquota +300\n(.*\n)*storage days +7\n",
              ""},
         Case{"create_fax_box_json", {"--json", "box", "create", "--fax", "--name", "Inbox 2"},
-             {}, 0, "^\\{\"type\":\"fax\",\"number\":null,\"name\":\"Inbox 2\"", ""},
+             {}, 0, "^\\{\"type\":\"fax\",\"number\":2,\"name\":\"Inbox 2\"", ""},
         Case{"modify_keeps_other_settings", {"box", "modify", "2", "--name", "Drafts"}, {}, 0,
              "number +2\nname +Drafts\nowner +bob\nowner type +network\npermission +shared\n", ""},
         Case{"modify_wrong_password", {"box", "modify", "1", "--name", "X"}, {}, 1, "",
              "INVALID_PASSWORD_ERROR"},
-        Case{"remove_empty_box", {"box", "remove", "2"}, {}, 0,
+        Case{"remove_empty_box", {"box", "remove", "2", "--yes"}, {}, 0,
              "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$", ""},
-        Case{"remove_box_with_documents", {"box", "remove", "1", "2", "--box-password"},
+        Case{"remove_box_with_documents", {"box", "remove", "1", "2", "--box-password", "--yes"},
              kSalesPassword, 1, "^TYPE +NUMBER +RESULT\nuser +2 +removed\n$",
-             "^corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n$"},
-        Case{"remove_refused_json", {"--json", "box", "remove", "1", "--fax"}, {}, 1,
+             "^corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
+        Case{"remove_refused_json", {"--json", "box", "remove", "1", "--fax", "--yes"}, {}, 1,
              "^\\{\"removed\":\\[\\],\"refused\":\\[\\{\"type\":\"fax\",\"number\":1,"
              "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
              "fax box 1 not removed: INVALID_PASSWORD_ERROR"},
         Case{"quota", {"box", "quota", "1"}, {}, 0, "^maximum quota +[0-9]+\n$", ""},
+        Case{"polling_box", {"box", "polling"}, {}, 0,
+             "^type +polling\nauto delete +off\noverwrite +off\n$", ""},
+        Case{"polling_box_changed_json", {"--json", "box", "polling", "--overwrite", "on"}, {}, 0,
+             "^\\{\"type\":\"polling\",\"auto_delete\":false,\"overwrite\":true\\}\n$", ""},
+        Case{"remove_all_keeps_boxes_with_documents", {"box", "remove-all", "--fax", "--yes"}, {}, 1,
+             "^removed +every fax box but those holding documents\n$",
+             "^corvane: fax box 1 \\(the first of those kept\\) not removed: REMAINING_DOCUMENT_ERROR"},
+        Case{"remove_all_empty_user_boxes_json", {"--json", "box", "remove-all", "--yes"}, {}, 1,
+             "^\\{\"type\":\"user\",\"first_kept\":1\\}\n$", "user box 1 \\(the first of those kept\\)"},
+        Case{"remove_all_asks_first", {"box", "remove-all"}, {}, 2, "",
+             "remove every user box is not undone: without a terminal to ask on, give --yes"},
         Case{"quota_json", {"--json", "box", "quota"}, {}, 0, "^\\{\"maximum_quota\":[0-9]+\\}\n$",
              ""},
         Case{"doc_list_table", {"doc", "list", "1", "--box-password"}, kSalesPassword, 0,
@@ -213,24 +271,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc_list_empty_box", {"doc", "list", "2"}, {}, 0,
              "^NAME +PAGES +SIZE +RESOLUTION +PAPER +COLOR +REGISTERED\n$", ""},
         Case{"doc_list_wrong_password", {"doc", "list", "1"}, {}, 1, "",
-             "^corvane: INVALID_PASSWORD_ERROR\n$"},
+             "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_list_missing_box", {"doc", "list", "99"}, {}, 1, "",
-             "^corvane: BOX_NOT_FOUND_ERROR\n$"},
+             "^corvane: BOX_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"login", {"--user", "admin", "--password", "login"}, kAdminPassword, 0,
              "^user +admin\nlogin +accepted\nlogout +done\n$", ""},
         Case{"login_network_json", {"--json", "--user", "admin", "--password", "login", "--method",
              "network"}, kAdminPassword, 0,
              "^\\{\"user\":\"admin\",\"logged_in\":true,\"logged_out\":true\\}\n$", ""},
         Case{"login_without_password", {"--user", "carol", "login"}, {}, 0, "login +accepted", ""},
+        // The variable is read only with its option, as the box passwords are.
+        Case{"login_password_variable_needs_its_option", {"--user", "admin", "login"}, kAdminPassword,
+             1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR"},
         Case{"login_wrong_password", {"--user", "admin", "--password", "login"},
              {{"CORVANE_PASSWORD", "Admin-pass-2"}}, 1, "",
-             "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+             "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"auth_status", {"auth-status"}, {}, 0, "^authentication +local\n$", ""},
         Case{"box_fill", {"box", "fill", "--count", "250", "--first", "100"}, {}, 0,
              "^asked +250\ncreated +250\n$", ""},
         Case{"box_fill_refused_json", {"--json", "box", "fill", "--count", "5"}, {}, 1,
              "^\\{\"asked\":5,\"created\":3,\"first_refused\":1\\}\n$",
-             "^corvane: user box 1 not created: OVERLAPED_ID_ERROR\n$"},
+             "^corvane: user box 1 not created: OVERLAPED_ID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"users_list", {"users", "list", "--chunk", "2"}, {}, 0,
              "^ID +LOGIN +NAME +READING\n1 +admin +Administrator +\xe3\x82\xa2.*\n"
              "2 +alice +Alice +.*\n3 +carol +\xe5\xb1\xb1\xe7\x94\xb0 +.*\n$",
@@ -246,32 +307,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doc_rename_polling_json", {"--json", "doc", "rename", "--polling", "Price list", "Prices"},
              {}, 0, "^\\{\"renamed\":\\{\"from\":\"Price list\",\"to\":\"Prices\"\\}\\}\n$", ""},
         Case{"doc_rename_missing", {"doc", "rename", "2", "Nope", "Other"}, {}, 1, "",
-             "^corvane: INDIVIDUAL_ERROR\n$"},
+             "^corvane: INDIVIDUAL_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_move_to_fax_box",
              {"doc", "move", "1", "Site plan", "Nope", "--to", "1", "--to-fax", "--box-password",
               "--to-box-password"},
              {{"CORVANE_BOX_PASSWORD", "1111"}, {"CORVANE_TO_BOX_PASSWORD", "2222"}}, 1,
              "^NAME +RESULT\nSite plan +moved\n$",
-             "^corvane: Nope not moved: DOCUMENT_NOT_FOUND_ERROR\n$"},
+             "^corvane: Nope not moved: DOCUMENT_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_move_wrong_target_password",
              {"--json", "doc", "move", "1", "Site plan", "--to", "1", "--to-fax", "--box-password"},
              kSalesPassword, 1,
              "^\\{\"moved\":\\[\\],\"refused\":\\[\\{\"name\":\"Site plan\","
              "\"reason\":\"INVALID_PASSWORD_ERROR\"\\}\\]\\}\n$",
-             "^corvane: Site plan not moved: INVALID_PASSWORD_ERROR\n$"},
+             "^corvane: Site plan not moved: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_remove_keeps_the_missing",
              {"doc", "remove", "1", "Site plan", "Missing", "--box-password"}, kSalesPassword, 1,
              "^NAME +RESULT\nSite plan +removed\n$",
-             "^corvane: Missing not removed: DOCUMENT_NOT_FOUND_ERROR\n$"},
+             "^corvane: Missing not removed: DOCUMENT_NOT_FOUND_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
         Case{"doc_remove_polling_name",
              {"--json", "doc", "remove", "--polling", "\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99"},
              {}, 0,
              "^\\{\"removed\":\\[\"\xe4\xbc\x9a\xe8\xad\xb0\xe8\xb3\x87\xe6\x96\x99\"\\],\"refused\":\\[\\]\\}\n$",
              ""},
-        Case{"doc_remove_all", {"doc", "remove", "1", "--fax", "--all", "--box-password"},
-             {{"CORVANE_BOX_PASSWORD", "2222"}}, 0, "^NAME +RESULT\n\\* +removed\n$", ""},
-        Case{"doc_remove_wrong_password", {"doc", "remove", "1", "--all"}, {}, 1, "",
-             "^corvane: INVALID_PASSWORD_ERROR\n$"}),
+        Case{"doc_remove_all", {"doc", "remove", "1", "--fax", "--all", "--box-password", "--yes"},
+             {{"CORVANE_BOX_PASSWORD", "2222"}}, 0, "^NAME +RESULT\nFax 0001 +removed\n$", ""},
+        Case{"doc_remove_wrong_password", {"doc", "remove", "1", "--all", "--yes"}, {}, 1, "",
+             "^corvane: INVALID_PASSWORD_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 // Help at every level goes to standard output with status 0; wrong usage is status 2 with a
@@ -500,22 +561,39 @@ TEST(CliCsv, RegistersTheEntriesOfAFile) {
     const CsvCase cases[] = {
         {"quoted", "users",
          "login,name,reading\ndave,\"Dave, Jr.\",\"D\"\"V\"\nerin,\"Erin\nSmith\",\n", {}, 0,
-         "^LOGIN +NAME +READING\ndave +Dave, Jr\\. +D\"V\nerin +Erin\\?Smith *\nasked +2\n"
-         "registered +2\n$",
+         "^LINE +LOGIN +NAME +READING +RESULT\n2 +dave +Dave, Jr\\. +D\"V +registered\n"
+         "3 +erin +Erin\\?Smith +registered\nasked +2\nregistered +2\n$",
          ""},
         {"bom_crlf_any_column_order", "users",
          "\xEF\xBB\xBFname,LOGIN ,id\r\nGina,gina,77\r\n", {}, 0,
-         "^LOGIN +NAME +READING\ngina +Gina *\nasked +1\nregistered +1\n$", ""},
+         "^LINE +LOGIN +NAME +READING +RESULT\n2 +gina +Gina +registered\nasked +1\nregistered +1\n$", ""},
         {"shift_jis", "users",
          "login,name,reading\r\nfumi,\x8eR\x93\x63,\x82\xe2\x82\xdc\x82\xbe\r\n", {}, 0,
-         "fumi +\xe5\xb1\xb1\xe7\x94\xb0 +\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0\n", ""},
+         "fumi +\xe5\xb1\xb1\xe7\x94\xb0 +\xe3\x82\x84\xe3\x81\xbe\xe3\x81\xa0 +registered\n", ""},
         {"shift_jis_named", "users", "login,name\nfumi,\x8eR\x93\x63\n",
          {"--encoding", "shift_jis"}, 0, "fumi +\xe5\xb1\xb1\xe7\x94\xb0", ""},
         {"utf8_forced_on_shift_jis", "users", "login,name\nfumi,\x8eR\x93\x63\n",
          {"--encoding", "utf-8"}, 2, "", "is not UTF-8\n$"},
         {"taken_login", "users", "login,name\nhana,Hana\nalice,Alice\n", {}, 1,
-         "^LOGIN.*\nhana +Hana *\nasked +2\nregistered +1\n$",
-         "^corvane: user 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR\n$"},
+         "^LINE.*\n2 +hana +Hana +registered\n3 +alice +Alice +refused: OVERLAPED_ID_ERROR\n"
+         "asked +2\nregistered +1\n$",
+         "^corvane: user on line 3 \\(alice\\) not registered: OVERLAPED_ID_ERROR: [^\n]+\n$"},
+        {"every_refusal_reported", "users", "login,name\nalice,A\nhana,Hana\ncarol,C\n", {"--json"}, 1,
+         "^\\{\"asked\":3,\"registered\":1,\"entries\":\\[\\{\"line\":2,\"login\":\"alice\",\"name\":\"A\","
+         "\"reading\":\"\",\"result\":\"refused\",\"reason\":\"OVERLAPED_ID_ERROR\"\\},\\{\"line\":3,"
+         "\"login\":\"hana\",\"name\":\"Hana\",\"reading\":\"\",\"result\":\"registered\"\\},\\{\"line\":4,"
+         "\"login\":\"carol\",\"name\":\"C\",\"reading\":\"\",\"result\":\"refused\","
+         "\"reason\":\"OVERLAPED_ID_ERROR\"\\}\\]\\}\n$",
+         "^corvane: user on line 2 \\(alice\\) not registered: OVERLAPED_ID_ERROR[^\n]*\n"
+         "corvane: user on line 4 \\(carol\\) not registered: OVERLAPED_ID_ERROR[^\n]*\n$"},
+        {"every_bad_line_before_sending", "users",
+         "login,name\nhana,Hana\n,NoLogin\nkai,\nhana,Again\n\"x\"y,z\nok,Ok,extra\n\"multi\nline\",\n", {}, 2, "",
+         "^corvane: [^ ]+ line 3: no login\ncorvane: [^ ]+ line 4: no name\n"
+         "corvane: [^ ]+ line 5: the login of line 2 again\n"
+         "corvane: [^ ]+ line 6: text after a closing quote\n"
+         "corvane: [^ ]+ line 7: more fields than the first line names\n"
+         "corvane: [^ ]+ line 8: no name\n"
+         "corvane: [^ ]+: 6 lines cannot be used; nothing was sent\n$"},
         {"open_quote", "users", "login,name\n\"hana,Hana\n", {}, 2, "", "a quote is not closed"},
         {"text_after_quote", "users", "login,name\n\"hana\"x,Hana\n", {}, 2, "",
          "text after a closing quote"},
@@ -523,8 +601,8 @@ TEST(CliCsv, RegistersTheEntriesOfAFile) {
         {"header_only", "users", "login,name\n", {}, 2, "", "no entries"},
         {"people", "address",
          "name,reading,mail,fax\nSato,,s@example.com,\n\"Osaka, office\",,,06-0000-0000\n", {}, 0,
-         "^NAME +MAIL +FAX\nSato +s@example\\.com *\nOsaka, office +06-0000-0000\n"
-         "asked +2\nregistered +2\n$",
+         "^LINE +NAME +MAIL +FAX +RESULT\n2 +Sato +s@example\\.com +registered\n"
+         "3 +Osaka, office +06-0000-0000 +registered\nasked +2\nregistered +2\n$",
          ""},
     };
     for (const CsvCase& c : cases) {
@@ -630,11 +708,13 @@ TEST_F(LoginRequiringSimulator, CommandsLogInWhenTheDeviceRefusesWithoutASession
         const char* err;
     };
     const LoginCase cases[] = {
-        {"no user", {}, {}, 1, "", "^corvane: ACCESS_ERROR\n$"},
+        {"no user", {}, {}, 1, "",
+         "^corvane: ACCESS_ERROR: the device answers this only after a login\n"
+         "corvane: hint: log in with --user NAME --password \\(CORVANE_PASSWORD, else asked\\)\n$"},
         {"right password", {"--user", "admin", "--password"}, kAdminPassword, 0,
          "^TYPE +NUMBER.*\nuser +1 +Sales", ""},
         {"wrong password", {"--user", "admin", "--password"}, {{"CORVANE_PASSWORD", "Admin-pass-9"}},
-         1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR\n$"},
+         1, "", "^corvane: login failed: INVALID_PASSWORD_OR_USERID_ERROR: [^\n]+\n(corvane: hint: [^\n]+\n)?$"},
     };
     const std::string log = ::testing::TempDir() + "corvane_cli_require_login.log";
     for (const LoginCase& c : cases) {
@@ -674,15 +754,15 @@ TEST_F(SeparateSimulator, CommandsChangeTheDevice) {
     EXPECT_TRUE(std::regex_search(shown.out, std::regex("name +Projects\nowner +frank\n")))
         << describe(shown);
 
-    const Outcome removed = cli(at_sim({"box", "remove", "42"}));
+    const Outcome removed = cli(at_sim({"box", "remove", "42", "--yes"}));
     EXPECT_EQ(removed.status, 0) << describe(removed);
     const Outcome again = cli(at_sim({"box", "show", "42"}));
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "corvane: BOX_NOT_FOUND_ERROR\n");
+    EXPECT_EQ(again.err.rfind("corvane: BOX_NOT_FOUND_ERROR: there is no user box 42\n", 0), 0u) << again.err;
 
-    const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password"}), kSalesPassword);
+    const Outcome refused = cli(at_sim({"box", "remove", "1", "--box-password", "--yes"}), kSalesPassword);
     EXPECT_EQ(refused.status, 1) << describe(refused);
-    EXPECT_EQ(refused.err, "corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR\n");
+    EXPECT_EQ(refused.err.rfind("corvane: user box 1 not removed: REMAINING_DOCUMENT_ERROR: ", 0), 0u) << refused.err;
 
     // Documents renamed, moved and removed in one run are so in the next.
     EXPECT_EQ(cli(at_sim({"doc", "rename", "1", "Site plan", "Site map", "--box-password"}),
@@ -715,7 +795,7 @@ TEST_F(SeparateSimulator, TlsVerifiesTheDevice) {
                                "20", "box", "list"});
     EXPECT_EQ(untrusted.status, 1) << describe(untrusted);
     EXPECT_EQ(untrusted.out, "");
-    EXPECT_EQ(untrusted.err, "corvane: TLS failed (SOAP_SSL_ERROR)\n") << describe(untrusted);
+    EXPECT_EQ(untrusted.err.rfind("corvane: TLS failed (SOAP_SSL_ERROR): ", 0), 0u) << describe(untrusted);
 }
 
 TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
@@ -724,7 +804,7 @@ TEST_F(SeparateSimulator, UnreachableDeviceFailsCleanly) {
                        "--timeout", "20", "box", "quota"});
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "corvane: TLS failed (SOAP_SSL_ERROR)\n") << describe(r);
+    EXPECT_EQ(r.err.rfind("corvane: TLS failed (SOAP_SSL_ERROR): ", 0), 0u) << describe(r);
 }
 
 // Each way an exchange can fail, staged by the simulator's scripted faults or by a closed port,
@@ -757,7 +837,42 @@ TEST_P(CliFailureKinds, NamesHowTheExchangeEnded) {
     const Outcome r = cli(args);
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("corvane: ") + c.reason + "\n") << describe(r);
+    // The first line names how it ended, what it means may follow; a hint may come after.
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(std::regex_replace(
+                    std::string("corvane: ") + c.reason, std::regex("[()]"), "\\$&") +
+                    "(: [^\n]+)?\n(corvane: hint: [^\n]+\n)?")))
+        << describe(r);
+}
+
+// A failure says what it means and what to do, naming the box or document, while the
+// device's code stays first for scripts.
+TEST(CliErrors, SayWhatAFailureMeansAndWhatToDo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"box", "show", "1"},
+         "corvane: INVALID_PASSWORD_ERROR: the password of user box 1 is wrong or was not given\n"
+         "corvane: hint: give it with --box-password (CORVANE_BOX_PASSWORD, else asked)\n"},
+        {{"doc", "list", "1", "--fax"},
+         "corvane: INVALID_PASSWORD_ERROR: the password of fax box 1 is wrong or was not given\n"
+         "corvane: hint: give it with --box-password (CORVANE_BOX_PASSWORD, else asked)\n"},
+        {{"doc", "rename", "2", "Nope", "Other"},
+         "corvane: INDIVIDUAL_ERROR: the device did not rename \"Nope\" to \"Other\" in user box 2: "
+         "there is no document \"Nope\", or one named \"Other\" is there\n"
+         "corvane: hint: 'corvane doc list 2' lists its documents\n"},
+        {{"box", "show", "99"},
+         "corvane: BOX_NOT_FOUND_ERROR: there is no user box 99\n"
+         "corvane: hint: 'corvane box list' lists the boxes\n"},
+        {{"doc", "remove", "--polling", "Nope"},
+         "corvane: Nope not removed: DOCUMENT_NOT_FOUND_ERROR: the polling box holds no document of that name\n"
+         "corvane: hint: 'corvane doc list --polling' lists its documents\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = cli(c.args);
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_EQ(r.err, c.err) << describe(r);
+    }
 }
 
 const char kDetail[] = "get_detail_box_information=";
@@ -787,5 +902,588 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"connection_refused", {}, true, {"box", "show", "1"},
                     "connection refused (SOAP_TCP_ERROR)"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.label); });
+
+// --- which device, and the embedded simulator's lasting state -------------------------------
+
+// A server program (corvane-sim, or corvane sim serve) on a free loopback port: its first
+// line "http 127.0.0.1:PORT" gives the port. It stops by itself in any case (--exit-after).
+class Server {
+public:
+    Server(const std::string& program, std::vector<std::string> args,
+           const std::map<std::string, std::string>& env = {}) {
+        args.insert(args.begin(), program);
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::smatch m;
+        while (!std::regex_search(text_, m, std::regex("http 127\\.0\\.0\\.1:([0-9]+)\n")) &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[512];
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+        if (std::regex_search(text_, m, std::regex("http 127\\.0\\.0\\.1:([0-9]+)\n"))) port_ = m[1];
+    }
+    ~Server() { stop(SIGTERM); }
+    const std::string& port() const { return port_; }
+    const std::string& printed() const { return text_; }
+    // Sends `sig` and waits for the end: the exit status (-1 when it did not exit normally),
+    // with what it wrote on standard error.
+    int stop(int sig, std::string* err = nullptr) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, sig);
+        std::string errors;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(err_, buf, sizeof buf)) > 0) errors.append(buf, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        close(out_);
+        close(err_);
+        if (err) *err = errors;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    std::string text_, port_;
+};
+
+void write_file(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// Which device a command speaks to: --device, else CORVANE_DEVICE (with CORVANE_PORT), else
+// the configuration file; the embedded simulator only when none names one, and then it says
+// so. A forgotten --device never quietly changes the embedded simulator instead.
+TEST(CliDevice, OptionThenEnvironmentThenConfigurationFile) {
+    Folder home;
+    const std::string state = home.path() + "/state", config = home.path() + "/config";
+    Server sim(CORVANE_SIM_PATH, {"--http-port", "0", "--https-port", "-1", "--exit-after", "120"});
+    ASSERT_NE(sim.port(), "") << sim.printed();
+    const std::string closed = closed_loopback_port();
+    ASSERT_NE(closed, "");
+    const std::string config_file = config + "/corvane/config";
+    struct DeviceCase {
+        const char* label;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string config;  // the configuration file; "" for none
+        bool reaches_sim;    // false: the closed port is spoken to
+    };
+    const std::string at_sim = "device = 127.0.0.1\nport = " + sim.port() + "\n";
+    const std::string at_closed = "# a comment\n  device = 127.0.0.1 \nport=" + closed + "\n";
+    const DeviceCase cases[] = {
+        {"environment", {}, {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", sim.port()}}, "", true},
+        {"environment, closed port", {}, {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}}, "",
+         false},
+        {"configuration file", {}, {}, at_sim, true},
+        {"configuration file, closed port", {}, {}, at_closed, false},
+        {"environment before the file", {}, {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}},
+         at_sim, false},
+        {"option before the environment", {"--device", "127.0.0.1", "--port", sim.port()},
+         {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}}, at_closed, true},
+        {"the option's port with the environment's device", {"--port", sim.port()},
+         {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", closed}}, "", true},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(config);
+        if (!c.config.empty()) write_file(config_file, c.config);
+        std::map<std::string, std::string> env = c.env;
+        env["XDG_STATE_HOME"] = state;
+        env["XDG_CONFIG_HOME"] = config;
+        std::vector<std::string> args = c.args;
+        // The command of the forgotten --device: it must not remove an embedded box 2.
+        args.insert(args.end(), {"box", "remove", "2", "--yes"});
+        const Outcome r = cli(args, env);
+        EXPECT_EQ(r.note, "") << describe(r);
+        if (c.reaches_sim) {
+            EXPECT_EQ(r.status, 0) << describe(r);
+            EXPECT_NE(r.out.find("user  2       removed"), std::string::npos) << describe(r);
+            // Box 2 back for the next case.
+            ASSERT_EQ(cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "create",
+                           "--number", "2", "--name", "Design"}).status, 0);
+        } else {
+            EXPECT_EQ(r.status, 1) << describe(r);
+            EXPECT_EQ(r.out, "") << describe(r);
+            EXPECT_NE(r.err.find("connection refused"), std::string::npos) << describe(r);
+        }
+    }
+    // None of them wrote the embedded simulator's state.
+    EXPECT_FALSE(std::filesystem::exists(state + "/corvane/simulator-state"));
+
+    // With none, the embedded simulator, in one line that says where its state is.
+    std::filesystem::remove_all(config);
+    const Outcome embedded = cli({"box", "list"}, {{"XDG_STATE_HOME", state}, {"XDG_CONFIG_HOME", config}});
+    EXPECT_EQ(embedded.status, 0) << describe(embedded);
+    EXPECT_EQ(embedded.note, std::string(kEmbeddedNote) + state + "/corvane/simulator-state\n");
+    EXPECT_EQ(embedded.err, "");
+}
+
+// A device setting that is wrong where it was found is wrong usage, named with its place; a
+// password in the configuration file is refused, and no line's text is repeated.
+TEST(CliDevice, WrongSettingsAreNamedWithTheirPlace) {
+    Folder home;
+    const std::string config = home.path() + "/config";
+    struct BadCase {
+        const char* label;
+        std::map<std::string, std::string> env;
+        std::string config;
+        const char* err;
+    };
+    const BadCase cases[] = {
+        {"port of the environment", {{"CORVANE_DEVICE", "127.0.0.1"}, {"CORVANE_PORT", "http"}}, "",
+         "CORVANE_PORT takes a number from 1 to 65535"},
+        {"a line without =", {}, "device = 127.0.0.1\nSecret-9x\n", "config line 2: a setting is"},
+        {"an unknown setting", {}, "device = 127.0.0.1\nSecret-9x = 1\n", "config line 2: unknown setting"},
+        {"a password", {}, "device = 127.0.0.1\npassword = Secret-9x\n",
+         "config line 2: passwords do not go in the configuration file"},
+        {"a port out of range", {}, "device = 127.0.0.1\nport = 70000\n", "config line 2: port takes"},
+        {"tls neither yes nor no", {}, "device = h\ntls = maybe\n", "config line 2: tls takes yes or no"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(config);
+        if (!c.config.empty()) write_file(config + "/corvane/config", c.config);
+        std::map<std::string, std::string> env = c.env;
+        env["XDG_CONFIG_HOME"] = config;
+        const Outcome r = cli({"box", "list"}, env);
+        EXPECT_EQ(r.status, 2) << describe(r);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << describe(r);
+        EXPECT_EQ(r.err.find("Secret-9x"), std::string::npos) << describe(r);
+    }
+}
+
+// The embedded simulator keeps its state in the state folder: one command sees what the last
+// one did (the README's steps, in order), `sim reset` brings the samples back.
+TEST(CliEmbeddedState, OneCommandSeesWhatTheLastOneDid) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"},
+        {"CORVANE_BOX_PASSWORD", "1111"}};
+    const std::string file = home.path() + "/state/corvane/simulator-state";
+    const Outcome renamed = cli({"doc", "rename", "1", "Site plan", "Site map", "--box-password"}, env);
+    ASSERT_EQ(renamed.status, 0) << describe(renamed);
+    const Outcome moved = cli({"doc", "move", "1", "Site map", "--to", "2", "--box-password"}, env);
+    EXPECT_EQ(moved.status, 0) << describe(moved);
+    EXPECT_EQ(cli({"box", "create", "--number", "42", "--name", "Projects"}, env).status, 0);
+    const Outcome design = cli({"doc", "list", "2"}, env);
+    EXPECT_TRUE(std::regex_search(design.out, std::regex("^NAME.*\nSite map +1 +5120 [^\n]*\n$")))
+        << describe(design);
+    const Outcome boxes = cli({"box", "list", "--type", "user"}, env);
+    EXPECT_NE(boxes.out.find("user  42      Projects"), std::string::npos) << describe(boxes);
+
+    // The file: the user's alone, in its format, with no temporary file left beside it.
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file(file).rfind("corvane-simulator-state\t1\n", 0), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/state/corvane"))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+
+    const Outcome reset = cli({"sim", "reset"}, env);
+    EXPECT_EQ(reset.status, 0) << describe(reset);
+    EXPECT_EQ(reset.note, "");
+    EXPECT_NE(reset.out.find(file), std::string::npos) << describe(reset);
+    const Outcome empty = cli({"doc", "list", "2"}, env);
+    EXPECT_EQ(empty.out, "NAME  PAGES  SIZE  RESOLUTION  PAPER  COLOR  REGISTERED\n") << describe(empty);
+    const Outcome sales = cli({"doc", "list", "1", "--box-password"}, env);
+    EXPECT_NE(sales.out.find("Site plan"), std::string::npos) << describe(sales);
+}
+
+// A damaged state file gives one clear error (exit 3) that names the file, the line and the
+// way out, is left as it was, and `sim reset` mends it.
+TEST(CliEmbeddedState, ADamagedStateFileIsAClearErrorNeverACrash) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    const std::string file = home.path() + "/state/corvane/simulator-state";
+    ASSERT_EQ(cli({"box", "list"}, env).status, 0);
+    const std::string whole = read_file(file);
+    ASSERT_NE(whole.find("\nend\n"), std::string::npos);
+    struct Damage {
+        const char* label;
+        std::string text;
+        const char* why;
+    };
+    const Damage damages[] = {
+        {"empty", "", "the file is empty"},
+        {"cut short", whole.substr(0, whole.size() / 2), "line "},
+        {"no end line", whole.substr(0, whole.size() - 4), "no end line"},
+        {"another program's file", "\x7f" "ELF\x02\x01\x01\n", "line 1: not a simulator state file"},
+        {"a later version", "corvane-simulator-state\t2\nend\n", "line 1: a state file of version 2"},
+        {"a field too few", "corvane-simulator-state\t1\nbox\t0\t1\tSales\nend\n", "line 2: a box line"},
+        {"a number too large", "corvane-simulator-state\t1\nbox\t0\t99999999999\tA\tB\t0\t0\t1\t0\t0\t0\t0\t0\t\nend\n",
+         "line 2: a box field is out of range"},
+        {"a bad escape", "corvane-simulator-state\t1\nuser\t1\tadmin\t%G1\tA\tB\nend\n", "line 2: a bad %-escape"},
+        {"an escape cut short", "corvane-simulator-state\t1\nuser\t1\tadmin\tx%4\nend\n", "line 2: a bad %-escape"},
+        {"a document of no box", "corvane-simulator-state\t1\ndocument\t0\t5\tX\t1\t2\t\tA4\t0,0,0,1,0,100,0,0,0,0\t1\t2\t0,0,0,1,0,100,0,0,0,0\t0\nend\n",
+         "line 2: a document of a box not listed before it"},
+        {"a bad date", "corvane-simulator-state\t1\nbox\t0\t5\tA\tB\t0\t0\t1\t0\t0\t0\t0\t0\t\ndocument\t0\t5\tX\t1\t2\t\tA4\t0,0\t1\t2\t0,0,0,1,0,100,0,0,0,0\t0\nend\n",
+         "line 3: a document field is out of range"},
+        {"an unknown record", "corvane-simulator-state\t1\nprinter\tX\nend\n", "line 2: an unknown record"},
+        {"text after the end", "corvane-simulator-state\t1\nend\nbox\n", "line 3: text after the end line"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.label);
+        write_file(file, d.text);
+        const Outcome r = cli({"box", "list"}, env);
+        EXPECT_EQ(r.status, 3) << describe(r);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("the embedded simulator's state cannot be read: " + file + ": "),
+                  std::string::npos) << describe(r);
+        EXPECT_NE(r.err.find(d.why), std::string::npos) << describe(r);
+        EXPECT_NE(r.err.find("corvane sim reset"), std::string::npos) << describe(r);
+        EXPECT_EQ(read_file(file), d.text) << "the damaged file was changed";
+    }
+    EXPECT_EQ(cli({"sim", "reset"}, env).status, 0);
+    const Outcome mended = cli({"box", "list"}, env);
+    EXPECT_EQ(mended.status, 0) << describe(mended);
+    EXPECT_NE(mended.out.find("Sales"), std::string::npos);
+}
+
+// `corvane sim serve` runs the embedded simulator, with its state, for other programs; it
+// stops at Ctrl-C with what they changed kept. corvane-sim --state FILE keeps a state the
+// same way across its runs.
+TEST(CliEmbeddedState, ServedAndStandaloneSimulatorsKeepTheirState) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    {
+        Server served(CORVANE_CLI_PATH, {"sim", "serve", "--http-port", "0", "--exit-after", "120"}, env);
+        ASSERT_NE(served.port(), "") << served.printed();
+        EXPECT_NE(served.printed().find("state " + home.path() + "/state/corvane/simulator-state\n"),
+                  std::string::npos) << served.printed();
+        const Outcome removed = cli({"--device", "127.0.0.1", "--port", served.port(), "box", "remove", "2", "--yes"});
+        EXPECT_EQ(removed.status, 0) << describe(removed);
+        // While it serves, a command without a device does not touch the state under it.
+        const Outcome meanwhile = cli({"--timeout", "1", "box", "list"}, env);
+        EXPECT_EQ(meanwhile.status, 3) << describe(meanwhile);
+        EXPECT_NE(meanwhile.err.find("in use by another corvane"), std::string::npos) << describe(meanwhile);
+        std::string err;
+        EXPECT_EQ(served.stop(SIGINT, &err), 0) << err;
+        EXPECT_NE(err.find("stopping..."), std::string::npos) << err;
+    }
+    const Outcome after = cli({"box", "list", "--type", "user"}, env);
+    EXPECT_EQ(after.status, 0) << describe(after);
+    EXPECT_EQ(after.out.find("Design"), std::string::npos) << describe(after);
+    EXPECT_NE(after.out.find("Sales"), std::string::npos) << describe(after);
+
+    const std::string file = home.path() + "/standalone/state";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Server sim(CORVANE_SIM_PATH, {"--http-port", "0", "--https-port", "-1", "--exit-after", "120",
+                                      "--state", file});
+        ASSERT_NE(sim.port(), "") << sim.printed();
+        const Outcome listed = cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "list"});
+        EXPECT_EQ(listed.out.find("Design") == std::string::npos, run == 1) << describe(listed);
+        if (run == 0) {
+            EXPECT_EQ(cli({"--device", "127.0.0.1", "--port", sim.port(), "box", "remove", "2", "--yes"}).status, 0);
+        }
+        EXPECT_EQ(sim.stop(SIGTERM), 0);
+    }
+    write_file(file, "corvane-simulator-state\t1\n");
+    Server damaged(CORVANE_SIM_PATH, {"--http-port", "0", "--https-port", "-1", "--exit-after", "5",
+                                      "--state", file});
+    std::string err;
+    EXPECT_EQ(damaged.stop(0, &err), 2) << err;
+    EXPECT_NE(err.find("no end line"), std::string::npos) << err;
+}
+
+// Runs the program on a terminal of its own (standard input and error on it, standard
+// output to a pipe), typing `answer` once it has asked.
+Outcome on_terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                    const std::string& answer, std::string& screen) {
+    Outcome r;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(out[1], 1);
+        dup2(slave, 2);
+        for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(CORVANE_CLI_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(CORVANE_CLI_PATH, argv.data());
+        _exit(127);
+    }
+    close(slave);
+    close(out[1]);
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollfd fds[2] = {{master, POLLIN, 0}, {out[0], POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 200) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[1024];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? screen : r.out).append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+        if (!answered && screen.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            const std::string line = answer + "\n";
+            if (write(master, line.data(), line.size()) < 0) break;
+        }
+    }
+    if (open_fds > 0) kill(pid, SIGKILL);
+    for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// box remove and doc remove --all ask first on a terminal; without one, only --yes does it.
+TEST(CliConfirm, RemovalsAskOnATerminalAndNeedYesWithoutOne) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"},
+        {"CORVANE_BOX_PASSWORD", "2222"}};
+    // No terminal, no --yes: refused, nothing removed.
+    const Outcome refused = cli({"box", "remove", "2"}, env);
+    EXPECT_EQ(refused.status, 2) << describe(refused);
+    EXPECT_NE(refused.err.find("remove user box 2 is not undone: without a terminal to ask on, give --yes"),
+              std::string::npos) << describe(refused);
+    const Outcome all_refused = cli({"doc", "remove", "1", "--fax", "--all", "--box-password"}, env);
+    EXPECT_EQ(all_refused.status, 2) << describe(all_refused);
+    EXPECT_NE(cli({"box", "list"}, env).out.find("Design"), std::string::npos);
+
+    std::string screen;
+    const Outcome no = on_terminal({"box", "remove", "2"}, env, "n", screen);
+    EXPECT_EQ(no.status, 2) << screen;
+    EXPECT_NE(screen.find("corvane: remove user box 2? [y/N] "), std::string::npos) << screen;
+    EXPECT_NE(cli({"box", "list"}, env).out.find("Design"), std::string::npos);
+
+    screen.clear();
+    const Outcome yes = on_terminal({"box", "remove", "2"}, env, "y", screen);
+    EXPECT_EQ(yes.status, 0) << screen;
+    EXPECT_EQ(yes.out, "TYPE  NUMBER  RESULT\nuser  2       removed\n") << screen;
+    EXPECT_EQ(cli({"box", "list"}, env).out.find("Design"), std::string::npos);
+
+    screen.clear();
+    const Outcome all = on_terminal({"doc", "remove", "1", "--fax", "--all", "--box-password"}, env, "y", screen);
+    EXPECT_EQ(all.status, 0) << screen;
+    EXPECT_NE(screen.find("remove every document of fax box 1? [y/N] "), std::string::npos) << screen;
+    EXPECT_EQ(all.out, "NAME      RESULT\nFax 0001  removed\n") << screen;
+}
+
+// --version, the help command, an unknown word with the likely one, the exit statuses in
+// --help, and output that cannot be written.
+TEST(CliUsage, VersionHelpCommandSuggestionsAndExitStatuses) {
+    const Outcome version = cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("corvane [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                         "SOAP runtime: gSOAP [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                         "TLS: OpenSSL [^\n]+\n")))
+        << version.out;
+    EXPECT_EQ(cli({"help"}).out, cli({"--help"}).out);
+    EXPECT_EQ(cli({"help", "box", "list"}).out, cli({"box", "list", "--help"}).out);
+    EXPECT_EQ(cli({"help", "box", "list"}).out.rfind("usage: corvane box list", 0), 0u);
+    const Outcome help = cli({"--help"});
+    EXPECT_NE(help.out.find("130 stopped by\nCtrl-C"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("$XDG_CONFIG_HOME/corvane/config"), std::string::npos) << help.out;
+
+    const Outcome typo = cli({"boxx", "list"});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_NE(typo.err.find("unknown command; did you mean 'box'?"), std::string::npos) << typo.err;
+    const Outcome group_typo = cli({"box", "lst"});
+    EXPECT_NE(group_typo.err.find("unknown box command; did you mean 'list'?"), std::string::npos)
+        << group_typo.err;
+
+    // Standard output on a full disk: exit status 1 and a line that says so.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"box", "list"}, std::vector<std::string>{"--help"}}) {
+        Folder home;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(full, 1);
+            dup2(null, 2);
+            setenv("XDG_STATE_HOME", (home.path() + "/state").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+            std::vector<char*> argv = {const_cast<char*>(CORVANE_CLI_PATH)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(CORVANE_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args[0] << " " << status;
+    }
+}
+
+// The command-line host's examples in the README, run in their order as written against the
+// embedded simulator, each with its own variables: every one succeeds. The one example that
+// names a device outside this machine (a documentation address) is not run.
+TEST(CliReadme, EveryExampleRunsInOrder) {
+    std::ifstream file(std::string(CORVANE_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    const size_t section = readme.find("## The command-line host");
+    ASSERT_NE(section, std::string::npos);
+    const size_t begin = readme.find("```sh\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = readme.find("```", begin + 6);
+    std::istringstream block(readme.substr(begin + 6, end - begin - 6));
+
+    Folder home;
+    std::filesystem::create_directories(home.path() + "/work/examples");
+    for (const char* name : {"users.csv", "people.csv", "groups.csv"})
+        std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/examples/" + name,
+                                   home.path() + "/work/examples/" + name);
+    g_child_dir = home.path() + "/work";
+    std::string line;
+    int run = 0;
+    while (std::getline(block, line)) {
+        if (line.find("192.0.2.") != std::string::npos) continue;  // no device here
+        // Words, with double quotes, up to a comment.
+        std::vector<std::string> words;
+        std::string word;
+        bool quoted = false, in_word = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"') {
+                quoted = !quoted;
+                in_word = true;
+            } else if (!quoted && c == '#' && (i == 0 || line[i - 1] == ' ')) {
+                break;
+            } else if (!quoted && c == ' ') {
+                if (in_word) words.push_back(word);
+                word.clear();
+                in_word = false;
+            } else {
+                word += c;
+                in_word = true;
+            }
+        }
+        if (in_word) words.push_back(word);
+        std::map<std::string, std::string> env = {{"XDG_STATE_HOME", home.path() + "/state"},
+                                                  {"XDG_CONFIG_HOME", home.path() + "/config"}};
+        size_t at = 0;
+        while (at < words.size() && words[at].find('=') != std::string::npos) {
+            const size_t eq = words[at].find('=');
+            env[words[at].substr(0, eq)] = words[at].substr(eq + 1);
+            ++at;
+        }
+        if (at >= words.size()) continue;
+        ASSERT_EQ(words[at], "corvane") << line;
+        SCOPED_TRACE(line);
+        const Outcome r = cli(std::vector<std::string>(words.begin() + at + 1, words.end()), env);
+        EXPECT_EQ(r.status, 0) << describe(r);
+        ++run;
+    }
+    g_child_dir.clear();
+    EXPECT_GE(run, 20) << "the README's examples were not found";
+    // What the examples wrote went where they said.
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/work/thumbs-1/index.html"));
+    EXPECT_FALSE(std::filesystem::is_empty(home.path() + "/work/files"));
+}
+
+// Groups of the address book, whose members are entries registered before.
+TEST(CliCsv, GroupsOfEntriesRegistered) {
+    Folder home;
+    const std::map<std::string, std::string> env = {
+        {"XDG_STATE_HOME", home.path() + "/state"}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    write_file(home.path() + "/people.csv", "name,mail\nSato,s@example.com\nIto,i@example.com\n");
+    ASSERT_EQ(cli({"address", "add", home.path() + "/people.csv"}, env).status, 0);
+    write_file(home.path() + "/groups.csv", "name,members\nTeam,1 2\nNobody,999\n");
+    const Outcome r = cli({"address", "add-groups", home.path() + "/groups.csv"}, env);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^LINE +NAME +MEMBERS +RESULT\n2 +Team +1 2 +registered\n"
+                                                    "3 +Nobody +999 +refused: INVALID_VALUE_ERROR\n")))
+        << describe(r);
+    write_file(home.path() + "/bad.csv", "name,members\nTeam,one two\n");
+    const Outcome bad = cli({"address", "add-groups", home.path() + "/bad.csv"}, env);
+    EXPECT_EQ(bad.status, 2) << describe(bad);
+    EXPECT_NE(bad.err.find("line 2: members are entry ids between blanks"), std::string::npos) << describe(bad);
+}
+
+// The bash completion script and the manual page come from the tables --help is made from:
+// the script completes commands and each command's own options, the page names every
+// command and passes groff without a warning.
+TEST(CliDocs, CompletionAndManualPageFollowTheOptionTables) {
+    Folder home;
+    const Outcome script = cli({"--bash-completion"});
+    ASSERT_EQ(script.status, 0);
+    write_file(home.path() + "/corvane.bash", script.out);
+    const struct {
+        std::vector<std::string> words;
+        const char* completions;
+    } cases[] = {
+        {{"corvane", "box", "li"}, "list\n"},
+        {{"corvane", "d"}, "doc download\n"},
+        {{"corvane", "box", "remove", "--y"}, "--yes\n"},
+        {{"corvane", "doc", "remove", "--a"}, "--all\n"},
+        {{"corvane", "login", "--me"}, "--method\n"},
+        {{"corvane", "sim", ""}, "reset serve\n"},
+        {{"corvane", "--ver"}, "--version\n"},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        for (const std::string& w : c.words) words += " '" + w + "'";
+        const Outcome r = run_program("/bin/bash", {"-c", "source '" + home.path() + "/corvane.bash'; COMP_WORDS=(" +
+                                                          words + "); COMP_CWORD=" +
+                                                          std::to_string(c.words.size() - 1) +
+                                                          "; _corvane; echo \"${COMPREPLY[*]}\""});
+        EXPECT_EQ(r.out, c.completions) << words << "\n" << describe(r);
+    }
+
+    const Outcome page = cli({"--man-page"});
+    ASSERT_EQ(page.status, 0);
+    write_file(home.path() + "/corvane.1", page.out);
+    for (const char* command : {"box list", "box remove\\-all", "doc move", "address add\\-groups",
+                                "sim serve", "auth\\-status", "download"})
+        EXPECT_NE(page.out.find(std::string(".B corvane ") + command), std::string::npos) << command;
+    EXPECT_NE(page.out.find("130 stopped by Ctrl\\-C"), std::string::npos);
+    if (access("/usr/bin/groff", X_OK) == 0) {
+        const Outcome groff = run_program("/usr/bin/groff", {"-ww", "-man", "-z", home.path() + "/corvane.1"});
+        EXPECT_EQ(groff.status, 0) << describe(groff);
+        EXPECT_EQ(groff.err, "") << describe(groff);
+    }
+}
 
 }  // namespace

@@ -56,7 +56,8 @@ find_program(PKG_CONFIG pkg-config REQUIRED)
 file(GLOB_RECURSE pc_files ${prefix}/*/corvane.pc)
 list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir ${pc_file} DIRECTORY)
-set(pc_args --define-variable=prefix=${prefix} --cflags --libs)
+# Read as installed: its prefix must be the one it was installed under.
+set(pc_args --cflags --libs)
 if(static_libs)
   list(APPEND pc_args --static)
 endif()
@@ -65,6 +66,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT rc EQUAL 0 OR NOT pc MATCHES "-lcorvane")
   message(FATAL_ERROR "pkg-config corvane failed: ${pc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
+  ${PKG_CONFIG} --variable=includedir corvane OUTPUT_VARIABLE pc_include
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(pc_include ${pc_include} REALPATH)
+get_filename_component(want_include ${prefix}/include REALPATH)
+if(NOT pc_include STREQUAL want_include)
+  message(FATAL_ERROR "the pkg-config file names ${pc_include}, not ${want_include}")
 endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc}")
 separate_arguments(sanitize_flags UNIX_COMMAND "${flags}")
@@ -80,6 +89,12 @@ if(KIND STREQUAL "this" AND TOOLS)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "usage: corvane")
     message(FATAL_ERROR "installed corvane --help failed (${rc}): ${out}${err}")
   endif()
+  # Its bash completion and manual page are installed with it.
+  foreach(doc share/bash-completion/completions/corvane share/man/man1/corvane.1)
+    if(NOT EXISTS ${prefix}/${doc})
+      message(FATAL_ERROR "not installed: ${doc}")
+    endif()
+  endforeach()
   # Started on a free loopback port, it reports the port and stops by itself.
   execute_process(COMMAND env -i ${prefix}/bin/corvane-sim --http-port 0 --https-port -1
       --exit-after 0

@@ -270,6 +270,52 @@ TEST_P(PicturesOverTls, ALargeFileArrivesByteForByte) {
     EXPECT_TRUE(read_file(p.path) == sim::large_job_file(kSize, 0)) << p.path;
 }
 
+// The io time-out of a stored-data file bounds the wait for its next byte, not the answer
+// as a whole: a file that keeps coming on a slow link arrives however long it takes, one
+// that stops coming fails within the time-out and leaves no file.
+TEST_F(Pictures, AFileThatKeepsComingIsNotCutOffByTheTimeOut) {
+    constexpr unsigned long long kSize = 256u << 10;
+    add(document("slow", 1));
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().job_file_size = kSize;
+    }
+    t.client.set_timeouts(5, 1);
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds pace;  // between two pieces of 8 KiB
+        bool arrives;
+    } cases[] = {
+        // 32 pieces, 2.5 s in all: more than the time-out as a whole, never 1 s without a byte.
+        {"moving", std::chrono::milliseconds(80), true},
+        {"stalled", std::chrono::milliseconds(3000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned id = prepare("slow", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
+        Fault slow;
+        slow.pace = c.pace;
+        slow.pace_bytes = 8 << 10;
+        slow.times = 1;
+        t.sim.script_fault("start_downloading_data", slow);
+        const auto began = std::chrono::steady_clock::now();
+        const Seen o = one(t.client.service_start_download(id));
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (c.arrives) {
+            ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg << " after "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            const PictureCopy* p = picture(o);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(read_file(p->path) == sim::large_job_file(kSize, 0)) << p->path;
+            std::remove(p->path.c_str());
+        } else {
+            EXPECT_EQ(o.code, RESULT_SOAP_ERROR) << o.error_msg;
+        }
+        EXPECT_TRUE(dir.entries().empty()) << "a file was left: " << dir.entries().size();
+        t.sim.release_delays();
+    }
+}
+
 TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFile) {
     struct Case {
         const char* what;

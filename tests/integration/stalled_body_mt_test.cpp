@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/log_capture.h"
 #include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
 
@@ -169,6 +170,29 @@ TEST_P(StalledBody, StopReturnsAbortsAndDeliversNothing) {
     std::lock_guard<std::mutex> lock(c.mutex);
     EXPECT_EQ(c.results, 0);
     EXPECT_EQ(c.late, 0);
+}
+
+// A stop after the host cancelled the request in flight aborts its exchange at once: the
+// worker does not sit out the stop's time-out for an answer no one will read, so the log
+// has no line of a worker that had to be given up on.
+TEST_P(StalledBody, StopAfterACancelAbortsWithoutWaitingOutTheStop) {
+    corvane_test::LogCapture log;
+    StallingPeer peer(GetParam().pace, GetParam().framing, 2);
+    Counted c(peer.endpoint(), 600);
+    const int id = c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", ""));
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(corvane_test::eventually([&] { return peer.stalled() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(c.client.cancel_request(id));
+    auto stopped = std::async(std::launch::async, [&c] { c.client.stop_service(); });
+    // A hang bound, not a measure.
+    const auto bound = std::chrono::milliseconds(SoapThread::STOP_TIMEOUT_MSEC) + std::chrono::seconds(5);
+    ASSERT_EQ(stopped.wait_for(bound), std::future_status::ready) << "stop_service did not return";
+    stopped.get();
+    EXPECT_TRUE(log.contains("aborted the cancelled request")) << log.text();
+    EXPECT_FALSE(log.contains("KILL SOAP-THREAD")) << "the stop waited out its time-out";
+    EXPECT_TRUE(corvane_test::eventually([&] { return peer.closed_by_client() == 1; },
+                                         std::chrono::seconds(5)));
 }
 
 TEST_P(StalledBody, IoTimeoutEndsTheCallInOneFailedResult) {
