@@ -299,17 +299,17 @@ TEST_F(Pictures, AFileThatKeepsComingIsNotCutOffByTheTimeOut) {
         slow.times = 1;
         t.sim.script_fault("start_downloading_data", slow);
         const auto began = std::chrono::steady_clock::now();
-        const Seen o = one(t.client.service_start_download(id));
+        const auto o = one(t.client.call<&MfpSoapClient::service_start_download>(id));
         const auto took = std::chrono::steady_clock::now() - began;
+        ASSERT_NE(o, nullptr) << "no result";
         if (c.arrives) {
-            ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg << " after "
+            ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg() << " after "
                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-            const PictureCopy* p = picture(o);
-            ASSERT_NE(p, nullptr);
-            EXPECT_TRUE(read_file(p->path) == sim::large_job_file(kSize, 0)) << p->path;
-            std::remove(p->path.c_str());
+            const Picture p(*o);
+            EXPECT_TRUE(read_file(p.path) == sim::large_job_file(kSize, 0)) << p.path;
+            std::remove(p.path.c_str());
         } else {
-            EXPECT_EQ(o.code, RESULT_SOAP_ERROR) << o.error_msg;
+            EXPECT_EQ(o->get_result_code(), RESULT_SOAP_ERROR) << o->get_error_msg();
         }
         EXPECT_TRUE(dir.entries().empty()) << "a file was left: " << dir.entries().size();
         t.sim.release_delays();
