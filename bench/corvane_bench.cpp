@@ -19,8 +19,12 @@
 // phase_process.h), while the simulator keeps serving from the first one. The program prints
 // figures and ratios and judges none of them; it exits 0 when every exchange gave the expected
 // answer, and non-zero (with the reason) otherwise.
+#include <arpa/inet.h>
 #include <corvane/corvane.h>
+#include <corvane/waited.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_process.h"
 #include "phase_process.h"
 #include "sim/simulator.h"
 #include "wire/generated.h"
@@ -74,6 +80,8 @@ struct Setup {
     int boxes = kBoxCount;     // the user boxes on the device: the rows a listing gives
     bool library_envelope = false;  // the raw proxy declares the library's namespaces
     bool library_timeouts = false;  // and bounds its waits as the library does by default
+    int detail_boxes = kBoxCount;   // the box-detail calls ask for boxes 1..detail_boxes in turn
+    std::string request_file;       // the floor's request: the bytes it writes for each exchange
     bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
 
@@ -133,8 +141,8 @@ void seed_boxes(corvane::sim::DeviceState& state, int count = kBoxCount) {
     state.max_boxes = count;
 }
 
-// The box the k-th get_detail request asks for, the same sequence on both paths.
-int info_box_number(int k) { return k % kBoxCount + 1; }
+// The box the k-th get_detail request asks for, the same sequence on every path.
+int info_box_number(const Setup& setup, int k) { return k % setup.detail_boxes + 1; }
 
 // --- the facade ----------------------------------------------------------------------------
 
@@ -234,8 +242,8 @@ void check_box_info(corvane::ResultInfo& result, std::string& error) {
         error = "a get-info result with unexpected box data";
 }
 
-bool queue_get_info(FacadeHost& host, int k, PhaseReport& report) {
-    const std::string number = std::to_string(info_box_number(k));
+bool queue_get_info(FacadeHost& host, const Setup& setup, int k, PhaseReport& report) {
+    const std::string number = std::to_string(info_box_number(setup, k));
     const int id = host.client().service_box_get_info(
         corvane::BoxHandle(corvane::BOX_TYPE_USER, number.c_str(), ""));
     if (id >= 0) return true;
@@ -251,7 +259,7 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     if (!host.start(setup, report)) return;
     host.expect(check_box_info);
     for (int k = 0; k < kWarmupRequests; ++k)
-        if (!queue_get_info(host, k, report)) return;
+        if (!queue_get_info(host, setup, k, report)) return;
     if (!host.wait_for(kWarmupRequests, report)) return;
 
     host.expect(check_box_info);
@@ -259,7 +267,7 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     memory.open(report);
     const auto start = Clock::now();
     for (int k = 0; k < setup.requests; ++k) {
-        if (!queue_get_info(host, k, report)) return;
+        if (!queue_get_info(host, setup, k, report)) return;
         if (!all_at_once && !host.wait_for(static_cast<size_t>(k) + 1, report)) return;
     }
     if (!host.wait_for(static_cast<size_t>(setup.requests), report)) return;
@@ -268,6 +276,49 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     report.items = setup.requests;
     const std::string error = host.first_error();
     if (!error.empty()) report.fail(error);
+}
+
+// One call after another as a host that waits for each call writes it: a waited call
+// (corvane/waited.h) that queues the request, blocks until its result and hands it back, with
+// no callback.
+void facade_get_info_waited(const Setup& setup, PhaseReport& report) {
+    corvane::MfpSoapClient client;
+    client.set_vendor_namespace_base(setup.vendor_base.c_str());
+    client.set_keep_alive(setup.keep_alive);
+    if (setup.tls()) client.set_ssl_ca(setup.ca_file.c_str(), nullptr);
+    if (!client.set_server(setup.endpoint.c_str(), setup.tls())) {
+        report.fail("set_server refused " + setup.endpoint);
+        return;
+    }
+    if (!client.start_service(1)) {
+        report.fail("start_service failed");
+        return;
+    }
+    const auto one_call = [&](int k) {
+        const std::string number = std::to_string(info_box_number(setup, k));
+        auto got = client.call<&corvane::MfpSoapClient::service_box_get_info>(
+                             corvane::BoxHandle(corvane::BOX_TYPE_USER, number.c_str(), ""))
+                       .wait(kWaitLimit);
+        if (!got.ok() || !got.result()) {
+            report.fail("the waited get-info of box " + number + " did not complete");
+            return false;
+        }
+        std::string error;
+        check_box_info(*got.result(), error);
+        if (!error.empty()) report.fail(error);
+        return error.empty();
+    };
+    for (int k = 0; k < kWarmupRequests && report.ok; ++k) one_call(k);
+    if (report.ok) {
+        MemoryWindow memory;
+        memory.open(report);
+        const auto start = Clock::now();
+        for (int k = 0; k < setup.requests && report.ok; ++k) one_call(k);
+        report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        memory.close(report);
+        report.items = setup.requests;
+    }
+    client.stop_service();
 }
 
 /// Records the median, the fastest and the slowest of the listing rounds in `report`.
@@ -348,7 +399,7 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
     FacadeHost host;
     if (!host.start(setup, report)) return;
     host.expect(check_box_info);
-    if (!queue_get_info(host, 0, report) || !host.wait_for(1, report)) return;
+    if (!queue_get_info(host, setup, 0, report) || !host.wait_for(1, report)) return;
 
     MemoryWindow memory;
     memory.open(report);
@@ -508,7 +559,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         BoxInformationProxy proxy(ctx);
         if (setup.library_envelope) soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
         for (int k = 0; k < kWarmupRequests; ++k)
-            if (!raw_get_detail(proxy, setup, action, info_box_number(k), row, report)) break;
+            if (!raw_get_detail(proxy, setup, action, info_box_number(setup, k), row, report)) break;
     }
     if (!report.ok) {
         free_context(ctx);
@@ -525,7 +576,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
             struct soap* one = new_context(setup);
             {
                 BoxInformationProxy proxy(one);
-                raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
+                raw_get_detail(proxy, setup, action, info_box_number(setup, k), row, report);
             }
             free_context(one);
         }
@@ -533,12 +584,194 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         BoxInformationProxy proxy(ctx);
         if (setup.library_envelope) soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
         for (int k = 0; k < setup.requests && report.ok; ++k)
-            raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
+            raw_get_detail(proxy, setup, action, info_box_number(setup, k), row, report);
     }
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     memory.close(report);
     report.items = setup.requests;
     if (ctx) free_context(ctx);
+}
+
+// --- the floor: the request's bytes written and the answer read over one kept socket ------
+
+/// The port of an "http://127.0.0.1:PORT/..." endpoint, or 0.
+int loopback_port(const std::string& endpoint) {
+    const char prefix[] = "http://127.0.0.1:";
+    if (endpoint.compare(0, sizeof prefix - 1, prefix) != 0) return 0;
+    const int port = std::atoi(endpoint.c_str() + sizeof prefix - 1);
+    return port > 0 && port < 65536 ? port : 0;
+}
+
+std::string read_whole_file(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string text;
+    if (!file) return text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+bool write_whole_file(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+/// Reads one HTTP answer of a Content-Length into `answer` (the bytes after it stay in
+/// `extra` for the next); false with `error` set when the socket ends or the form is another.
+bool read_answer(int fd, std::string& answer, std::string& extra, std::string& error) {
+    answer.swap(extra);
+    extra.clear();
+    size_t need = 0;  // the whole answer's size once its head is read
+    char buffer[65536];
+    for (;;) {
+        if (need == 0) {
+            const size_t head_end = answer.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                // The head is short; lower-case it once to find the length.
+                std::string head = answer.substr(0, head_end + 2);
+                for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const size_t at = head.find("\r\ncontent-length:");
+                if (at == std::string::npos) {
+                    error = "an answer without a Content-Length";
+                    return false;
+                }
+                need = head_end + 4 + std::strtoul(head.c_str() + at + 17, nullptr, 10);
+            }
+        }
+        if (need > 0 && answer.size() >= need) {
+            extra.assign(answer, need, std::string::npos);
+            answer.resize(need);
+            return true;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? "the device closed the connection" : std::strerror(errno);
+            return false;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// The floor: what one exchange costs with no SOAP at all. The bytes of one request the raw
+// proxy sent with the library's envelope (recorded once) are written, and the answer read by
+// its Content-Length, over one connection kept for every exchange. Each answer is checked for
+// its status and the box's name, as little as tells a right answer from a wrong one.
+void floor_get_info(const Setup& setup, PhaseReport& report) {
+    const std::string request = read_whole_file(setup.request_file);
+    const int port = loopback_port(setup.endpoint);
+    if (request.empty() || port == 0) {
+        report.fail("the floor needs a recorded request (--request) and an http://127.0.0.1 endpoint");
+        return;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        report.fail(std::string("the floor cannot connect: ") + std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // As the library bounds its waits: a device that stops answering fails the phase.
+    timeval limit{static_cast<time_t>(kWaitLimit.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const std::string expected_name = ">" + box_name(1) + "<";
+    std::string answer, extra, error;
+    answer.reserve(65536);
+    extra.reserve(65536);
+    const auto exchange = [&]() {
+        size_t sent = 0;
+        while (sent < request.size()) {
+            const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                report.fail(std::string("the floor cannot send: ") + std::strerror(errno));
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        if (!read_answer(fd, answer, extra, error)) {
+            report.fail("the floor read no answer: " + error);
+            return false;
+        }
+        if (answer.compare(0, 13, "HTTP/1.1 200 ") != 0 || answer.find(expected_name) == std::string::npos) {
+            report.fail("the floor got an unexpected answer: " + answer.substr(0, 60));
+            return false;
+        }
+        return true;
+    };
+    for (int k = 0; k < kWarmupRequests && report.ok; ++k) exchange();
+    if (report.ok) {
+        MemoryWindow memory;
+        memory.open(report);
+        const auto start = Clock::now();
+        for (int k = 0; k < setup.requests && report.ok; ++k) exchange();
+        report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        memory.close(report);
+        report.items = setup.requests;
+    }
+    ::close(fd);
+}
+
+// --- recording one exchange for the canned device and the floor ---------------------------
+
+struct Recording {
+    std::string sent, received;
+    int (*fsend)(struct soap*, const char*, size_t) = nullptr;
+    size_t (*frecv)(struct soap*, char*, size_t) = nullptr;
+};
+Recording* g_recording = nullptr;  // the one recording in progress (the parent's own thread)
+
+int recording_send(struct soap* ctx, const char* data, size_t size) {
+    g_recording->sent.append(data, size);
+    return g_recording->fsend(ctx, data, size);
+}
+
+size_t recording_recv(struct soap* ctx, char* data, size_t size) {
+    const size_t n = g_recording->frecv(ctx, data, size);
+    g_recording->received.append(data, n);
+    return n;
+}
+
+/// One get_detail_box_information of box 1 from the raw proxy as the library calls it (its
+/// envelope and time-outs, a kept connection), against the simulator: the bytes it sent (the
+/// floor's request) and the answer it read (the canned device's answer).
+bool record_exchange(const Setup& device, std::string& request, std::string& answer, std::string& error) {
+    Setup setup = kept(like_library(device));
+    setup.detail_boxes = 1;
+    struct soap* ctx = new_context(setup);
+    Recording recording;
+    PhaseReport report;
+    {
+        BoxInformationProxy proxy(ctx);
+        soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
+        recording.fsend = ctx->fsend;
+        recording.frecv = ctx->frecv;
+        g_recording = &recording;
+        ctx->fsend = recording_send;
+        ctx->frecv = recording_recv;
+        DetailRow row;
+        raw_get_detail(proxy, setup, action_of(setup, "get_detail_box_information"), 1, row, report);
+        ctx->fsend = recording.fsend;
+        ctx->frecv = recording.frecv;
+        g_recording = nullptr;
+    }
+    free_context(ctx);
+    request = recording.sent;
+    answer = recording.received;
+    if (!report.ok) error = report.error;
+    else if (answer.compare(0, 13, "HTTP/1.1 200 ") != 0 || request.find("\r\n\r\n") == std::string::npos)
+        error = "the recorded exchange is not a whole HTTP request and answer";
+    return error.empty();
 }
 
 struct ListingActions {
@@ -704,6 +937,8 @@ constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 // --keep, --requests, --boxes).
 const PhaseKind kSuitePhases[] = {
     {"facade-detail", "facade", [](const Setup& s, PhaseReport& r) { facade_get_info(s, true, r); }},
+    {"facade-waited", "facade, waited calls", facade_get_info_waited},
+    {"floor", "floor", floor_get_info},
     {"raw-detail", "raw proxy", [](const Setup& s, PhaseReport& r) { raw_get_info(s, false, r); }},
     {"facade-list", "facade", facade_listing},
     {"raw-list", "raw proxy", raw_listing},
@@ -732,6 +967,8 @@ int run_phase_process(int argc, char** argv) {
         else if (key == "--tls") tls = std::strcmp(argv[i + 1], "1") == 0;
         else if (key == "--requests") setup.requests = std::atoi(argv[i + 1]);
         else if (key == "--boxes") setup.boxes = std::atoi(argv[i + 1]);
+        else if (key == "--detail-boxes") setup.detail_boxes = std::atoi(argv[i + 1]);
+        else if (key == "--request") setup.request_file = argv[i + 1];
     }
     PhaseReport report;
     const PhaseKind* kind = nullptr;
@@ -741,8 +978,10 @@ int run_phase_process(int argc, char** argv) {
         if (name == k.name) kind = &k;
     const std::string http_endpoint = setup.endpoint;
     if (tls) setup.endpoint = setup.tls_endpoint;
-    if (setup.requests < 1 || setup.boxes < 1 || setup.boxes > 100000)
-        report.fail("--requests and --boxes must be at least 1 (and --boxes at most 100000)");
+    if (setup.requests < 1 || setup.boxes < 1 || setup.boxes > 100000 || setup.detail_boxes < 1 ||
+        setup.detail_boxes > kBoxCount)
+        report.fail("--requests, --boxes and --detail-boxes must be at least 1 (--boxes at most "
+                    "100000, --detail-boxes at most " + std::to_string(kBoxCount) + ")");
     // Only the simulator this run started is a peer: an endpoint off loopback is refused.
     if (!kind) report.fail("unknown phase " + name);
     else if (!report.ok) {
@@ -862,6 +1101,13 @@ PhaseReport run_peer(const Peer& peer, const std::vector<std::string>& args, int
             const size_t cpu_at = text[0].rfind("\"cpu_seconds\":");
             if (cpu_at != std::string::npos)
                 report.cpu_seconds = std::strtod(text[0].c_str() + cpu_at + 14, nullptr);
+            // The resident set's growth over the timed calls, read as our phases read it.
+            const size_t before_at = text[0].rfind("\"rss_before_kb\":");
+            const size_t after_at = text[0].rfind("\"hwm_after_kb\":");
+            if (before_at != std::string::npos && after_at != std::string::npos) {
+                report.rss_before_kb = std::strtol(text[0].c_str() + before_at + 16, nullptr, 10);
+                report.hwm_after_kb = std::strtol(text[0].c_str() + after_at + 15, nullptr, 10);
+            }
         }
     }
     report.max_rss_kb = usage.ru_maxrss;  // kB on Linux
@@ -870,68 +1116,224 @@ PhaseReport run_peer(const Peer& peer, const std::vector<std::string>& args, int
 
 struct Transport {
     const char* title;
+    const char* key;  // its name in the JSON record
     bool tls;
     bool keep;
     int requests;
 };
 
-/// The rounds of one client on one transport, or on one listing size.
-struct Series {
-    std::vector<double> values;  // requests per second, or the listing's median seconds
-    std::vector<long> peak_kb;   // ru_maxrss of the phase's process
-    std::vector<long> growth_kb; // the resident set's growth over the timed section (ours only)
-    std::vector<long> connections;  // connections the simulator accepted during the phase
-    std::vector<double> cpu_us;  // CPU time of the client's process per request (when known)
-    std::string failed;          // why the series stopped, when it did
-
-    bool empty() const { return values.empty(); }
-    static double median_of(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    static long median_of(std::vector<long> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double median() const { return median_of(values); }
-    double low() const { return empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-    double high() const { return empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-    long peak() const { return median_of(peak_kb); }
-    long growth() const { return median_of(growth_kb); }
-    long connections_seen() const { return median_of(connections); }
-    double cpu() const { return median_of(cpu_us); }
+/// A device the clients are measured against, in a process of its own.
+struct DeviceSite {
+    const char* title;
+    const char* key;
+    corvane_bench::DeviceProcess* process;
+    std::string http_base;  // "http://127.0.0.1:PORT"
+    std::string tls_base;   // empty: the device has no TLS
+    bool peers_use_endpoint;  // the peers read the WSDL from the simulator and call this device
 };
 
-std::string ratio_text(double value, double base) {
-    char text[32] = "-";
-    if (base > 0 && value > 0) std::snprintf(text, sizeof text, "%.2f", value / base);
+enum ClientKind { kQueued, kWaited, kRaw, kFloor, kZeep, kNode, kClientKinds };
+const char* const kClientLabels[kClientKinds] = {"library, all queued", "library, waited calls",
+                                                 "raw proxy",           "floor (bytes, one socket)",
+                                                 "zeep",                "node-soap"};
+const char* const kClientKeys[kClientKinds] = {"library_queued", "library_waited", "raw_proxy",
+                                               "floor",          "zeep",           "node_soap"};
+
+/// One client's phase in one round.
+struct Sample {
+    bool ran = false;
+    double rate = 0;             // calls per second
+    double cpu_us = -1;          // the client process's CPU per call (-1: not known)
+    double device_cpu_us = -1;   // the device process's CPU per request it served in the phase
+    long growth_kb = -1;         // the client's resident-set growth over the timed calls
+    long peak_kb = 0;            // the client's whole-process peak (ru_maxrss)
+    long connections = 0;        // connections the device accepted during the phase
+    unsigned long served = 0;    // requests the device answered during the phase
+};
+
+/// The rounds of one client on one device and transport.
+struct Cell {
+    std::vector<Sample> rounds;  // one a round, in order (ran false where it did not run)
+    std::string not_run;         // why it did not run at all, or stopped
+};
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+/// The median, lowest and highest of a field over the rounds a cell ran.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+    size_t count = 0;
+};
+Spread spread_of(const std::vector<double>& v) {
+    Spread s;
+    s.count = v.size();
+    if (v.empty()) return s;
+    s.median = median_of(v);
+    s.low = *std::min_element(v.begin(), v.end());
+    s.high = *std::max_element(v.begin(), v.end());
+    return s;
+}
+template <class Field>
+Spread field_spread(const Cell& cell, Field field) {
+    std::vector<double> v;
+    for (const Sample& s : cell.rounds)
+        if (s.ran && field(s) >= 0) v.push_back(field(s));
+    return spread_of(v);
+}
+
+/// base / client of the rounds where both ran, each round's own ratio; their median and range.
+Spread round_ratios(const Cell& base, const Cell& client) {
+    std::vector<double> v;
+    for (size_t r = 0; r < base.rounds.size() && r < client.rounds.size(); ++r)
+        if (base.rounds[r].ran && client.rounds[r].ran && client.rounds[r].rate > 0)
+            v.push_back(base.rounds[r].rate / client.rounds[r].rate);
+    return spread_of(v);
+}
+
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_number(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g", value);
     return text;
 }
 
-int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new_requests,
-                   int rounds) {
-    const std::string http_base = "http://127.0.0.1:" + std::to_string(sim.http_port());
+std::string json_spread(const Spread& s) {
+    if (s.count == 0) return "null";
+    return "{\"median\":" + json_number(s.median) + ",\"low\":" + json_number(s.low) +
+           ",\"high\":" + json_number(s.high) + ",\"rounds\":" + std::to_string(s.count) + "}";
+}
+
+/// "median (low..high)" with `decimals` places.
+std::string spread_text(const Spread& s, int decimals) {
+    if (s.count == 0) return "-";
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*f (%.*f..%.*f)", decimals, s.median, decimals, s.low,
+                  decimals, s.high);
+    return text;
+}
+
+std::string value_text(const Spread& s, int decimals) {
+    if (s.count == 0) return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, s.median);
+    return text;
+}
+
+struct SuiteOptions {
+    int requests = kInfoRequests;
+    int tls_new_requests = kTlsRequests;
+    int rounds = kRounds;
+    bool listings = true;
+    std::string json_path;
+    std::string program;  // this program, for the simulator's process
+};
+
+/// A temporary directory for the recorded exchange, removed with what it holds.
+struct TempDir {
+    std::string path;
+    std::vector<std::string> files;
+    TempDir() {
+        char name[] = "/tmp/corvane-bench-XXXXXX";
+        if (::mkdtemp(name)) path = name;
+    }
+    ~TempDir() {
+        for (const std::string& f : files) ::unlink(f.c_str());
+        if (!path.empty()) ::rmdir(path.c_str());
+    }
+    std::string file(const char* name) {
+        files.push_back(path + "/" + name);
+        return files.back();
+    }
+};
+
+int run_peer_suite(const SuiteOptions& options) {
+    using corvane_bench::DeviceProcess;
+    using corvane_bench::DeviceTally;
+    constexpr int kDeviceSeconds = 3600;  // each device stops by itself after this
+    DeviceProcess simulator, canned;
+    std::string error;
+    if (!simulator.start({options.program, "--device-sim", "--seconds", std::to_string(kDeviceSeconds)},
+                         60, error)) {
+        std::fprintf(stderr, "corvane_bench: the simulator's process: %s\nFAILED\n", error.c_str());
+        return 1;
+    }
+    const std::string sim_http = "http://127.0.0.1:" + simulator.ready_field("http");
     // The certificate is made out to localhost and 127.0.0.1; the peers name the address.
-    const std::string tls_base = "https://127.0.0.1:" + std::to_string(sim.https_port());
+    const std::string sim_tls = "https://127.0.0.1:" + simulator.ready_field("https");
+    const std::string box_path = corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    Setup base;
+    base.vendor_base = corvane::sim::Simulator::Options().vendor_namespace_base;
+    base.endpoint = sim_http + box_path;
+    base.tls_endpoint = "https://localhost:" + simulator.ready_field("https") + box_path;
+    base.ca_file = simulator.ready_field("ca");
+    base.detail_boxes = 1;
+
+    // The canned device answers with what the simulator answered to the raw proxy's request
+    // sent as the library sends it; the floor writes that request's bytes.
+    TempDir temp;
+    std::string request, answer;
+    if (temp.path.empty() || !record_exchange(base, request, answer, error)) {
+        std::fprintf(stderr, "corvane_bench: cannot record the exchange for the canned device: %s\nFAILED\n",
+                     temp.path.empty() ? "no temporary directory" : error.c_str());
+        return 1;
+    }
+    const std::string request_file = temp.file("request.http");
+    const std::string answer_file = temp.file("answer.http");
+    if (!write_whole_file(request_file, request) || !write_whole_file(answer_file, answer)) {
+        std::fprintf(stderr, "corvane_bench: cannot write the recorded exchange under %s\nFAILED\n",
+                     temp.path.c_str());
+        return 1;
+    }
+    if (!canned.start({CORVANE_CANNED_DEVICE, "--answer", answer_file, "--seconds",
+                       std::to_string(kDeviceSeconds)},
+                      30, error)) {
+        std::fprintf(stderr, "corvane_bench: the canned device: %s\nFAILED\n", error.c_str());
+        return 1;
+    }
+    const std::string canned_http = "http://127.0.0.1:" + canned.ready_field("http");
+
     Peer peers[] = {
         {"zeep", CORVANE_PEER_PYTHON, CORVANE_PEERS_DIR "/zeep_peer.py", true, {}},
         {"node-soap", CORVANE_PEER_NODE, CORVANE_PEERS_DIR "/node_soap_peer.js", true, {}},
     };
     const Transport transports[] = {
-        {"HTTP, a new connection per exchange", false, false, kInfoRequests},
-        {"HTTP, one kept connection", false, true, kInfoRequests},
-        {"TLS, a new connection (and handshake) per exchange", true, false, tls_new_requests},
-        {"TLS, one kept connection", true, true, kInfoRequests},
+        {"HTTP, a new connection per exchange", "http_new", false, false, options.requests},
+        {"HTTP, one kept connection", "http_kept", false, true, options.requests},
+        {"TLS, a new connection (and handshake) per exchange", "tls_new", true, false,
+         options.tls_new_requests},
+        {"TLS, one kept connection", "tls_kept", true, true, options.requests},
     };
     constexpr size_t kTransports = sizeof transports / sizeof transports[0];
-    constexpr size_t kClients = 4;  // facade, raw proxy, zeep, node-soap
+    DeviceSite sites[] = {
+        {"canned device (one recorded answer, its own process)", "canned", &canned, canned_http, "", true},
+        {"simulator (its own process)", "simulator", &simulator, sim_http, sim_tls, false},
+    };
+    constexpr size_t kSites = sizeof sites / sizeof sites[0];
     constexpr size_t kSizes = sizeof kListingSizes / sizeof kListingSizes[0];
-    const char* client_labels[kClients] = {"facade", "raw proxy (one context)", peers[0].label,
-                                           peers[1].label};
 
-    std::printf("corvane_bench --peers: simulator on 127.0.0.1:%d (HTTP) and :%d (TLS), %d user "
-                "boxes, %u CPUs seen\n",
-                sim.http_port(), sim.https_port(), kBoxCount, std::thread::hardware_concurrency());
+    std::printf("corvane_bench --peers: the simulator on %s (TLS %s) and the canned device on %s, each\n"
+                "in a process of its own; %u CPUs seen; every box-detail call asks for box 1\n",
+                sim_http.c_str(), sim_tls.c_str(), canned_http.c_str(), std::thread::hardware_concurrency());
+    std::printf("recorded exchange: a %zu-byte request, a %zu-byte answer\n", request.size(), answer.size());
     for (Peer& peer : peers) {
         bool missing = false;
         if (peer.interpreter.empty() || ::access(peer.interpreter.c_str(), X_OK) != 0) {
@@ -939,7 +1341,7 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
             peer.why_not = "no interpreter found when the benchmark was configured";
         } else {
             const PhaseReport probe = run_peer(
-                peer, {"bench", "--base", http_base, "--requests", "1", "--boxes", "1", "--keep"},
+                peer, {"bench", "--base", sim_http, "--requests", "1", "--boxes", "1", "--keep"},
                 kPhaseLimitSeconds, missing);
             peer.usable = probe.ok;
             if (!probe.ok) peer.why_not = probe.error;
@@ -951,134 +1353,292 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
                         peer.label, peer.why_not.c_str());
     }
     std::printf("every phase is a fresh process (ours: this program again; the peers: their\n"
-                "interpreter), one after another, %d rounds taking turns\n\n", rounds);
+                "interpreter), one after another, %d rounds taking turns\n\n", options.rounds);
     std::fflush(stdout);
 
-    Series detail[kTransports][kClients];
-    Series listing[kSizes][2];
-    const std::string boxes = std::to_string(kBoxCount);
+    Cell cells[kSites][kTransports][kClientKinds];
+    const auto applies = [&](size_t d, size_t t, size_t c) {
+        if (transports[t].tls && sites[d].tls_base.empty()) return false;
+        // The floor writes one request over one kept connection, in the clear.
+        if (c == kFloor) return !transports[t].tls && transports[t].keep;
+        return true;
+    };
+    std::vector<double> listing_ratio[kSizes];
+    std::vector<double> listing_seconds[kSizes][2];
+    std::vector<double> listing_growth[kSizes][2];
     const auto started = Clock::now();
-    for (int round = 0; round < rounds; ++round) {
-        seed_boxes(sim.state(), kBoxCount);
-        for (size_t t = 0; t < kTransports; ++t) {
-            const Transport& tr = transports[t];
-            const std::string requests = std::to_string(tr.requests);
-            for (size_t c = 0; c < kClients; ++c) {
-                Series& series = detail[t][c];
-                PhaseReport report;
-                const unsigned long accepted_before = sim.connections_accepted();
-                if (c < 2) {
-                    report = corvane_bench::run_phase(
-                        {"--phase", c == 0 ? "facade-detail" : "raw-detail", "--endpoint",
-                         setup.endpoint, "--vendor-base", setup.vendor_base, "--tls-endpoint",
-                         setup.tls_endpoint, "--ca", setup.ca_file, "--tls", tr.tls ? "1" : "0",
-                         "--keep", tr.keep ? "1" : "0", "--requests", requests, "--boxes", boxes},
-                        kPhaseLimitSeconds);
-                    if (!report.ok) {
-                        std::fprintf(stderr, "corvane_bench: %s, %s: %s\nFAILED\n", client_labels[c],
-                                     tr.title, report.error);
-                        return 1;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (size_t d = 0; d < kSites; ++d) {
+            const DeviceSite& site = sites[d];
+            for (size_t t = 0; t < kTransports; ++t) {
+                const Transport& tr = transports[t];
+                const std::string requests = std::to_string(tr.requests);
+                for (size_t c = 0; c < kClientKinds; ++c) {
+                    if (!applies(d, t, c)) continue;
+                    Cell& cell = cells[d][t][c];
+                    cell.rounds.resize(static_cast<size_t>(options.rounds));
+                    Sample& sample = cell.rounds[static_cast<size_t>(round)];
+                    PhaseReport report;
+                    const DeviceTally before = site.process->tally();
+                    if (c < kZeep) {
+                        const char* const phase[] = {"facade-detail", "facade-waited", "raw-detail", "floor"};
+                        report = corvane_bench::run_phase(
+                            {"--phase", phase[c], "--endpoint", site.http_base + box_path,
+                             "--vendor-base", base.vendor_base, "--tls-endpoint", base.tls_endpoint,
+                             "--ca", base.ca_file, "--tls", tr.tls ? "1" : "0", "--keep",
+                             tr.keep ? "1" : "0", "--requests", requests, "--detail-boxes", "1",
+                             "--request", request_file},
+                            kPhaseLimitSeconds);
+                        if (!report.ok) {
+                            std::fprintf(stderr, "corvane_bench: %s, %s, %s: %s\nFAILED\n", site.key,
+                                         kClientLabels[c], tr.title, report.error);
+                            return 1;
+                        }
+                    } else {
+                        Peer& peer = peers[c - kZeep];
+                        if (!peer.usable) {
+                            cell.not_run = peer.why_not;
+                            continue;
+                        }
+                        // The WSDL comes from the simulator; the calls go to the device.
+                        std::vector<std::string> args = {"bench", "--base", tr.tls ? sim_tls : sim_http,
+                                                         "--requests", requests, "--boxes", "1",
+                                                         tr.keep ? "--keep" : "--no-keep"};
+                        if (site.peers_use_endpoint)
+                            args.insert(args.end(), {"--endpoint", site.http_base + box_path});
+                        if (tr.tls) args.insert(args.end(), {"--ca", base.ca_file});
+                        bool missing = false;
+                        report = run_peer(peer, args, kPhaseLimitSeconds, missing);
+                        if (!report.ok) {
+                            // A peer that fails is left out from here on; the others go on.
+                            peer.usable = false;
+                            peer.why_not = std::string(site.key) + ", " + tr.title + ": " + report.error;
+                            std::printf("peer %s failed (%s); it is left out from here on\n", peer.label,
+                                        peer.why_not.c_str());
+                            cell.not_run = peer.why_not;
+                            continue;
+                        }
                     }
-                } else {
-                    Peer& peer = peers[c - 2];
-                    if (!peer.usable) continue;
-                    std::vector<std::string> args = {"bench", "--base", tr.tls ? tls_base : http_base,
-                                                     "--requests", requests, "--boxes", boxes,
-                                                     tr.keep ? "--keep" : "--no-keep"};
-                    if (tr.tls) args.insert(args.end(), {"--ca", setup.ca_file});
-                    bool missing = false;
-                    report = run_peer(peer, args, kPhaseLimitSeconds, missing);
-                    if (!report.ok) {
-                        // A peer that fails is left out from here on; the others go on.
-                        peer.usable = false;
-                        peer.why_not = std::string(tr.title) + ": " + report.error;
-                        std::printf("peer %s failed (%s); it is left out from here on\n", peer.label,
-                                    peer.why_not.c_str());
-                        series.failed = peer.why_not;
-                        continue;
+                    const DeviceTally after = site.process->tally();
+                    sample.ran = true;
+                    sample.rate = rate(report);
+                    sample.peak_kb = report.max_rss_kb;
+                    sample.growth_kb = report.rss_before_kb > 0 ? report.peak_growth_kb() : -1;
+                    if (report.cpu_seconds >= 0 && report.items > 0)
+                        sample.cpu_us = 1e6 * report.cpu_seconds / static_cast<double>(report.items);
+                    if (before.ok && after.ok) {
+                        sample.connections = static_cast<long>(after.connections - before.connections);
+                        sample.served = after.requests - before.requests;
+                        if (sample.served > 0)
+                            sample.device_cpu_us = 1e6 * (after.cpu_seconds - before.cpu_seconds) /
+                                                   static_cast<double>(sample.served);
                     }
                 }
-                series.values.push_back(rate(report));
-                series.peak_kb.push_back(report.max_rss_kb);
-                series.growth_kb.push_back(report.peak_growth_kb());
-                series.connections.push_back(
-                    static_cast<long>(sim.connections_accepted() - accepted_before));
-                if (report.cpu_seconds >= 0 && report.items > 0)
-                    series.cpu_us.push_back(1e6 * report.cpu_seconds / static_cast<double>(report.items));
             }
         }
-        for (size_t z = 0; z < kSizes; ++z) {
-            seed_boxes(sim.state(), kListingSizes[z]);
+        for (size_t z = 0; options.listings && z < kSizes; ++z) {
+            if (!simulator.command("seed " + std::to_string(kListingSizes[z]))) {
+                std::fprintf(stderr, "corvane_bench: the simulator did not re-seed its boxes\nFAILED\n");
+                return 1;
+            }
+            double seconds[2] = {0, 0};
             for (int c = 0; c < 2; ++c) {
                 const PhaseReport report = corvane_bench::run_phase(
-                    {"--phase", c == 0 ? "facade-list" : "raw-list", "--endpoint", setup.endpoint,
-                     "--vendor-base", setup.vendor_base, "--tls-endpoint", setup.tls_endpoint,
-                     "--ca", setup.ca_file, "--boxes", std::to_string(kListingSizes[z])},
+                    {"--phase", c == 0 ? "facade-list" : "raw-list", "--endpoint", base.endpoint,
+                     "--vendor-base", base.vendor_base, "--tls-endpoint", base.tls_endpoint,
+                     "--ca", base.ca_file, "--boxes", std::to_string(kListingSizes[z])},
                     kPhaseLimitSeconds);
                 if (!report.ok) {
                     std::fprintf(stderr, "corvane_bench: listing %d rows, %s: %s\nFAILED\n",
                                  kListingSizes[z], c == 0 ? "facade" : "raw proxy", report.error);
                     return 1;
                 }
-                listing[z][c].values.push_back(report.seconds);
-                listing[z][c].peak_kb.push_back(report.max_rss_kb);
-                listing[z][c].growth_kb.push_back(report.peak_growth_kb());
+                seconds[c] = report.seconds;
+                listing_seconds[z][c].push_back(report.seconds);
+                listing_growth[z][c].push_back(static_cast<double>(report.peak_growth_kb()));
             }
+            listing_ratio[z].push_back(seconds[0] / seconds[1]);
         }
-        std::printf("round %d of %d done (%.0f s)\n", round + 1, rounds,
+        if (options.listings && !simulator.command("seed " + std::to_string(kBoxCount))) {
+            std::fprintf(stderr, "corvane_bench: the simulator did not re-seed its boxes\nFAILED\n");
+            return 1;
+        }
+        std::printf("round %d of %d done (%.0f s)\n", round + 1, options.rounds,
                     std::chrono::duration<double>(Clock::now() - started).count());
         std::fflush(stdout);
     }
-    seed_boxes(sim.state(), kBoxCount);
 
-    std::printf("\nget_detail_box_information, %d warm-up calls, then the timed calls; median round "
-                "(slowest to fastest);\nCPU: user and system time of the client's process (all its "
-                "threads) over the timed calls, per call;\npeak RSS is the whole process's (ru_maxrss, "
-                "the median round); ratios against the facade (client / facade);\nconnections: what "
-                "the simulator accepted during the phase, warm-up included\n", kWarmupRequests);
-    for (size_t t = 0; t < kTransports; ++t) {
-        std::printf("\n%zu. %s, %d calls each\n", t + 1, transports[t].title, transports[t].requests);
-        std::printf("   %-26s %8s %19s %9s %10s %10s %13s %11s %13s %12s\n", "client", "req/s",
-                    "(slowest..fastest)", "us/req", "CPU us/req", "CPU ratio", "peak RSS MiB",
-                    "rate ratio", "memory ratio", "connections");
-        const Series& facade = detail[t][0];
-        for (size_t c = 0; c < kClients; ++c) {
-            const Series& s = detail[t][c];
-            if (s.empty()) {
-                std::printf("   %-26s not run: %s\n", client_labels[c],
-                            c >= 2 ? peers[c - 2].why_not.c_str() : "-");
-                continue;
+    std::printf(
+        "\nget_detail_box_information of box 1, %d warm-up calls, then the timed calls; the median\n"
+        "round (slowest..fastest). CPU: user and system time of the client's process (all its\n"
+        "threads) over the timed calls, per call. Device CPU: the device process's own time over\n"
+        "the whole phase (warm-up and set-up included) per request it answered. Growth: the\n"
+        "client's resident set, its high-water mark after the timed calls minus its size before\n"
+        "(the mark reset first), read alike in every client. Ratios: each round's own ratio of\n"
+        "the library's rate to the client's (library / client), their median (lowest..highest):\n"
+        "above 1 the library is faster.\n", kWarmupRequests);
+    for (size_t d = 0; d < kSites; ++d) {
+        std::printf("\n== %s\n", sites[d].title);
+        for (size_t t = 0; t < kTransports; ++t) {
+            if (!applies(d, t, kQueued)) continue;
+            std::printf("\n%s, %d calls each\n", transports[t].title, transports[t].requests);
+            std::printf("   %-26s %-22s %8s %8s %10s %9s %8s %6s %-19s %-19s\n", "client",
+                        "calls/s (range)", "us/call", "CPU us", "device us", "growth", "peak",
+                        "conns", "queued/client", "waited/client");
+            std::printf("   %-26s %-22s %8s %8s %10s %9s %8s %6s\n", "", "", "", "", "", "MiB", "MiB", "");
+            const Cell& queued = cells[d][t][kQueued];
+            const Cell& waited = cells[d][t][kWaited];
+            for (size_t c = 0; c < kClientKinds; ++c) {
+                if (!applies(d, t, c)) continue;
+                const Cell& cell = cells[d][t][c];
+                const Spread rates = field_spread(cell, [](const Sample& s) { return s.rate; });
+                if (rates.count == 0) {
+                    std::printf("   %-26s not run: %s\n", kClientLabels[c], cell.not_run.c_str());
+                    continue;
+                }
+                const Spread cpu = field_spread(cell, [](const Sample& s) { return s.cpu_us; });
+                const Spread device = field_spread(cell, [](const Sample& s) { return s.device_cpu_us; });
+                const Spread growth = field_spread(cell, [](const Sample& s) {
+                    return s.growth_kb < 0 ? -1.0 : static_cast<double>(s.growth_kb) / 1024.0;
+                });
+                const Spread peak = field_spread(cell, [](const Sample& s) { return static_cast<double>(s.peak_kb) / 1024.0; });
+                const Spread conns = field_spread(cell, [](const Sample& s) { return static_cast<double>(s.connections); });
+                std::printf("   %-26s %-22s %8.1f %8s %10s %9s %8s %6s %-19s %-19s\n", kClientLabels[c],
+                            spread_text(rates, 0).c_str(), 1e6 / rates.median,
+                            value_text(cpu, 1).c_str(), value_text(device, 1).c_str(),
+                            value_text(growth, 2).c_str(), value_text(peak, 1).c_str(),
+                            value_text(conns, 0).c_str(),
+                            c == kQueued ? "1" : spread_text(round_ratios(queued, cell), 2).c_str(),
+                            c == kWaited ? "1" : spread_text(round_ratios(waited, cell), 2).c_str());
             }
-            char spread[40];
-            std::snprintf(spread, sizeof spread, "(%.0f..%.0f)", s.low(), s.high());
-            char cpu[24] = "-";
-            if (!s.cpu_us.empty()) std::snprintf(cpu, sizeof cpu, "%.1f", s.cpu());
-            std::printf("   %-26s %8.0f %19s %9.1f %10s %10s %13.1f %11s %13s %12ld\n", client_labels[c],
-                        s.median(), spread, 1e6 / s.median(), cpu,
-                        ratio_text(s.cpu(), facade.cpu()).c_str(), mib(s.peak()),
-                        ratio_text(s.median(), facade.median()).c_str(),
-                        ratio_text(static_cast<double>(s.peak()), static_cast<double>(facade.peak())).c_str(),
-                        s.connections_seen());
         }
     }
-    std::printf("\n%zu. listing all user boxes in chunks of %d (create, reads, destroy), a new\n"
-                "   connection per exchange; each phase lists %d times and gives its median; the\n"
-                "   median phase of %d rounds; growth = VmHWM after minus VmRSS before the listings\n",
-                kTransports + 1, kChunk, kListingRounds, rounds);
-    std::printf("   %7s %10s %10s %11s %12s %10s %13s %11s %9s\n", "rows", "facade ms", "raw ms",
-                "time ratio", "facade +MiB", "raw +MiB", "growth ratio", "facade MiB", "raw MiB");
-    for (size_t z = 0; z < kSizes; ++z) {
-        const Series& f = listing[z][0];
-        const Series& r = listing[z][1];
-        std::printf("   %7d %10.1f %10.1f %11s %12.2f %10.2f %13s %11.1f %9.1f\n", kListingSizes[z],
-                    1e3 * f.median(), 1e3 * r.median(), ratio_text(f.median(), r.median()).c_str(),
-                    mib(f.growth()), mib(r.growth()),
-                    ratio_text(static_cast<double>(f.growth()), static_cast<double>(r.growth())).c_str(),
-                    mib(f.peak()), mib(r.peak()));
+    std::vector<Spread> listing_ratios;
+    if (options.listings) {
+        std::printf("\nlisting all user boxes of the simulator in chunks of %d (create, reads, destroy), a new\n"
+                    "connection per exchange; each phase lists %d times and gives its median; time ratio:\n"
+                    "each round's library / raw proxy, their median (lowest..highest); growth as above\n",
+                    kChunk, kListingRounds);
+        std::printf("   %7s %10s %10s %-20s %12s %10s\n", "rows", "library ms", "raw ms", "time ratio",
+                    "library +MiB", "raw +MiB");
+        for (size_t z = 0; z < kSizes; ++z) {
+            listing_ratios.push_back(spread_of(listing_ratio[z]));
+            std::printf("   %7d %10.1f %10.1f %-20s %12.2f %10.2f\n", kListingSizes[z],
+                        1e3 * median_of(listing_seconds[z][0]), 1e3 * median_of(listing_seconds[z][1]),
+                        spread_text(listing_ratios.back(), 2).c_str(),
+                        median_of(listing_growth[z][0]) / 1024.0, median_of(listing_growth[z][1]) / 1024.0);
+        }
     }
-    std::printf("   (time ratio and growth ratio: facade / raw proxy; the last two columns are each\n"
-                "   process's whole peak, ru_maxrss)\n");
-    std::printf("\ntook %.0f s\n", std::chrono::duration<double>(Clock::now() - started).count());
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("\ntook %.0f s\n", took);
+
+    if (!options.json_path.empty()) {
+        std::string json = "{\"benchmark\":\"corvane_bench --peers\",\"rounds\":" +
+                           std::to_string(options.rounds) + ",\"warmup_calls\":" +
+                           std::to_string(kWarmupRequests) + ",\"cpus\":" +
+                           std::to_string(std::thread::hardware_concurrency()) + ",\"seconds\":" +
+                           json_number(took) + ",\"detail\":[";
+        bool first = true;
+        for (size_t d = 0; d < kSites; ++d)
+            for (size_t t = 0; t < kTransports; ++t)
+                for (size_t c = 0; c < kClientKinds; ++c) {
+                    if (!applies(d, t, c)) continue;
+                    const Cell& cell = cells[d][t][c];
+                    json += first ? "" : ",";
+                    first = false;
+                    json += "{\"device\":" + json_text(sites[d].key) + ",\"transport\":" +
+                            json_text(transports[t].key) + ",\"client\":" + json_text(kClientKeys[c]) +
+                            ",\"calls\":" + std::to_string(transports[t].requests);
+                    const Spread rates = field_spread(cell, [](const Sample& s) { return s.rate; });
+                    if (rates.count == 0) {
+                        json += ",\"not_run\":" + json_text(cell.not_run) + "}";
+                        continue;
+                    }
+                    json += ",\"calls_per_second\":" + json_spread(rates) +
+                            ",\"client_cpu_us_per_call\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return s.cpu_us; })) +
+                            ",\"device_cpu_us_per_request\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return s.device_cpu_us; })) +
+                            ",\"growth_kb\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return static_cast<double>(s.growth_kb); })) +
+                            ",\"peak_kb\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return static_cast<double>(s.peak_kb); })) +
+                            ",\"library_queued_over_client\":" + json_spread(round_ratios(cells[d][t][kQueued], cell)) +
+                            ",\"library_waited_over_client\":" + json_spread(round_ratios(cells[d][t][kWaited], cell)) +
+                            ",\"per_round\":[";
+                    for (size_t r = 0; r < cell.rounds.size(); ++r) {
+                        const Sample& s = cell.rounds[r];
+                        json += r ? "," : "";
+                        if (!s.ran) {
+                            json += "null";
+                            continue;
+                        }
+                        json += "{\"calls_per_second\":" + json_number(s.rate) + ",\"client_cpu_us\":" +
+                                json_number(s.cpu_us) + ",\"device_cpu_us\":" + json_number(s.device_cpu_us) +
+                                ",\"growth_kb\":" + std::to_string(s.growth_kb) + ",\"peak_kb\":" +
+                                std::to_string(s.peak_kb) + ",\"connections\":" + std::to_string(s.connections) +
+                                ",\"device_requests\":" + std::to_string(s.served) + "}";
+                    }
+                    json += "]}";
+                }
+        json += "],\"listing\":[";
+        for (size_t z = 0; z < listing_ratios.size(); ++z) {
+            json += z ? "," : "";
+            json += "{\"rows\":" + std::to_string(kListingSizes[z]) + ",\"library_seconds\":" +
+                    json_number(median_of(listing_seconds[z][0])) + ",\"raw_seconds\":" +
+                    json_number(median_of(listing_seconds[z][1])) + ",\"library_over_raw_time\":" +
+                    json_spread(listing_ratios[z]) + ",\"library_growth_kb\":" +
+                    json_number(median_of(listing_growth[z][0])) + ",\"raw_growth_kb\":" +
+                    json_number(median_of(listing_growth[z][1])) + "}";
+        }
+        json += "]}\n";
+        if (!write_whole_file(options.json_path, json)) {
+            std::fprintf(stderr, "corvane_bench: cannot write %s\n", options.json_path.c_str());
+            return 1;
+        }
+        std::printf("figures written to %s\n", options.json_path.c_str());
+    }
+    return 0;
+}
+
+/// The simulator as a device of its own (--device-sim): seeded as the run seeds it, driven over
+/// its standard input and output (device_process.h). It keeps each request only until the next
+/// tally, to count them.
+int run_device_sim(int seconds) {
+    corvane::sim::Simulator sim;
+    corvane::sim::Simulator::Options options;
+    options.http_port = 0;
+    options.https_port = 0;
+    options.seed = false;
+    options.record_requests = true;
+    std::string error;
+    if (!sim.start(options, &error)) {
+        std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
+        return 1;
+    }
+    seed_boxes(sim.state());
+    unsigned long served = 0;
+    corvane_bench::DeviceControl control;
+    control.tally = [&] {
+        corvane_bench::DeviceTally t;
+        // The time first: counting copies the kept requests, which is the tally's work, not
+        // the phase's.
+        t.cpu_seconds = corvane_bench::own_cpu_seconds();
+        served += sim.requests().size();
+        sim.clear_requests();
+        t.ok = true;
+        t.requests = served;
+        t.connections = sim.connections_accepted();
+        return t;
+    };
+    control.seed = [&](int count) {
+        seed_boxes(sim.state(), count);
+        return true;
+    };
+    if (corvane_bench::write_line("ready http=" + std::to_string(sim.http_port()) + " https=" +
+                                  std::to_string(sim.https_port()) + " ca=" + sim.ca_file()))
+        corvane_bench::serve_commands(control, seconds);
+    sim.stop();
     return 0;
 }
 
@@ -1114,10 +1674,15 @@ void print_usage() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--device-sim") == 0 && std::strcmp(argv[2], "--seconds") == 0) {
+        const int seconds = std::atoi(argv[3]);
+        return seconds >= 1 && seconds <= 86400 ? run_device_sim(seconds) : 2;
+    }
     bool peer_run = false;
     int serve_seconds = 0;  // --serve: only the simulator, for profiling one phase by hand
-    int tls_new_requests = kTlsRequests;
-    int peer_rounds = kRounds;
+    SuiteOptions suite;
+    int& tls_new_requests = suite.tls_new_requests;
+    int& peer_rounds = suite.rounds;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             print_usage();
@@ -1139,6 +1704,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "corvane_bench: --rounds needs a number from 1 to 100\n");
             return 2;
         }
+        if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc) {
+            suite.requests = std::atoi(argv[++i]);
+            if (suite.requests >= 1 && suite.requests <= 1000000) continue;
+            std::fprintf(stderr, "corvane_bench: --requests needs a number from 1 to 1000000\n");
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) {
+            suite.json_path = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--no-listings") == 0) {
+            suite.listings = false;
+            continue;
+        }
         if (std::strcmp(argv[i], "--tls-handshakes") == 0 && i + 1 < argc) {
             tls_new_requests = std::atoi(argv[++i]);
             if (tls_new_requests >= 1 && tls_new_requests <= 100000) continue;
@@ -1149,14 +1728,27 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (peer_run) {
+        char exe[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (length <= 0) {
+            std::fprintf(stderr, "corvane_bench: cannot find this program\n");
+            return 1;
+        }
+        suite.program.assign(exe, static_cast<size_t>(length));
+        return run_peer_suite(suite);
+    }
+    if (!suite.json_path.empty() || suite.requests != kInfoRequests || !suite.listings) {
+        std::fprintf(stderr, "corvane_bench: --requests, --json and --no-listings go with --peers\n");
+        return 2;
+    }
+
     corvane::sim::Simulator sim;
     corvane::sim::Simulator::Options options;
     options.http_port = 0;    // a free port on 127.0.0.1
     options.https_port = 0;   // also a free port, for the TLS phases
     options.seed = false;
-    // The peer run reads no request back; its simulator keeps none, so that its memory and its
-    // time per request stay the same from the first phase to the last.
-    options.record_requests = !peer_run;
+    options.record_requests = true;  // the run compares the bodies the paths sent
     std::string error;
     if (!sim.start(options, &error)) {
         std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
@@ -1182,11 +1774,6 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::seconds(serve_seconds));
         sim.stop();
         return 0;
-    }
-    if (peer_run) {
-        const int status = run_peer_suite(sim, setup, tls_new_requests, peer_rounds);
-        sim.stop();
-        return status;
     }
 
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
