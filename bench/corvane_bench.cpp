@@ -8,12 +8,14 @@
 //      destroy, through the facade and with the proxy alone, five times each; median time and
 //      peak memory.
 //
-// With --peers it sets the facade and the raw proxy against two other SOAP clients made from
-// the simulator's WSDL, zeep and node-soap (bench/peers/, run as child processes): 2,000
-// get_detail_box_information calls each, over HTTP and TLS, with a new connection per call and
-// with one kept connection (over TLS with a new connection 200 calls, each a handshake, unless
-// --tls-handshakes says otherwise), in five interleaved rounds; then listings of 1,000, 5,000
-// and 20,000 boxes, facade against raw. A peer that cannot run is named and left out.
+// With --peers every client is measured against two devices, each in a process of its own:
+// the canned device (canned_device.cpp: one answer recorded from the simulator, given to every
+// request) and the simulator (this program again, with --device-sim). The clients: the library
+// with all calls queued and with waited calls, the raw proxy, zeep and node-soap (bench/peers/,
+// run as child processes), and the floor, which writes the recorded request's bytes and reads
+// the answers over one kept connection. Each device reports its own CPU per request; the
+// ratios are each round's own, and their median is shown. A peer that cannot run is named and
+// left out.
 //
 // Each phase runs in its own process, this program executed again with "--phase" (see
 // phase_process.h), while the simulator keeps serving from the first one. The program prints
@@ -949,6 +951,7 @@ struct PhaseRun {
     size_t simulator_requests = 0;   // what the simulator received during the phase
     unsigned long connections = 0;   // connections it accepted during the phase
     std::string first_detail_body;   // the first get_detail request body it received
+    double device_cpu_seconds = -1;  // what this process (the simulator's) spent meanwhile
 };
 
 /// The body of a phase's process: "--phase NAME --endpoint URL --vendor-base BASE".
@@ -1653,15 +1656,22 @@ void print_usage() {
         "rounds; it judges no figure. Exit status 0 when every answer was as expected, 1 (with\n"
         "the reason) otherwise.\n"
         "\n"
-        "usage: corvane_bench --peers [--rounds R] [--tls-handshakes N]\n"
-        "The same device against other SOAP clients made from its WSDL, zeep and node-soap\n"
-        "(bench/peers/, installed by scripts/peers.sh; one that cannot run is named and left\n"
-        "out): R rounds (default %d) of the facade, the raw proxy with one context, zeep and node-soap, each\n"
-        "making %d get_detail_box_information calls over HTTP and over TLS, with a new\n"
-        "connection per call and with one kept connection (over TLS with a new connection:\n"
-        "N calls, each a handshake, default %d). Then listings of %d, %d and %d boxes, facade\n"
-        "against raw. Prints requests per second (median and spread), peak memory and the\n"
-        "ratios against the facade; a few minutes.\n"
+        "usage: corvane_bench --peers [--rounds R] [--requests N] [--tls-handshakes N]\n"
+        "                             [--no-listings] [--json FILE]\n"
+        "Clients of every kind against two devices, each in a process of its own: the canned\n"
+        "device (corvane_canned_device, which answers every request with one answer recorded\n"
+        "from the simulator) and the simulator. The clients: the library with all calls queued\n"
+        "and with waited calls one after another, the raw proxy with one context, zeep and\n"
+        "node-soap made from the simulator's WSDL (bench/peers/, installed by scripts/peers.sh;\n"
+        "one that cannot run is named and left out), and the floor, which writes the recorded\n"
+        "request's bytes and reads each answer over one kept connection. R rounds (default %d),\n"
+        "each client making N get_detail_box_information calls (default %d) over HTTP and, on\n"
+        "the simulator, over TLS, with a new connection per call and with one kept connection\n"
+        "(over TLS with a new connection: --tls-handshakes calls, default %d). Then listings\n"
+        "of %d, %d and %d boxes, library against raw (left out with --no-listings). Prints one\n"
+        "table: calls per second, the client's and the device's CPU per call, each client's\n"
+        "memory growth, and the library's rate over each client's, each round's own ratio and\n"
+        "their median; --json FILE also writes every figure there. A few minutes.\n"
         "\n"
         "usage: corvane_bench --serve S\n"
         "Only the simulator of the first form, seeded the same way, for S seconds; prints the\n"
@@ -1791,10 +1801,15 @@ int main(int argc, char** argv) {
             PhaseRun run;
             sim.clear_requests();
             const unsigned long accepted_before = sim.connections_accepted();
+            // This process only waits for the phase's report while its simulator serves: its
+            // CPU over the phase is the device's.
+            const double cpu_before = corvane_bench::own_cpu_seconds();
             run.report = corvane_bench::run_phase(
                 {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base",
                  setup.vendor_base, "--tls-endpoint", setup.tls_endpoint, "--ca", setup.ca_file},
                 kPhaseLimitSeconds);
+            const double cpu_after = corvane_bench::own_cpu_seconds();
+            if (cpu_before >= 0 && cpu_after >= 0) run.device_cpu_seconds = cpu_after - cpu_before;
             run.connections = sim.connections_accepted() - accepted_before;
             const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
             run.simulator_requests = seen.size();
@@ -1817,6 +1832,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane_bench: FAILED (no figures are shown when a phase fails)\n");
         return 1;
     }
+    // Each round's own ratio of two phases, which ran close together, and their median: a
+    // slower stretch of the machine weighs on both sides of a ratio alike.
+    std::vector<double> round_rates[kPhaseCount];
+    for (size_t i = 0; i < kPhaseCount; ++i)
+        for (const PhaseRun& run : rounds[i]) round_rates[i].push_back(rate(run.report));
+    const auto ratio = [&](size_t a, size_t b) {
+        std::vector<double> v;
+        for (size_t r = 0; r < round_rates[a].size() && r < round_rates[b].size(); ++r)
+            if (round_rates[b][r] > 0) v.push_back(round_rates[a][r] / round_rates[b][r]);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     PhaseRun runs[kPhaseCount];
     double slowest[kPhaseCount];
     double fastest[kPhaseCount];
@@ -1828,32 +1855,24 @@ int main(int argc, char** argv) {
         slowest[i] = rate(r.front().report);
         fastest[i] = rate(r.back().report);
     }
-    std::printf("%d interleaved rounds of every phase; each figure is the phase's median round\n\n",
+    std::printf("%d interleaved rounds of every phase; each figure is the phase's median round, each\n"
+                "ratio the median of the rounds' own ratios\n\n",
                 kRounds);
 
-    const PhaseReport& queued = runs[0].report;
-    const PhaseReport& raw = runs[1].report;
-    const PhaseReport& serial = runs[2].report;
-    const PhaseReport& raw_fresh = runs[3].report;
     const PhaseReport& list_facade = runs[4].report;
     const PhaseReport& list_raw = runs[5].report;
-    const PhaseReport& queued_kept = runs[6].report;
-    const PhaseReport& raw_kept = runs[7].report;
-    const PhaseReport& serial_kept = runs[8].report;
-    const PhaseReport& tls_facade = runs[9].report;
-    const PhaseReport& tls_raw = runs[10].report;
-    const PhaseReport& tls_facade_kept = runs[11].report;
-    const PhaseReport& tls_raw_kept = runs[12].report;
-    const PhaseReport& list_facade_kept = runs[13].report;
-    const PhaseReport& list_raw_kept = runs[14].report;
     auto print_rate_line = [&](size_t i) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  CPU %5.1f us/req  peak RSS "
-                    "+%.2f MiB  (%zu requests, %lu connections seen)\n",
+        const double device_us = runs[i].simulator_requests > 0 && runs[i].device_cpu_seconds >= 0
+                                     ? 1e6 * runs[i].device_cpu_seconds /
+                                           static_cast<double>(runs[i].simulator_requests)
+                                     : 0;
+        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  CPU %5.1f us/req  device CPU "
+                    "%5.1f us/req  peak RSS +%.2f MiB  (%zu requests, %lu connections seen)\n",
                     kPhases[i].label, rate(r), slowest[i], fastest[i],
                     1e6 * r.seconds / static_cast<double>(r.items),
-                    1e6 * r.cpu_seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
-                    runs[i].simulator_requests, runs[i].connections);
+                    1e6 * r.cpu_seconds / static_cast<double>(r.items), device_us,
+                    mib(r.peak_growth_kb()), runs[i].simulator_requests, runs[i].connections);
     };
 
     std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
@@ -1861,19 +1880,19 @@ int main(int argc, char** argv) {
     for (size_t i : {0, 1, 2, 3, 6, 7, 8}) print_rate_line(i);
     std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
     std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
-                rate(queued) / rate(raw));
+                ratio(0, 1));
     std::printf("     one after another (adds the hand-over to and from the worker)   %.2f\n",
-                rate(serial) / rate(raw));
+                ratio(2, 1));
     std::printf("     raw with a new context per call / raw with one context           %.2f\n",
-                rate(raw_fresh) / rate(raw));
+                ratio(3, 1));
     std::printf("   with the connection kept on both sides\n");
     std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
-                rate(queued_kept) / rate(raw_kept));
+                ratio(6, 7));
     std::printf("     facade/raw, one after another                                    %.2f\n",
-                rate(serial_kept) / rate(raw_kept));
+                ratio(8, 7));
     std::printf("   kept / a connection per exchange: facade queued %.2f, facade serial %.2f, raw %.2f\n",
-                rate(queued_kept) / rate(queued), rate(serial_kept) / rate(serial),
-                rate(raw_kept) / rate(raw));
+                ratio(6, 0), ratio(8, 2),
+                ratio(7, 1));
     const std::string& facade_body = runs[0].first_detail_body;
     const std::string& raw_body = runs[1].first_detail_body;
     // The library's envelope declares the namespaces of all five device services, the
@@ -1883,32 +1902,30 @@ int main(int argc, char** argv) {
                 facade_body == raw_body ? " (identical)"
                                         : " (the facade declares every service's namespace)");
     // The same bytes on the wire: what the library itself costs beside the proxy.
-    const PhaseReport& raw_envelope = runs[15].report;
-    const PhaseReport& raw_envelope_kept = runs[16].report;
     for (size_t i : {15, 16}) print_rate_line(i);
     std::printf("   the raw proxy sending the library's envelope (%s the facade's body)\n",
                 runs[15].first_detail_body == facade_body ? "byte for byte" : "NOT");
     std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
-                rate(queued) / rate(raw_envelope));
+                ratio(0, 15));
     std::printf("     facade/raw, all queued, kept                                     %.2f\n",
-                rate(queued_kept) / rate(raw_envelope_kept));
+                ratio(6, 16));
     // And with the library's time-outs as well, which make the stack wait for every read and
     // write with a bound (a select before each): the same calls in every respect.
     print_rate_line(17);
     std::printf("   the raw proxy as the library calls (its envelope and time-outs), kept\n");
     std::printf("     facade/raw, all queued, kept                                     %.2f\n",
-                rate(queued_kept) / rate(runs[17].report));
+                ratio(6, 17));
 
     std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
                 kTlsRequests, kWarmupRequests);
     for (size_t i : {9, 10, 11, 12}) print_rate_line(i);
     std::printf("   ratio facade/raw: a connection per exchange %.2f, kept %.2f\n",
-                rate(tls_facade) / rate(tls_raw), rate(tls_facade_kept) / rate(tls_raw_kept));
+                ratio(9, 10), ratio(11, 12));
     std::printf("   kept / a connection per exchange: facade %.2f, raw %.2f\n",
-                rate(tls_facade_kept) / rate(tls_facade), rate(tls_raw_kept) / rate(tls_raw));
+                ratio(11, 9), ratio(12, 10));
     print_rate_line(18);
     std::printf("   ratio facade/raw as the library calls (envelope and time-outs), kept %.2f\n",
-                rate(tls_facade_kept) / rate(runs[18].report));
+                ratio(11, 18));
 
     std::printf("\n3. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
@@ -1926,11 +1943,11 @@ int main(int argc, char** argv) {
                       static_cast<double>(list_facade.peak_growth_kb()) /
                           static_cast<double>(list_raw.peak_growth_kb()));
     std::printf("   ratio facade/raw: median time %.2f, peak RSS growth %s\n",
-                list_facade.seconds / list_raw.seconds, memory_ratio);
+                ratio(5, 4), memory_ratio);
     std::printf("   ratio facade/raw with kept connections: median time %.2f; kept/not kept: facade "
                 "%.2f, raw %.2f\n",
-                list_facade_kept.seconds / list_raw_kept.seconds,
-                list_facade_kept.seconds / list_facade.seconds, list_raw_kept.seconds / list_raw.seconds);
+                ratio(14, 13),
+                ratio(4, 13), ratio(5, 14));
 
     bool all_reset = true;
     for (const PhaseRun& run : runs) all_reset = all_reset && run.report.hwm_reset;
@@ -1941,7 +1958,9 @@ int main(int argc, char** argv) {
                           : "the high-water mark could NOT be reset through /proc/self/clear_refs, so "
                             "it also covers the phase's set-up");
     std::printf("CPU: user and system time of the phase's process (all its threads) over the timed\n"
-                "section, per request, from getrusage in the same process\n");
+                "section, per request, from getrusage in the same process; device CPU: this process's\n"
+                "(the simulator's, which otherwise only waits) over the whole phase, warm-up included,\n"
+                "per request the simulator received\n");
     std::printf("        whole-process peak (ru_maxrss from wait4), per phase:");
     for (const PhaseRun& run : runs) std::printf(" %ld", run.report.max_rss_kb);
     std::printf(" kB\n");
