@@ -629,7 +629,8 @@ int main(int argc, char** argv) {
             const double curl_growth = static_cast<double>(std::max(0L, curl.max_rss_kb - curl.baseline_rss_kb));
             curl_growth_kb.push_back(curl_growth);
             time_ratio.push_back(lib.seconds / curl.seconds);
-            if (curl_growth > 0) growth_ratio.push_back(static_cast<double>(lib.peak_growth_kb()) / curl_growth);
+            // A ratio against a few pages of curl's would say nothing: below 1 MiB none is taken.
+            if (curl_growth >= 1024) growth_ratio.push_back(static_cast<double>(lib.peak_growth_kb()) / curl_growth);
         }
         if (!ok) break;
         std::printf("   %s (the answer %.1f MiB on the wire)\n", m.label, answer_mib);
@@ -645,7 +646,7 @@ int main(int argc, char** argv) {
                     "memory growth %s\n",
                     median(time_ratio), *std::min_element(time_ratio.begin(), time_ratio.end()),
                     *std::max_element(time_ratio.begin(), time_ratio.end()),
-                    growth_ratio.empty() ? "n/a (curl grew by nothing)"
+                    growth_ratio.empty() ? "n/a (curl grew by less than 1 MiB)"
                                          : std::to_string(median(growth_ratio)).substr(0, 6).c_str());
     }
 
