@@ -661,7 +661,8 @@ bool read_answer(int fd, std::string& answer, std::string& extra, std::string& e
 
 // The floor: what one exchange costs with no SOAP at all. The bytes of one request the raw
 // proxy sent with the library's envelope (recorded once) are written, and the answer read by
-// its Content-Length, over one connection kept for every exchange. Each answer is checked for
+// its Content-Length, over one kept connection (a new one only when the device's answer closes
+// it, as the simulator's does after 1,000 requests). Each answer is checked for
 // its status and the box's name, as little as tells a right answer from a wrong one.
 void floor_get_info(const Setup& setup, PhaseReport& report) {
     const std::string request = read_whole_file(setup.request_file);
@@ -670,27 +671,36 @@ void floor_get_info(const Setup& setup, PhaseReport& report) {
         report.fail("the floor needs a recorded request (--request) and an http://127.0.0.1 endpoint");
         return;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        report.fail(std::string("the floor cannot connect: ") + std::strerror(errno));
-        if (fd >= 0) ::close(fd);
-        return;
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    // As the library bounds its waits: a device that stops answering fails the phase.
-    timeval limit{static_cast<time_t>(kWaitLimit.count()), 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int fd = -1;
+    // Opens the connection; a device may close it after an answer that says so (the simulator
+    // does after 1,000 requests), and the next exchange opens a new one, as a client that
+    // keeps connections does.
+    const auto open_connection = [&]() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            report.fail(std::string("the floor cannot connect: ") + std::strerror(errno));
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+            return false;
+        }
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // As the library bounds its waits: a device that stops answering fails the phase.
+        timeval limit{static_cast<time_t>(kWaitLimit.count()), 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        return true;
+    };
     const std::string expected_name = ">" + box_name(1) + "<";
     std::string answer, extra, error;
     answer.reserve(65536);
     extra.reserve(65536);
     const auto exchange = [&]() {
+        if (fd < 0 && !open_connection()) return false;
         size_t sent = 0;
         while (sent < request.size()) {
             const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -709,6 +719,14 @@ void floor_get_info(const Setup& setup, PhaseReport& report) {
             report.fail("the floor got an unexpected answer: " + answer.substr(0, 60));
             return false;
         }
+        const size_t head_end = answer.find("\r\n\r\n");
+        std::string head = answer.substr(0, head_end);
+        for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (head.find("\r\nconnection: close") != std::string::npos) {
+            ::close(fd);
+            fd = -1;
+            extra.clear();
+        }
         return true;
     };
     for (int k = 0; k < kWarmupRequests && report.ok; ++k) exchange();
@@ -721,7 +739,7 @@ void floor_get_info(const Setup& setup, PhaseReport& report) {
         memory.close(report);
         report.items = setup.requests;
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
 }
 
 // --- recording one exchange for the canned device and the floor ---------------------------
