@@ -101,6 +101,15 @@ double median(std::vector<double> v) {
 }
 double mib(double kb) { return kb / 1024.0; }
 
+/// User and system time of this process, all threads, in seconds: while a phase runs, this
+/// process only waits for it and its simulator serves, so its time is the device's.
+double own_cpu_seconds() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void remove_tree(const std::string& dir) {
     nftw(dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
          16, FTW_DEPTH | FTW_PHYS);
@@ -561,12 +570,15 @@ int main(int argc, char** argv) {
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(sim.http_port());
     const std::string endpoint = base + corvane::get_endpoint_path(corvane::SID_GET_DOCUMENT_THUMBNAIL);
+    double device_seconds = 0;  // the simulator's CPU over the last phase run
     const auto run = [&](const char* phase) {
+        const double cpu_before = own_cpu_seconds();
         PhaseReport r = corvane_bench::run_phase({"--phase", phase, "--endpoint", endpoint, "--vendor-base",
                                                   options.vendor_namespace_base, "--dir", dir,
                                                   "--file-mib", std::to_string(g_file_size >> 20)},
                                                  kPhaseLimitSeconds);
         if (!r.ok) std::fprintf(stderr, "corvane_picture_bench: %s: %s\n", phase, r.error);
+        device_seconds = own_cpu_seconds() - cpu_before;
         return r;
     };
     const auto set_mode = [&](corvane::sim::BinaryMode mode) {
@@ -591,6 +603,7 @@ int main(int argc, char** argv) {
         set_mode(m.mode);
         std::vector<double> lib_s, lib_kb, lib_max_kb, curl_s, curl_kb, curl_growth_kb;
         std::vector<double> time_ratio, growth_ratio;  // each turn's own
+        std::vector<double> lib_device_s, curl_device_s;  // the simulator's CPU
         double answer_mib = 0;
         for (int turn = 0; turn < kTurns && ok; ++turn) {
             sim.clear_requests();
@@ -600,6 +613,7 @@ int main(int argc, char** argv) {
             lib_s.push_back(lib.seconds);
             lib_kb.push_back(static_cast<double>(lib.peak_growth_kb()));
             lib_max_kb.push_back(static_cast<double>(lib.max_rss_kb));
+            lib_device_s.push_back(device_seconds);
             Envelope prepare, start;
             if (!envelope_of(sim, "prepare_downloading_data", prepare) ||
                 !envelope_of(sim, "start_downloading_data", start)) {
@@ -607,7 +621,9 @@ int main(int argc, char** argv) {
                 ok = false;
                 break;
             }
+            const double curl_cpu_before = own_cpu_seconds();
             const CurlRun curl = curl_download(prepare, start, base, dir);
+            curl_device_s.push_back(own_cpu_seconds() - curl_cpu_before);
             if (!curl.ok) {
                 std::fprintf(stderr, "corvane_picture_bench: curl: %s\n", curl.error.c_str());
                 ok = false;
@@ -642,6 +658,8 @@ int main(int argc, char** argv) {
                     "(x%.3f the file), max RSS %.1f MiB\n",
                     median(curl_s), answer_mib / median(curl_s), mib(median(curl_growth_kb)),
                     mib(median(curl_growth_kb)) / file_mib, mib(median(curl_kb)));
+        std::printf("     the simulator's CPU: %.2f s for the library's phase, %.2f s for curl's two "
+                    "calls\n", median(lib_device_s), median(curl_device_s));
         std::printf("     ratio library/curl (each turn's own, their median): time %.2f (%.2f to %.2f), "
                     "memory growth %s\n",
                     median(time_ratio), *std::min_element(time_ratio.begin(), time_ratio.end()),
@@ -653,10 +671,14 @@ int main(int argc, char** argv) {
     if (ok) {
         set_mode(corvane::sim::BinaryMode::MTOM);
         std::vector<double> lib_s, lib_kb, raw_s, raw_kb, rawf_s, rawf_kb, ratio_raw, ratio_rawf;
+        std::vector<double> lib_dev, raw_dev, rawf_dev;  // the simulator's CPU a series, ms
         for (int turn = 0; turn < kTurns && ok; ++turn) {
             const PhaseReport lib = run("library-thumbs");
+            lib_dev.push_back(1e3 * device_seconds / kRounds);
             const PhaseReport raw = run("raw-thumbs");
+            raw_dev.push_back(1e3 * device_seconds / kRounds);
             const PhaseReport rawf = run("raw-thumbs-files");
+            rawf_dev.push_back(1e3 * device_seconds / kRounds);
             ok = lib.ok && raw.ok && rawf.ok;
             if (ok && lib.items != raw.items) {
                 std::fprintf(stderr, "corvane_picture_bench: the library got %ld picture bytes, the "
@@ -685,6 +707,8 @@ int main(int argc, char** argv) {
                         1e3 * median(raw_s), mib(median(raw_kb)));
             std::printf("   proxy parse, then the 1,024 files          %7.1f ms  peak RSS +%.2f MiB\n",
                         1e3 * median(rawf_s), mib(median(rawf_kb)));
+            std::printf("   the simulator's CPU a series: %.1f ms (library), %.1f ms (proxy), %.1f ms (proxy "
+                        "and files)\n", median(lib_dev), median(raw_dev), median(rawf_dev));
             std::printf("   ratio library/proxy (each turn's own, their median): time %.2f (%.2f to %.2f); "
                         "%.2f against parse and files\n",
                         median(ratio_raw), *std::min_element(ratio_raw.begin(), ratio_raw.end()),
