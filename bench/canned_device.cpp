@@ -39,8 +39,8 @@ constexpr size_t kMaxRequest = 1 << 20;
 
 struct Connection {
     int fd = -1;
-    std::string in;       // what has arrived and is not yet answered
-    std::string out;      // what is still to be written
+    std::string in;   // what has arrived and is not yet answered
+    std::string out;  // what is still to be written
     size_t out_at = 0;
     bool close_after = false;
 };
@@ -112,8 +112,10 @@ std::string with_connection(const std::string& answer, const char* value) {
 }
 
 int usage(const char* why) {
-    std::fprintf(stderr, "corvane_canned_device: %s\nusage: corvane_canned_device --answer FILE "
-                         "[--seconds S] [--max-connections N]\n", why);
+    std::fprintf(stderr,
+                 "corvane_canned_device: %s\nusage: corvane_canned_device --answer FILE "
+                 "[--seconds S] [--max-connections N]\n",
+                 why);
     return 2;
 }
 
@@ -125,16 +127,21 @@ int main(int argc, char** argv) {
     size_t max_connections = 64;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--answer") answer_file = argv[i + 1];
-        else if (key == "--seconds") seconds = std::atoi(argv[i + 1]);
-        else if (key == "--max-connections") max_connections = static_cast<size_t>(std::atoi(argv[i + 1]));
-        else return usage("unknown argument");
+        if (key == "--answer")
+            answer_file = argv[i + 1];
+        else if (key == "--seconds")
+            seconds = std::atoi(argv[i + 1]);
+        else if (key == "--max-connections")
+            max_connections = static_cast<size_t>(std::atoi(argv[i + 1]));
+        else
+            return usage("unknown argument");
     }
     if (answer_file.empty() || seconds < 1 || seconds > 86400 || max_connections < 1 ||
         max_connections > 1024)
         return usage("--answer is needed; --seconds 1..86400; --max-connections 1..1024");
     std::ifstream file(answer_file, std::ios::binary);
-    const std::string answer((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string answer((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
     if (answer.compare(0, 9, "HTTP/1.1 ") != 0 || answer.find("\r\n\r\n") == std::string::npos)
         return usage("the answer file holds no recorded HTTP answer");
     const std::string answer_kept = with_connection(answer, "keep-alive");
@@ -147,10 +154,12 @@ int main(int argc, char** argv) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener < 0 ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 128) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::fprintf(stderr, "corvane_canned_device: cannot listen on 127.0.0.1: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "corvane_canned_device: cannot listen on 127.0.0.1: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     unsigned long requests = 0, accepted = 0;
@@ -173,9 +182,11 @@ int main(int argc, char** argv) {
     while (running && std::chrono::steady_clock::now() < deadline) {
         std::vector<pollfd> fds;
         fds.push_back({0, POLLIN, 0});
-        fds.push_back({listener, static_cast<short>(connections.size() < max_connections ? POLLIN : 0), 0});
+        fds.push_back(
+            {listener, static_cast<short>(connections.size() < max_connections ? POLLIN : 0), 0});
         for (const Connection& c : connections)
-            fds.push_back({c.fd, static_cast<short>(c.out_at < c.out.size() ? POLLOUT : POLLIN), 0});
+            fds.push_back(
+                {c.fd, static_cast<short>(c.out_at < c.out.size() ? POLLOUT : POLLIN), 0});
         const int ready = ::poll(fds.data(), fds.size(), 200);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
@@ -198,9 +209,12 @@ int main(int argc, char** argv) {
             Connection& c = connections[i - 2];
             bool drop = false;
             if (c.out_at < c.out.size()) {
-                const ssize_t n = ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
-                if (n > 0) c.out_at += static_cast<size_t>(n);
-                else if (n < 0 && errno != EAGAIN && errno != EINTR) drop = true;
+                const ssize_t n =
+                    ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
+                if (n > 0)
+                    c.out_at += static_cast<size_t>(n);
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    drop = true;
                 if (c.out_at == c.out.size()) {
                     c.out.clear();
                     c.out_at = 0;
@@ -209,8 +223,10 @@ int main(int argc, char** argv) {
             } else {
                 char buffer[16384];
                 const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-                if (n > 0) c.in.append(buffer, static_cast<size_t>(n));
-                else if (n == 0 || (errno != EAGAIN && errno != EINTR)) drop = true;
+                if (n > 0)
+                    c.in.append(buffer, static_cast<size_t>(n));
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    drop = true;
             }
             // Answer every whole request that has come (a client may send the next before it
             // read the answer); the answers go out in order.
@@ -226,7 +242,8 @@ int main(int argc, char** argv) {
             }
             if (!drop && c.out_at < c.out.size()) {
                 // Most answers go out at once; the rest wait for POLLOUT.
-                const ssize_t n = ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
                 if (n > 0) c.out_at += static_cast<size_t>(n);
                 if (c.out_at == c.out.size()) {
                     c.out.clear();

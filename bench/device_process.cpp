@@ -38,7 +38,8 @@ bool write_all(int fd, const std::string& text) {
 }
 }  // namespace
 
-bool DeviceProcess::start(const std::vector<std::string>& args, int ready_seconds, std::string& error) {
+bool DeviceProcess::start(const std::vector<std::string>& args, int ready_seconds,
+                          std::string& error) {
     if (args.empty()) {
         error = "no device program";
         return false;
@@ -188,7 +189,8 @@ bool handle_command(int input, std::string& pending, const DeviceControl& contro
                 if (!write_line(text)) return false;
             } else if (line.compare(0, 5, "seed ") == 0) {
                 const int count = std::atoi(line.c_str() + 5);
-                const bool done = control.seed && count >= 1 && count <= 100000 && control.seed(count);
+                const bool done =
+                    control.seed && count >= 1 && count <= 100000 && control.seed(count);
                 if (!write_line(done ? "ok" : "refused")) return false;
             } else if (!write_line("unknown")) {
                 return false;

@@ -5,8 +5,8 @@
 //
 //   device -> benchmark, once at start:  "ready http=PORT https=PORT ca=PATH"
 //   benchmark -> device:                 "tally"       device: "tally REQUESTS CONNECTIONS CPU"
-//                                        "seed N"      device: "ok" (the simulator re-seeds N boxes)
-//                                        "quit" or end of input: the device stops
+//                                        "seed N"      device: "ok" (the simulator re-seeds N
+//                                        boxes) "quit" or end of input: the device stops
 //
 // CPU is the device process's own user and system time (all its threads) since it started;
 // the benchmark takes the difference over a phase and divides by the requests served in it.
