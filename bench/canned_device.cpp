@@ -4,7 +4,10 @@
 // and body as the simulator sent them). Connections are kept as HTTP/1.1 keeps them: closed
 // after the answer only when the request asked for it. One thread, non-blocking sockets.
 //
-//   corvane_canned_device --answer FILE [--seconds S] [--max-connections N]
+//   corvane_canned_device --answer FILE [--tls] [--seconds S] [--max-connections N]
+//
+// With --tls it also listens for HTTPS on a second free port, with a throw-away CA and a
+// server certificate for localhost and 127.0.0.1 made at start (the simulator's kind).
 //
 // It is driven over its standard input and output as device_process.h describes, counts the
 // requests it answered and the connections it accepted, and reports its own CPU time. It stops
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -32,18 +36,98 @@
 #include <vector>
 
 #include "device_process.h"
+#include "sim/certificates.h"
 
 namespace {
 
 constexpr size_t kMaxRequest = 1 << 20;
 
+/// One client's connection, in the clear or over TLS (`ssl` set).
 struct Connection {
     int fd = -1;
-    std::string in;   // what has arrived and is not yet answered
-    std::string out;  // what is still to be written
+    SSL* ssl = nullptr;
+    bool handshaken = false;
+    short want = POLLIN;  // what the TLS layer waits for when it could not go on
+    std::string in;       // what has arrived and is not yet answered
+    std::string out;      // what is still to be written
     size_t out_at = 0;
     bool close_after = false;
+
+    short events() const {
+        if (ssl && (!handshaken || want != POLLIN)) return want;
+        return out_at < out.size() ? POLLOUT : POLLIN;
+    }
+    /// Whether a TLS call that returned `r` only has to wait (and for what); false: failed.
+    bool blocked(int r) {
+        const int e = SSL_get_error(ssl, r);
+        if (e == SSL_ERROR_WANT_READ) want = POLLIN;
+        else if (e == SSL_ERROR_WANT_WRITE) want = POLLOUT;
+        else return false;
+        return true;
+    }
+    /// Reads what has come; false when the connection ended or failed.
+    bool read_some() {
+        char buffer[16384];
+        if (ssl) {
+            // TLS may hold decrypted bytes the socket no longer signals: read until it waits.
+            for (;;) {
+                const int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0) return blocked(n) && in.size() <= kMaxRequest + 65536;
+                want = POLLIN;
+                in.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) in.append(buffer, static_cast<size_t>(n));
+        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+    }
+    /// Writes what it can of `out`; false when the connection failed.
+    bool write_some() {
+        const size_t left = out.size() - out_at;
+        if (ssl) {
+            const int n = SSL_write(ssl, out.data() + out_at, static_cast<int>(left));
+            if (n <= 0) return blocked(n);
+            want = POLLIN;
+            out_at += static_cast<size_t>(n);
+        } else {
+            const ssize_t n = ::send(fd, out.data() + out_at, left, MSG_NOSIGNAL);
+            if (n < 0) return errno == EAGAIN || errno == EINTR;
+            out_at += static_cast<size_t>(n);
+        }
+        if (out_at == out.size()) {
+            out.clear();
+            out_at = 0;
+        }
+        return true;
+    }
+    void close() {
+        if (ssl) {
+            SSL_shutdown(ssl);  // one close notice, not awaited
+            SSL_free(ssl);
+            ssl = nullptr;
+        }
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
 };
+
+/// A non-blocking listener on 127.0.0.1 at a free port (set in `port`), or -1.
+int listen_on_loopback(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 128) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -114,7 +198,7 @@ std::string with_connection(const std::string& answer, const char* value) {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "corvane_canned_device: %s\nusage: corvane_canned_device --answer FILE "
-                 "[--seconds S] [--max-connections N]\n",
+                 "[--tls] [--seconds S] [--max-connections N]\n",
                  why);
     return 2;
 }
@@ -125,14 +209,21 @@ int main(int argc, char** argv) {
     std::string answer_file;
     int seconds = 1800;
     size_t max_connections = 64;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool with_tls = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
+        if (key == "--tls") {
+            with_tls = true;
+            continue;
+        }
+        if (i + 1 >= argc) return usage("an argument without its value");
+        ++i;
         if (key == "--answer")
-            answer_file = argv[i + 1];
+            answer_file = argv[i];
         else if (key == "--seconds")
-            seconds = std::atoi(argv[i + 1]);
+            seconds = std::atoi(argv[i]);
         else if (key == "--max-connections")
-            max_connections = static_cast<size_t>(std::atoi(argv[i + 1]));
+            max_connections = static_cast<size_t>(std::atoi(argv[i]));
         else
             return usage("unknown argument");
     }
@@ -148,16 +239,27 @@ int main(int argc, char** argv) {
     const std::string answer_closed = with_connection(answer, "close");
     ::signal(SIGPIPE, SIG_IGN);
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (listener < 0 ||
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 128) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    corvane::sim::Certificates certificates;
+    std::string error;
+    SSL_CTX* tls = nullptr;
+    if (with_tls) {
+        // A throw-away CA and a server certificate for localhost and 127.0.0.1, as the
+        // simulator's; the clients trust the CA named in the ready line.
+        tls = SSL_CTX_new(TLS_server_method());
+        if (!certificates.create("localhost", &error) || !tls ||
+            SSL_CTX_use_certificate_chain_file(tls, certificates.server_file().c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(tls, certificates.server_file().c_str(), SSL_FILETYPE_PEM) != 1) {
+            std::fprintf(stderr, "corvane_canned_device: cannot set up TLS: %s\n",
+                         error.empty() ? "the certificate was refused" : error.c_str());
+            if (tls) SSL_CTX_free(tls);
+            return 1;
+        }
+        SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    }
+    int http_port = 0, https_port = 0;
+    const int listener = listen_on_loopback(http_port);
+    const int tls_listener = with_tls ? listen_on_loopback(https_port) : -1;
+    if (listener < 0 || (with_tls && tls_listener < 0)) {
         std::fprintf(stderr, "corvane_canned_device: cannot listen on 127.0.0.1: %s\n",
                      std::strerror(errno));
         return 1;
@@ -172,8 +274,9 @@ int main(int argc, char** argv) {
         t.cpu_seconds = corvane_bench::own_cpu_seconds();
         return t;
     };
-    if (!corvane_bench::write_line("ready http=" + std::to_string(ntohs(address.sin_port))))
-        return 1;
+    std::string ready = "ready http=" + std::to_string(http_port);
+    if (with_tls) ready += " https=" + std::to_string(https_port) + " ca=" + certificates.ca_file();
+    if (!corvane_bench::write_line(ready)) return 1;
 
     std::vector<Connection> connections;
     std::string pending;
@@ -181,52 +284,55 @@ int main(int argc, char** argv) {
     bool running = true;
     while (running && std::chrono::steady_clock::now() < deadline) {
         std::vector<pollfd> fds;
+        const short accepting = static_cast<short>(connections.size() < max_connections ? POLLIN : 0);
         fds.push_back({0, POLLIN, 0});
-        fds.push_back(
-            {listener, static_cast<short>(connections.size() < max_connections ? POLLIN : 0), 0});
-        for (const Connection& c : connections)
-            fds.push_back(
-                {c.fd, static_cast<short>(c.out_at < c.out.size() ? POLLOUT : POLLIN), 0});
-        const int ready = ::poll(fds.data(), fds.size(), 200);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
+        fds.push_back({listener, accepting, 0});
+        fds.push_back({tls_listener, accepting, 0});  // a negative descriptor is not polled
+        for (const Connection& c : connections) fds.push_back({c.fd, c.events(), 0});
+        const int ready_count = ::poll(fds.data(), fds.size(), 200);
+        if (ready_count < 0 && errno != EINTR) break;
+        if (ready_count <= 0) continue;
         if (fds[0].revents && !corvane_bench::handle_command(0, pending, control)) running = false;
-        if (fds[1].revents & POLLIN) {
-            // Bounded: at most the free places, and the listener is non-blocking.
+        for (int l = 1; l <= 2; ++l) {
+            if (!(fds[static_cast<size_t>(l)].revents & POLLIN)) continue;
+            // Bounded: at most the free places, and the listeners are non-blocking.
             while (connections.size() < max_connections) {
-                const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                const int fd = ::accept4(fds[static_cast<size_t>(l)].fd, nullptr, nullptr,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0) break;
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 ++accepted;
                 Connection c;
                 c.fd = fd;
-                connections.push_back(std::move(c));
+                if (l == 2) {
+                    c.ssl = SSL_new(tls);
+                    if (!c.ssl || SSL_set_fd(c.ssl, fd) != 1) {
+                        if (c.ssl) SSL_free(c.ssl);
+                        ::close(fd);
+                        continue;
+                    }
+                    SSL_set_accept_state(c.ssl);
+                }
+                connections.push_back(c);
             }
         }
-        for (size_t i = 2; i < fds.size(); ++i) {
+        for (size_t i = 3; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
-            Connection& c = connections[i - 2];
+            Connection& c = connections[i - 3];
             bool drop = false;
-            if (c.out_at < c.out.size()) {
-                const ssize_t n =
-                    ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
-                if (n > 0)
-                    c.out_at += static_cast<size_t>(n);
-                else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                    drop = true;
-                if (c.out_at == c.out.size()) {
-                    c.out.clear();
-                    c.out_at = 0;
-                    if (c.close_after) drop = true;
+            if (c.ssl && !c.handshaken) {
+                const int r = SSL_do_handshake(c.ssl);
+                if (r == 1) {
+                    c.handshaken = true;
+                    drop = !c.read_some();  // a request may have come with the handshake's end
+                } else {
+                    drop = !c.blocked(r);
                 }
+            } else if (c.out_at < c.out.size()) {
+                drop = !c.write_some();
             } else {
-                char buffer[16384];
-                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-                if (n > 0)
-                    c.in.append(buffer, static_cast<size_t>(n));
-                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                    drop = true;
+                drop = !c.read_some();
             }
             // Answer every whole request that has come (a client may send the next before it
             // read the answer); the answers go out in order.
@@ -240,27 +346,18 @@ int main(int argc, char** argv) {
                 c.close_after = close_after;
                 ++requests;
             }
-            if (!drop && c.out_at < c.out.size()) {
-                // Most answers go out at once; the rest wait for POLLOUT.
-                const ssize_t n =
-                    ::send(c.fd, c.out.data() + c.out_at, c.out.size() - c.out_at, MSG_NOSIGNAL);
-                if (n > 0) c.out_at += static_cast<size_t>(n);
-                if (c.out_at == c.out.size()) {
-                    c.out.clear();
-                    c.out_at = 0;
-                    if (c.close_after) drop = true;
-                }
-            }
-            if (drop) {
-                ::close(c.fd);
-                c.fd = -1;
-            }
+            // Most answers go out at once; the rest wait for the socket.
+            if (!drop && c.out_at < c.out.size()) drop = !c.write_some();
+            if (!drop && c.close_after && c.out.empty()) drop = true;
+            if (drop) c.close();
         }
         connections.erase(std::remove_if(connections.begin(), connections.end(),
                                          [](const Connection& c) { return c.fd < 0; }),
                           connections.end());
     }
-    for (Connection& c : connections) ::close(c.fd);
+    for (Connection& c : connections) c.close();
     ::close(listener);
+    if (tls_listener >= 0) ::close(tls_listener);
+    if (tls) SSL_CTX_free(tls);
     return 0;
 }

@@ -10,7 +10,7 @@
 //
 // With --peers every client is measured against two devices, each in a process of its own:
 // the canned device (canned_device.cpp: one answer recorded from the simulator, given to every
-// request) and the simulator (this program again, with --device-sim). The clients: the library
+// request, over HTTP and TLS) and the simulator (this program again, with --device-sim). The clients: the library
 // with all calls queued and with waited calls, the raw proxy, zeep and node-soap (bench/peers/,
 // run as child processes), and the floor, which writes the recorded request's bytes and reads
 // the answers over one kept connection. Each device reports its own CPU per request; the
@@ -1149,8 +1149,10 @@ struct DeviceSite {
     const char* key;
     corvane_bench::DeviceProcess* process;
     std::string http_base;  // "http://127.0.0.1:PORT"
-    std::string tls_base;   // empty: the device has no TLS
-    bool peers_use_endpoint;  // the peers read the WSDL from the simulator and call this device
+    std::string tls_base;   // "https://127.0.0.1:PORT"
+    std::string tls_endpoint;  // the box service over TLS, named localhost as its certificate
+    std::string ca_file;       // the CA its certificate is signed by
+    bool peers_use_endpoint;   // the peers read the WSDL from the simulator and call this device
 };
 
 enum ClientKind { kQueued, kWaited, kRaw, kFloor, kZeep, kNode, kClientKinds };
@@ -1324,13 +1326,14 @@ int run_peer_suite(const SuiteOptions& options) {
                      temp.path.c_str());
         return 1;
     }
-    if (!canned.start({CORVANE_CANNED_DEVICE, "--answer", answer_file, "--seconds",
+    if (!canned.start({CORVANE_CANNED_DEVICE, "--answer", answer_file, "--tls", "--seconds",
                        std::to_string(kDeviceSeconds)},
                       30, error)) {
         std::fprintf(stderr, "corvane_bench: the canned device: %s\nFAILED\n", error.c_str());
         return 1;
     }
     const std::string canned_http = "http://127.0.0.1:" + canned.ready_field("http");
+    const std::string canned_tls = "https://127.0.0.1:" + canned.ready_field("https");
 
     Peer peers[] = {
         {"zeep", CORVANE_PEER_PYTHON, CORVANE_PEERS_DIR "/zeep_peer.py", true, {}},
@@ -1345,15 +1348,20 @@ int run_peer_suite(const SuiteOptions& options) {
     };
     constexpr size_t kTransports = sizeof transports / sizeof transports[0];
     DeviceSite sites[] = {
-        {"canned device (one recorded answer, its own process)", "canned", &canned, canned_http, "", true},
-        {"simulator (its own process)", "simulator", &simulator, sim_http, sim_tls, false},
+        {"canned device (one recorded answer, its own process)", "canned", &canned, canned_http,
+         canned_tls, "https://localhost:" + canned.ready_field("https") + box_path,
+         canned.ready_field("ca"), true},
+        {"simulator (its own process)", "simulator", &simulator, sim_http, sim_tls,
+         base.tls_endpoint, base.ca_file, false},
     };
     constexpr size_t kSites = sizeof sites / sizeof sites[0];
     constexpr size_t kSizes = sizeof kListingSizes / sizeof kListingSizes[0];
 
-    std::printf("corvane_bench --peers: the simulator on %s (TLS %s) and the canned device on %s, each\n"
-                "in a process of its own; %u CPUs seen; every box-detail call asks for box 1\n",
-                sim_http.c_str(), sim_tls.c_str(), canned_http.c_str(), std::thread::hardware_concurrency());
+    std::printf("corvane_bench --peers: the simulator on %s (TLS %s) and the canned device on %s\n"
+                "(TLS %s), each in a process of its own; %u CPUs seen; every box-detail call asks for\n"
+                "box 1\n",
+                sim_http.c_str(), sim_tls.c_str(), canned_http.c_str(), canned_tls.c_str(),
+                std::thread::hardware_concurrency());
     std::printf("recorded exchange: a %zu-byte request, a %zu-byte answer\n", request.size(), answer.size());
     for (Peer& peer : peers) {
         bool missing = false;
@@ -1378,8 +1386,7 @@ int run_peer_suite(const SuiteOptions& options) {
     std::fflush(stdout);
 
     Cell cells[kSites][kTransports][kClientKinds];
-    const auto applies = [&](size_t d, size_t t, size_t c) {
-        if (transports[t].tls && sites[d].tls_base.empty()) return false;
+    const auto applies = [&](size_t t, size_t c) {
         // The floor writes one request over one kept connection, in the clear.
         if (c == kFloor) return !transports[t].tls && transports[t].keep;
         return true;
@@ -1395,7 +1402,7 @@ int run_peer_suite(const SuiteOptions& options) {
                 const Transport& tr = transports[t];
                 const std::string requests = std::to_string(tr.requests);
                 for (size_t c = 0; c < kClientKinds; ++c) {
-                    if (!applies(d, t, c)) continue;
+                    if (!applies(t, c)) continue;
                     Cell& cell = cells[d][t][c];
                     cell.rounds.resize(static_cast<size_t>(options.rounds));
                     Sample& sample = cell.rounds[static_cast<size_t>(round)];
@@ -1405,8 +1412,8 @@ int run_peer_suite(const SuiteOptions& options) {
                         const char* const phase[] = {"facade-detail", "facade-waited", "raw-detail", "floor"};
                         report = corvane_bench::run_phase(
                             {"--phase", phase[c], "--endpoint", site.http_base + box_path,
-                             "--vendor-base", base.vendor_base, "--tls-endpoint", base.tls_endpoint,
-                             "--ca", base.ca_file, "--tls", tr.tls ? "1" : "0", "--keep",
+                             "--vendor-base", base.vendor_base, "--tls-endpoint", site.tls_endpoint,
+                             "--ca", site.ca_file, "--tls", tr.tls ? "1" : "0", "--keep",
                              tr.keep ? "1" : "0", "--requests", requests, "--detail-boxes", "1",
                              "--request", request_file},
                             kPhaseLimitSeconds);
@@ -1421,13 +1428,15 @@ int run_peer_suite(const SuiteOptions& options) {
                             cell.not_run = peer.why_not;
                             continue;
                         }
-                        // The WSDL comes from the simulator; the calls go to the device.
-                        std::vector<std::string> args = {"bench", "--base", tr.tls ? sim_tls : sim_http,
-                                                         "--requests", requests, "--boxes", "1",
-                                                         tr.keep ? "--keep" : "--no-keep"};
+                        // The WSDL comes from the simulator (in the clear when another device
+                        // answers the calls, so that one CA serves the calls); the calls go to
+                        // the device measured.
+                        std::vector<std::string> args = {
+                            "bench", "--base", tr.tls && !site.peers_use_endpoint ? sim_tls : sim_http,
+                            "--requests", requests, "--boxes", "1", tr.keep ? "--keep" : "--no-keep"};
                         if (site.peers_use_endpoint)
-                            args.insert(args.end(), {"--endpoint", site.http_base + box_path});
-                        if (tr.tls) args.insert(args.end(), {"--ca", base.ca_file});
+                            args.insert(args.end(), {"--endpoint", (tr.tls ? site.tls_base : site.http_base) + box_path});
+                        if (tr.tls) args.insert(args.end(), {"--ca", site.ca_file});
                         bool missing = false;
                         report = run_peer(peer, args, kPhaseLimitSeconds, missing);
                         if (!report.ok) {
@@ -1501,7 +1510,7 @@ int run_peer_suite(const SuiteOptions& options) {
     for (size_t d = 0; d < kSites; ++d) {
         std::printf("\n== %s\n", sites[d].title);
         for (size_t t = 0; t < kTransports; ++t) {
-            if (!applies(d, t, kQueued)) continue;
+            if (!applies(t, kQueued)) continue;
             std::printf("\n%s, %d calls each\n", transports[t].title, transports[t].requests);
             std::printf("   %-26s %-22s %8s %8s %10s %9s %8s %6s %-19s %-19s\n", "client",
                         "calls/s (range)", "us/call", "CPU us", "device us", "growth", "peak",
@@ -1510,7 +1519,7 @@ int run_peer_suite(const SuiteOptions& options) {
             const Cell& queued = cells[d][t][kQueued];
             const Cell& waited = cells[d][t][kWaited];
             for (size_t c = 0; c < kClientKinds; ++c) {
-                if (!applies(d, t, c)) continue;
+                if (!applies(t, c)) continue;
                 const Cell& cell = cells[d][t][c];
                 const Spread rates = field_spread(cell, [](const Sample& s) { return s.rate; });
                 if (rates.count == 0) {
@@ -1563,7 +1572,7 @@ int run_peer_suite(const SuiteOptions& options) {
         for (size_t d = 0; d < kSites; ++d)
             for (size_t t = 0; t < kTransports; ++t)
                 for (size_t c = 0; c < kClientKinds; ++c) {
-                    if (!applies(d, t, c)) continue;
+                    if (!applies(t, c)) continue;
                     const Cell& cell = cells[d][t][c];
                     json += first ? "" : ",";
                     first = false;
@@ -1683,8 +1692,8 @@ void print_usage() {
         "node-soap made from the simulator's WSDL (bench/peers/, installed by scripts/peers.sh;\n"
         "one that cannot run is named and left out), and the floor, which writes the recorded\n"
         "request's bytes and reads each answer over one kept connection. R rounds (default %d),\n"
-        "each client making N get_detail_box_information calls (default %d) over HTTP and, on\n"
-        "the simulator, over TLS, with a new connection per call and with one kept connection\n"
+        "each client making N get_detail_box_information calls (default %d) over HTTP and over\n"
+        "TLS, with a new connection per call and with one kept connection\n"
         "(over TLS with a new connection: --tls-handshakes calls, default %d). Then listings\n"
         "of %d, %d and %d boxes, library against raw (left out with --no-listings). Prints one\n"
         "table: calls per second, the client's and the device's CPU per call, each client's\n"
