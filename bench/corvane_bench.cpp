@@ -8,19 +8,25 @@
 //      destroy, through the facade and with the proxy alone, five times each; median time and
 //      peak memory.
 //
-// With --peers it sets the facade and the raw proxy against two other SOAP clients made from
-// the simulator's WSDL, zeep and node-soap (bench/peers/, run as child processes): 2,000
-// get_detail_box_information calls each, over HTTP and TLS, with a new connection per call and
-// with one kept connection (over TLS with a new connection 200 calls, each a handshake, unless
-// --tls-handshakes says otherwise), in five interleaved rounds; then listings of 1,000, 5,000
-// and 20,000 boxes, facade against raw. A peer that cannot run is named and left out.
+// With --peers every client is measured against two devices, each in a process of its own:
+// the canned device (canned_device.cpp: one answer recorded from the simulator, given to every
+// request, over HTTP and TLS) and the simulator (this program again, with --device-sim). The clients: the library
+// with all calls queued and with waited calls, the raw proxy, zeep and node-soap (bench/peers/,
+// run as child processes), and the floor, which writes the recorded request's bytes and reads
+// the answers over one kept connection. Each device reports its own CPU per request; the
+// ratios are each round's own, and their median is shown. A peer that cannot run is named and
+// left out.
 //
 // Each phase runs in its own process, this program executed again with "--phase" (see
 // phase_process.h), while the simulator keeps serving from the first one. The program prints
 // figures and ratios and judges none of them; it exits 0 when every exchange gave the expected
 // answer, and non-zero (with the reason) otherwise.
+#include <arpa/inet.h>
 #include <corvane/corvane.h>
+#include <corvane/waited.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_process.h"
 #include "phase_process.h"
 #include "sim/simulator.h"
 #include "wire/generated.h"
@@ -74,6 +82,8 @@ struct Setup {
     int boxes = kBoxCount;     // the user boxes on the device: the rows a listing gives
     bool library_envelope = false;  // the raw proxy declares the library's namespaces
     bool library_timeouts = false;  // and bounds its waits as the library does by default
+    int detail_boxes = kBoxCount;   // the box-detail calls ask for boxes 1..detail_boxes in turn
+    std::string request_file;       // the floor's request: the bytes it writes for each exchange
     bool tls() const { return endpoint.compare(0, 6, "https:") == 0; }
 };
 
@@ -133,8 +143,8 @@ void seed_boxes(corvane::sim::DeviceState& state, int count = kBoxCount) {
     state.max_boxes = count;
 }
 
-// The box the k-th get_detail request asks for, the same sequence on both paths.
-int info_box_number(int k) { return k % kBoxCount + 1; }
+// The box the k-th get_detail request asks for, the same sequence on every path.
+int info_box_number(const Setup& setup, int k) { return k % setup.detail_boxes + 1; }
 
 // --- the facade ----------------------------------------------------------------------------
 
@@ -234,8 +244,8 @@ void check_box_info(corvane::ResultInfo& result, std::string& error) {
         error = "a get-info result with unexpected box data";
 }
 
-bool queue_get_info(FacadeHost& host, int k, PhaseReport& report) {
-    const std::string number = std::to_string(info_box_number(k));
+bool queue_get_info(FacadeHost& host, const Setup& setup, int k, PhaseReport& report) {
+    const std::string number = std::to_string(info_box_number(setup, k));
     const int id = host.client().service_box_get_info(
         corvane::BoxHandle(corvane::BOX_TYPE_USER, number.c_str(), ""));
     if (id >= 0) return true;
@@ -251,7 +261,7 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     if (!host.start(setup, report)) return;
     host.expect(check_box_info);
     for (int k = 0; k < kWarmupRequests; ++k)
-        if (!queue_get_info(host, k, report)) return;
+        if (!queue_get_info(host, setup, k, report)) return;
     if (!host.wait_for(kWarmupRequests, report)) return;
 
     host.expect(check_box_info);
@@ -259,7 +269,7 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     memory.open(report);
     const auto start = Clock::now();
     for (int k = 0; k < setup.requests; ++k) {
-        if (!queue_get_info(host, k, report)) return;
+        if (!queue_get_info(host, setup, k, report)) return;
         if (!all_at_once && !host.wait_for(static_cast<size_t>(k) + 1, report)) return;
     }
     if (!host.wait_for(static_cast<size_t>(setup.requests), report)) return;
@@ -268,6 +278,49 @@ void facade_get_info(const Setup& setup, bool all_at_once, PhaseReport& report) 
     report.items = setup.requests;
     const std::string error = host.first_error();
     if (!error.empty()) report.fail(error);
+}
+
+// One call after another as a host that waits for each call writes it: a waited call
+// (corvane/waited.h) that queues the request, blocks until its result and hands it back, with
+// no callback.
+void facade_get_info_waited(const Setup& setup, PhaseReport& report) {
+    corvane::MfpSoapClient client;
+    client.set_vendor_namespace_base(setup.vendor_base.c_str());
+    client.set_keep_alive(setup.keep_alive);
+    if (setup.tls()) client.set_ssl_ca(setup.ca_file.c_str(), nullptr);
+    if (!client.set_server(setup.endpoint.c_str(), setup.tls())) {
+        report.fail("set_server refused " + setup.endpoint);
+        return;
+    }
+    if (!client.start_service(1)) {
+        report.fail("start_service failed");
+        return;
+    }
+    const auto one_call = [&](int k) {
+        const std::string number = std::to_string(info_box_number(setup, k));
+        auto got = client.call<&corvane::MfpSoapClient::service_box_get_info>(
+                             corvane::BoxHandle(corvane::BOX_TYPE_USER, number.c_str(), ""))
+                       .wait(kWaitLimit);
+        if (!got.ok() || !got.result()) {
+            report.fail("the waited get-info of box " + number + " did not complete");
+            return false;
+        }
+        std::string error;
+        check_box_info(*got.result(), error);
+        if (!error.empty()) report.fail(error);
+        return error.empty();
+    };
+    for (int k = 0; k < kWarmupRequests && report.ok; ++k) one_call(k);
+    if (report.ok) {
+        MemoryWindow memory;
+        memory.open(report);
+        const auto start = Clock::now();
+        for (int k = 0; k < setup.requests && report.ok; ++k) one_call(k);
+        report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        memory.close(report);
+        report.items = setup.requests;
+    }
+    client.stop_service();
 }
 
 /// Records the median, the fastest and the slowest of the listing rounds in `report`.
@@ -348,7 +401,7 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
     FacadeHost host;
     if (!host.start(setup, report)) return;
     host.expect(check_box_info);
-    if (!queue_get_info(host, 0, report) || !host.wait_for(1, report)) return;
+    if (!queue_get_info(host, setup, 0, report) || !host.wait_for(1, report)) return;
 
     MemoryWindow memory;
     memory.open(report);
@@ -508,7 +561,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         BoxInformationProxy proxy(ctx);
         if (setup.library_envelope) soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
         for (int k = 0; k < kWarmupRequests; ++k)
-            if (!raw_get_detail(proxy, setup, action, info_box_number(k), row, report)) break;
+            if (!raw_get_detail(proxy, setup, action, info_box_number(setup, k), row, report)) break;
     }
     if (!report.ok) {
         free_context(ctx);
@@ -525,7 +578,7 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
             struct soap* one = new_context(setup);
             {
                 BoxInformationProxy proxy(one);
-                raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
+                raw_get_detail(proxy, setup, action, info_box_number(setup, k), row, report);
             }
             free_context(one);
         }
@@ -533,12 +586,212 @@ void raw_get_info(const Setup& setup, bool fresh_context, PhaseReport& report) {
         BoxInformationProxy proxy(ctx);
         if (setup.library_envelope) soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
         for (int k = 0; k < setup.requests && report.ok; ++k)
-            raw_get_detail(proxy, setup, action, info_box_number(k), row, report);
+            raw_get_detail(proxy, setup, action, info_box_number(setup, k), row, report);
     }
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     memory.close(report);
     report.items = setup.requests;
     if (ctx) free_context(ctx);
+}
+
+// --- the floor: the request's bytes written and the answer read over one kept socket ------
+
+/// The port of an "http://127.0.0.1:PORT/..." endpoint, or 0.
+int loopback_port(const std::string& endpoint) {
+    const char prefix[] = "http://127.0.0.1:";
+    if (endpoint.compare(0, sizeof prefix - 1, prefix) != 0) return 0;
+    const int port = std::atoi(endpoint.c_str() + sizeof prefix - 1);
+    return port > 0 && port < 65536 ? port : 0;
+}
+
+std::string read_whole_file(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string text;
+    if (!file) return text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+bool write_whole_file(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+/// Reads one HTTP answer of a Content-Length into `answer` (the bytes after it stay in
+/// `extra` for the next); false with `error` set when the socket ends or the form is another.
+bool read_answer(int fd, std::string& answer, std::string& extra, std::string& error) {
+    answer.swap(extra);
+    extra.clear();
+    size_t need = 0;  // the whole answer's size once its head is read
+    char buffer[65536];
+    for (;;) {
+        if (need == 0) {
+            const size_t head_end = answer.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                // The head is short; lower-case it once to find the length.
+                std::string head = answer.substr(0, head_end + 2);
+                for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const size_t at = head.find("\r\ncontent-length:");
+                if (at == std::string::npos) {
+                    error = "an answer without a Content-Length";
+                    return false;
+                }
+                need = head_end + 4 + std::strtoul(head.c_str() + at + 17, nullptr, 10);
+            }
+        }
+        if (need > 0 && answer.size() >= need) {
+            extra.assign(answer, need, std::string::npos);
+            answer.resize(need);
+            return true;
+        }
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? "the device closed the connection" : std::strerror(errno);
+            return false;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// The floor: what one exchange costs with no SOAP at all. The bytes of one request the raw
+// proxy sent with the library's envelope (recorded once) are written, and the answer read by
+// its Content-Length, over one kept connection (a new one only when the device's answer closes
+// it, as the simulator's does after 1,000 requests). Each answer is checked for
+// its status and the box's name, as little as tells a right answer from a wrong one.
+void floor_get_info(const Setup& setup, PhaseReport& report) {
+    const std::string request = read_whole_file(setup.request_file);
+    const int port = loopback_port(setup.endpoint);
+    if (request.empty() || port == 0) {
+        report.fail("the floor needs a recorded request (--request) and an http://127.0.0.1 endpoint");
+        return;
+    }
+    int fd = -1;
+    // Opens the connection; a device may close it after an answer that says so (the simulator
+    // does after 1,000 requests), and the next exchange opens a new one, as a client that
+    // keeps connections does.
+    const auto open_connection = [&]() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            report.fail(std::string("the floor cannot connect: ") + std::strerror(errno));
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+            return false;
+        }
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // As the library bounds its waits: a device that stops answering fails the phase.
+        timeval limit{static_cast<time_t>(kWaitLimit.count()), 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        return true;
+    };
+    const std::string expected_name = ">" + box_name(1) + "<";
+    std::string answer, extra, error;
+    answer.reserve(65536);
+    extra.reserve(65536);
+    const auto exchange = [&]() {
+        if (fd < 0 && !open_connection()) return false;
+        size_t sent = 0;
+        while (sent < request.size()) {
+            const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                report.fail(std::string("the floor cannot send: ") + std::strerror(errno));
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        if (!read_answer(fd, answer, extra, error)) {
+            report.fail("the floor read no answer: " + error);
+            return false;
+        }
+        if (answer.compare(0, 13, "HTTP/1.1 200 ") != 0 || answer.find(expected_name) == std::string::npos) {
+            report.fail("the floor got an unexpected answer: " + answer.substr(0, 60));
+            return false;
+        }
+        const size_t head_end = answer.find("\r\n\r\n");
+        std::string head = answer.substr(0, head_end);
+        for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (head.find("\r\nconnection: close") != std::string::npos) {
+            ::close(fd);
+            fd = -1;
+            extra.clear();
+        }
+        return true;
+    };
+    for (int k = 0; k < kWarmupRequests && report.ok; ++k) exchange();
+    if (report.ok) {
+        MemoryWindow memory;
+        memory.open(report);
+        const auto start = Clock::now();
+        for (int k = 0; k < setup.requests && report.ok; ++k) exchange();
+        report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        memory.close(report);
+        report.items = setup.requests;
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+// --- recording one exchange for the canned device and the floor ---------------------------
+
+struct Recording {
+    std::string sent, received;
+    int (*fsend)(struct soap*, const char*, size_t) = nullptr;
+    size_t (*frecv)(struct soap*, char*, size_t) = nullptr;
+};
+Recording* g_recording = nullptr;  // the one recording in progress (the parent's own thread)
+
+int recording_send(struct soap* ctx, const char* data, size_t size) {
+    g_recording->sent.append(data, size);
+    return g_recording->fsend(ctx, data, size);
+}
+
+size_t recording_recv(struct soap* ctx, char* data, size_t size) {
+    const size_t n = g_recording->frecv(ctx, data, size);
+    g_recording->received.append(data, n);
+    return n;
+}
+
+/// One get_detail_box_information of box 1 from the raw proxy as the library calls it (its
+/// envelope and time-outs, a kept connection), against the simulator: the bytes it sent (the
+/// floor's request) and the answer it read (the canned device's answer).
+bool record_exchange(const Setup& device, std::string& request, std::string& answer, std::string& error) {
+    Setup setup = kept(like_library(device));
+    setup.detail_boxes = 1;
+    struct soap* ctx = new_context(setup);
+    Recording recording;
+    PhaseReport report;
+    {
+        BoxInformationProxy proxy(ctx);
+        soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
+        recording.fsend = ctx->fsend;
+        recording.frecv = ctx->frecv;
+        g_recording = &recording;
+        ctx->fsend = recording_send;
+        ctx->frecv = recording_recv;
+        DetailRow row;
+        raw_get_detail(proxy, setup, action_of(setup, "get_detail_box_information"), 1, row, report);
+        ctx->fsend = recording.fsend;
+        ctx->frecv = recording.frecv;
+        g_recording = nullptr;
+    }
+    free_context(ctx);
+    request = recording.sent;
+    answer = recording.received;
+    if (!report.ok) error = report.error;
+    else if (answer.compare(0, 13, "HTTP/1.1 200 ") != 0 || request.find("\r\n\r\n") == std::string::npos)
+        error = "the recorded exchange is not a whole HTTP request and answer";
+    return error.empty();
 }
 
 struct ListingActions {
@@ -704,6 +957,8 @@ constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 // --keep, --requests, --boxes).
 const PhaseKind kSuitePhases[] = {
     {"facade-detail", "facade", [](const Setup& s, PhaseReport& r) { facade_get_info(s, true, r); }},
+    {"facade-waited", "facade, waited calls", facade_get_info_waited},
+    {"floor", "floor", floor_get_info},
     {"raw-detail", "raw proxy", [](const Setup& s, PhaseReport& r) { raw_get_info(s, false, r); }},
     {"facade-list", "facade", facade_listing},
     {"raw-list", "raw proxy", raw_listing},
@@ -714,6 +969,7 @@ struct PhaseRun {
     size_t simulator_requests = 0;   // what the simulator received during the phase
     unsigned long connections = 0;   // connections it accepted during the phase
     std::string first_detail_body;   // the first get_detail request body it received
+    double device_cpu_seconds = -1;  // what this process (the simulator's) spent meanwhile
 };
 
 /// The body of a phase's process: "--phase NAME --endpoint URL --vendor-base BASE".
@@ -732,6 +988,8 @@ int run_phase_process(int argc, char** argv) {
         else if (key == "--tls") tls = std::strcmp(argv[i + 1], "1") == 0;
         else if (key == "--requests") setup.requests = std::atoi(argv[i + 1]);
         else if (key == "--boxes") setup.boxes = std::atoi(argv[i + 1]);
+        else if (key == "--detail-boxes") setup.detail_boxes = std::atoi(argv[i + 1]);
+        else if (key == "--request") setup.request_file = argv[i + 1];
     }
     PhaseReport report;
     const PhaseKind* kind = nullptr;
@@ -741,8 +999,10 @@ int run_phase_process(int argc, char** argv) {
         if (name == k.name) kind = &k;
     const std::string http_endpoint = setup.endpoint;
     if (tls) setup.endpoint = setup.tls_endpoint;
-    if (setup.requests < 1 || setup.boxes < 1 || setup.boxes > 100000)
-        report.fail("--requests and --boxes must be at least 1 (and --boxes at most 100000)");
+    if (setup.requests < 1 || setup.boxes < 1 || setup.boxes > 100000 || setup.detail_boxes < 1 ||
+        setup.detail_boxes > kBoxCount)
+        report.fail("--requests, --boxes and --detail-boxes must be at least 1 (--boxes at most "
+                    "100000, --detail-boxes at most " + std::to_string(kBoxCount) + ")");
     // Only the simulator this run started is a peer: an endpoint off loopback is refused.
     if (!kind) report.fail("unknown phase " + name);
     else if (!report.ok) {
@@ -862,6 +1122,13 @@ PhaseReport run_peer(const Peer& peer, const std::vector<std::string>& args, int
             const size_t cpu_at = text[0].rfind("\"cpu_seconds\":");
             if (cpu_at != std::string::npos)
                 report.cpu_seconds = std::strtod(text[0].c_str() + cpu_at + 14, nullptr);
+            // The resident set's growth over the timed calls, read as our phases read it.
+            const size_t before_at = text[0].rfind("\"rss_before_kb\":");
+            const size_t after_at = text[0].rfind("\"hwm_after_kb\":");
+            if (before_at != std::string::npos && after_at != std::string::npos) {
+                report.rss_before_kb = std::strtol(text[0].c_str() + before_at + 16, nullptr, 10);
+                report.hwm_after_kb = std::strtol(text[0].c_str() + after_at + 15, nullptr, 10);
+            }
         }
     }
     report.max_rss_kb = usage.ru_maxrss;  // kB on Linux
@@ -870,68 +1137,232 @@ PhaseReport run_peer(const Peer& peer, const std::vector<std::string>& args, int
 
 struct Transport {
     const char* title;
+    const char* key;  // its name in the JSON record
     bool tls;
     bool keep;
     int requests;
 };
 
-/// The rounds of one client on one transport, or on one listing size.
-struct Series {
-    std::vector<double> values;  // requests per second, or the listing's median seconds
-    std::vector<long> peak_kb;   // ru_maxrss of the phase's process
-    std::vector<long> growth_kb; // the resident set's growth over the timed section (ours only)
-    std::vector<long> connections;  // connections the simulator accepted during the phase
-    std::vector<double> cpu_us;  // CPU time of the client's process per request (when known)
-    std::string failed;          // why the series stopped, when it did
-
-    bool empty() const { return values.empty(); }
-    static double median_of(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    static long median_of(std::vector<long> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double median() const { return median_of(values); }
-    double low() const { return empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-    double high() const { return empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-    long peak() const { return median_of(peak_kb); }
-    long growth() const { return median_of(growth_kb); }
-    long connections_seen() const { return median_of(connections); }
-    double cpu() const { return median_of(cpu_us); }
+/// A device the clients are measured against, in a process of its own.
+struct DeviceSite {
+    const char* title;
+    const char* key;
+    corvane_bench::DeviceProcess* process;
+    std::string http_base;  // "http://127.0.0.1:PORT"
+    std::string tls_base;   // "https://127.0.0.1:PORT"
+    std::string tls_endpoint;  // the box service over TLS, named localhost as its certificate
+    std::string ca_file;       // the CA its certificate is signed by
+    bool peers_use_endpoint;   // the peers read the WSDL from the simulator and call this device
 };
 
-std::string ratio_text(double value, double base) {
-    char text[32] = "-";
-    if (base > 0 && value > 0) std::snprintf(text, sizeof text, "%.2f", value / base);
+enum ClientKind { kQueued, kWaited, kRaw, kFloor, kZeep, kNode, kClientKinds };
+const char* const kClientLabels[kClientKinds] = {"library, all queued", "library, waited calls",
+                                                 "raw proxy",           "floor (bytes, one socket)",
+                                                 "zeep",                "node-soap"};
+const char* const kClientKeys[kClientKinds] = {"library_queued", "library_waited", "raw_proxy",
+                                               "floor",          "zeep",           "node_soap"};
+
+/// One client's phase in one round.
+struct Sample {
+    bool ran = false;
+    double rate = 0;             // calls per second
+    double cpu_us = -1;          // the client process's CPU per call (-1: not known)
+    double device_cpu_us = -1;   // the device process's CPU per request it served in the phase
+    long growth_kb = -1;         // the client's resident-set growth over the timed calls
+    long peak_kb = 0;            // the client's whole-process peak (ru_maxrss)
+    long connections = 0;        // connections the device accepted during the phase
+    unsigned long served = 0;    // requests the device answered during the phase
+};
+
+/// The rounds of one client on one device and transport.
+struct Cell {
+    std::vector<Sample> rounds;  // one a round, in order (ran false where it did not run)
+    std::string not_run;         // why it did not run at all, or stopped
+};
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+/// The median, lowest and highest of a field over the rounds a cell ran.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+    size_t count = 0;
+};
+Spread spread_of(const std::vector<double>& v) {
+    Spread s;
+    s.count = v.size();
+    if (v.empty()) return s;
+    s.median = median_of(v);
+    s.low = *std::min_element(v.begin(), v.end());
+    s.high = *std::max_element(v.begin(), v.end());
+    return s;
+}
+template <class Field>
+Spread field_spread(const Cell& cell, Field field) {
+    std::vector<double> v;
+    for (const Sample& s : cell.rounds)
+        if (s.ran && field(s) >= 0) v.push_back(field(s));
+    return spread_of(v);
+}
+
+/// base / client of the rounds where both ran, each round's own ratio; their median and range.
+Spread round_ratios(const Cell& base, const Cell& client) {
+    std::vector<double> v;
+    for (size_t r = 0; r < base.rounds.size() && r < client.rounds.size(); ++r)
+        if (base.rounds[r].ran && client.rounds[r].ran && client.rounds[r].rate > 0)
+            v.push_back(base.rounds[r].rate / client.rounds[r].rate);
+    return spread_of(v);
+}
+
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_number(double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g", value);
     return text;
 }
 
-int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new_requests,
-                   int rounds) {
-    const std::string http_base = "http://127.0.0.1:" + std::to_string(sim.http_port());
+std::string json_spread(const Spread& s) {
+    if (s.count == 0) return "null";
+    return "{\"median\":" + json_number(s.median) + ",\"low\":" + json_number(s.low) +
+           ",\"high\":" + json_number(s.high) + ",\"rounds\":" + std::to_string(s.count) + "}";
+}
+
+/// "median (low..high)" with `decimals` places.
+std::string spread_text(const Spread& s, int decimals) {
+    if (s.count == 0) return "-";
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*f (%.*f..%.*f)", decimals, s.median, decimals, s.low,
+                  decimals, s.high);
+    return text;
+}
+
+std::string value_text(const Spread& s, int decimals) {
+    if (s.count == 0) return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, s.median);
+    return text;
+}
+
+struct SuiteOptions {
+    int requests = kInfoRequests;
+    int tls_new_requests = kTlsRequests;
+    int rounds = kRounds;
+    bool listings = true;
+    std::string json_path;
+    std::string program;  // this program, for the simulator's process
+};
+
+/// A temporary directory for the recorded exchange, removed with what it holds.
+struct TempDir {
+    std::string path;
+    std::vector<std::string> files;
+    TempDir() {
+        char name[] = "/tmp/corvane-bench-XXXXXX";
+        if (::mkdtemp(name)) path = name;
+    }
+    ~TempDir() {
+        for (const std::string& f : files) ::unlink(f.c_str());
+        if (!path.empty()) ::rmdir(path.c_str());
+    }
+    std::string file(const char* name) {
+        files.push_back(path + "/" + name);
+        return files.back();
+    }
+};
+
+int run_peer_suite(const SuiteOptions& options) {
+    using corvane_bench::DeviceProcess;
+    using corvane_bench::DeviceTally;
+    constexpr int kDeviceSeconds = 3600;  // each device stops by itself after this
+    DeviceProcess simulator, canned;
+    std::string error;
+    if (!simulator.start({options.program, "--device-sim", "--seconds", std::to_string(kDeviceSeconds)},
+                         60, error)) {
+        std::fprintf(stderr, "corvane_bench: the simulator's process: %s\nFAILED\n", error.c_str());
+        return 1;
+    }
+    const std::string sim_http = "http://127.0.0.1:" + simulator.ready_field("http");
     // The certificate is made out to localhost and 127.0.0.1; the peers name the address.
-    const std::string tls_base = "https://127.0.0.1:" + std::to_string(sim.https_port());
+    const std::string sim_tls = "https://127.0.0.1:" + simulator.ready_field("https");
+    const std::string box_path = corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    Setup base;
+    base.vendor_base = corvane::sim::Simulator::Options().vendor_namespace_base;
+    base.endpoint = sim_http + box_path;
+    base.tls_endpoint = "https://localhost:" + simulator.ready_field("https") + box_path;
+    base.ca_file = simulator.ready_field("ca");
+    base.detail_boxes = 1;
+
+    // The canned device answers with what the simulator answered to the raw proxy's request
+    // sent as the library sends it; the floor writes that request's bytes.
+    TempDir temp;
+    std::string request, answer;
+    if (temp.path.empty() || !record_exchange(base, request, answer, error)) {
+        std::fprintf(stderr, "corvane_bench: cannot record the exchange for the canned device: %s\nFAILED\n",
+                     temp.path.empty() ? "no temporary directory" : error.c_str());
+        return 1;
+    }
+    const std::string request_file = temp.file("request.http");
+    const std::string answer_file = temp.file("answer.http");
+    if (!write_whole_file(request_file, request) || !write_whole_file(answer_file, answer)) {
+        std::fprintf(stderr, "corvane_bench: cannot write the recorded exchange under %s\nFAILED\n",
+                     temp.path.c_str());
+        return 1;
+    }
+    if (!canned.start({CORVANE_CANNED_DEVICE, "--answer", answer_file, "--tls", "--seconds",
+                       std::to_string(kDeviceSeconds)},
+                      30, error)) {
+        std::fprintf(stderr, "corvane_bench: the canned device: %s\nFAILED\n", error.c_str());
+        return 1;
+    }
+    const std::string canned_http = "http://127.0.0.1:" + canned.ready_field("http");
+    const std::string canned_tls = "https://127.0.0.1:" + canned.ready_field("https");
+
     Peer peers[] = {
         {"zeep", CORVANE_PEER_PYTHON, CORVANE_PEERS_DIR "/zeep_peer.py", true, {}},
         {"node-soap", CORVANE_PEER_NODE, CORVANE_PEERS_DIR "/node_soap_peer.js", true, {}},
     };
     const Transport transports[] = {
-        {"HTTP, a new connection per exchange", false, false, kInfoRequests},
-        {"HTTP, one kept connection", false, true, kInfoRequests},
-        {"TLS, a new connection (and handshake) per exchange", true, false, tls_new_requests},
-        {"TLS, one kept connection", true, true, kInfoRequests},
+        {"HTTP, a new connection per exchange", "http_new", false, false, options.requests},
+        {"HTTP, one kept connection", "http_kept", false, true, options.requests},
+        {"TLS, a new connection (and handshake) per exchange", "tls_new", true, false,
+         options.tls_new_requests},
+        {"TLS, one kept connection", "tls_kept", true, true, options.requests},
     };
     constexpr size_t kTransports = sizeof transports / sizeof transports[0];
-    constexpr size_t kClients = 4;  // facade, raw proxy, zeep, node-soap
+    DeviceSite sites[] = {
+        {"canned device (one recorded answer, its own process)", "canned", &canned, canned_http,
+         canned_tls, "https://localhost:" + canned.ready_field("https") + box_path,
+         canned.ready_field("ca"), true},
+        {"simulator (its own process)", "simulator", &simulator, sim_http, sim_tls,
+         base.tls_endpoint, base.ca_file, false},
+    };
+    constexpr size_t kSites = sizeof sites / sizeof sites[0];
     constexpr size_t kSizes = sizeof kListingSizes / sizeof kListingSizes[0];
-    const char* client_labels[kClients] = {"facade", "raw proxy (one context)", peers[0].label,
-                                           peers[1].label};
 
-    std::printf("corvane_bench --peers: simulator on 127.0.0.1:%d (HTTP) and :%d (TLS), %d user "
-                "boxes, %u CPUs seen\n",
-                sim.http_port(), sim.https_port(), kBoxCount, std::thread::hardware_concurrency());
+    std::printf("corvane_bench --peers: the simulator on %s (TLS %s) and the canned device on %s\n"
+                "(TLS %s), each in a process of its own; %u CPUs seen; every box-detail call asks for\n"
+                "box 1\n",
+                sim_http.c_str(), sim_tls.c_str(), canned_http.c_str(), canned_tls.c_str(),
+                std::thread::hardware_concurrency());
+    std::printf("recorded exchange: a %zu-byte request, a %zu-byte answer\n", request.size(), answer.size());
     for (Peer& peer : peers) {
         bool missing = false;
         if (peer.interpreter.empty() || ::access(peer.interpreter.c_str(), X_OK) != 0) {
@@ -939,7 +1370,7 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
             peer.why_not = "no interpreter found when the benchmark was configured";
         } else {
             const PhaseReport probe = run_peer(
-                peer, {"bench", "--base", http_base, "--requests", "1", "--boxes", "1", "--keep"},
+                peer, {"bench", "--base", sim_http, "--requests", "1", "--boxes", "1", "--keep"},
                 kPhaseLimitSeconds, missing);
             peer.usable = probe.ok;
             if (!probe.ok) peer.why_not = probe.error;
@@ -951,134 +1382,293 @@ int run_peer_suite(corvane::sim::Simulator& sim, const Setup& setup, int tls_new
                         peer.label, peer.why_not.c_str());
     }
     std::printf("every phase is a fresh process (ours: this program again; the peers: their\n"
-                "interpreter), one after another, %d rounds taking turns\n\n", rounds);
+                "interpreter), one after another, %d rounds taking turns\n\n", options.rounds);
     std::fflush(stdout);
 
-    Series detail[kTransports][kClients];
-    Series listing[kSizes][2];
-    const std::string boxes = std::to_string(kBoxCount);
+    Cell cells[kSites][kTransports][kClientKinds];
+    const auto applies = [&](size_t t, size_t c) {
+        // The floor writes one request over one kept connection, in the clear.
+        if (c == kFloor) return !transports[t].tls && transports[t].keep;
+        return true;
+    };
+    std::vector<double> listing_ratio[kSizes];
+    std::vector<double> listing_seconds[kSizes][2];
+    std::vector<double> listing_growth[kSizes][2];
     const auto started = Clock::now();
-    for (int round = 0; round < rounds; ++round) {
-        seed_boxes(sim.state(), kBoxCount);
-        for (size_t t = 0; t < kTransports; ++t) {
-            const Transport& tr = transports[t];
-            const std::string requests = std::to_string(tr.requests);
-            for (size_t c = 0; c < kClients; ++c) {
-                Series& series = detail[t][c];
-                PhaseReport report;
-                const unsigned long accepted_before = sim.connections_accepted();
-                if (c < 2) {
-                    report = corvane_bench::run_phase(
-                        {"--phase", c == 0 ? "facade-detail" : "raw-detail", "--endpoint",
-                         setup.endpoint, "--vendor-base", setup.vendor_base, "--tls-endpoint",
-                         setup.tls_endpoint, "--ca", setup.ca_file, "--tls", tr.tls ? "1" : "0",
-                         "--keep", tr.keep ? "1" : "0", "--requests", requests, "--boxes", boxes},
-                        kPhaseLimitSeconds);
-                    if (!report.ok) {
-                        std::fprintf(stderr, "corvane_bench: %s, %s: %s\nFAILED\n", client_labels[c],
-                                     tr.title, report.error);
-                        return 1;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (size_t d = 0; d < kSites; ++d) {
+            const DeviceSite& site = sites[d];
+            for (size_t t = 0; t < kTransports; ++t) {
+                const Transport& tr = transports[t];
+                const std::string requests = std::to_string(tr.requests);
+                for (size_t c = 0; c < kClientKinds; ++c) {
+                    if (!applies(t, c)) continue;
+                    Cell& cell = cells[d][t][c];
+                    cell.rounds.resize(static_cast<size_t>(options.rounds));
+                    Sample& sample = cell.rounds[static_cast<size_t>(round)];
+                    PhaseReport report;
+                    const DeviceTally before = site.process->tally();
+                    if (c < kZeep) {
+                        const char* const phase[] = {"facade-detail", "facade-waited", "raw-detail", "floor"};
+                        report = corvane_bench::run_phase(
+                            {"--phase", phase[c], "--endpoint", site.http_base + box_path,
+                             "--vendor-base", base.vendor_base, "--tls-endpoint", site.tls_endpoint,
+                             "--ca", site.ca_file, "--tls", tr.tls ? "1" : "0", "--keep",
+                             tr.keep ? "1" : "0", "--requests", requests, "--detail-boxes", "1",
+                             "--request", request_file},
+                            kPhaseLimitSeconds);
+                        if (!report.ok) {
+                            std::fprintf(stderr, "corvane_bench: %s, %s, %s: %s\nFAILED\n", site.key,
+                                         kClientLabels[c], tr.title, report.error);
+                            return 1;
+                        }
+                    } else {
+                        Peer& peer = peers[c - kZeep];
+                        if (!peer.usable) {
+                            cell.not_run = peer.why_not;
+                            continue;
+                        }
+                        // The WSDL comes from the simulator (in the clear when another device
+                        // answers the calls, so that one CA serves the calls); the calls go to
+                        // the device measured.
+                        std::vector<std::string> args = {
+                            "bench", "--base", tr.tls && !site.peers_use_endpoint ? sim_tls : sim_http,
+                            "--requests", requests, "--boxes", "1", tr.keep ? "--keep" : "--no-keep"};
+                        if (site.peers_use_endpoint)
+                            args.insert(args.end(), {"--endpoint", (tr.tls ? site.tls_base : site.http_base) + box_path});
+                        if (tr.tls) args.insert(args.end(), {"--ca", site.ca_file});
+                        bool missing = false;
+                        report = run_peer(peer, args, kPhaseLimitSeconds, missing);
+                        if (!report.ok) {
+                            // A peer that fails is left out from here on; the others go on.
+                            peer.usable = false;
+                            peer.why_not = std::string(site.key) + ", " + tr.title + ": " + report.error;
+                            std::printf("peer %s failed (%s); it is left out from here on\n", peer.label,
+                                        peer.why_not.c_str());
+                            cell.not_run = peer.why_not;
+                            continue;
+                        }
                     }
-                } else {
-                    Peer& peer = peers[c - 2];
-                    if (!peer.usable) continue;
-                    std::vector<std::string> args = {"bench", "--base", tr.tls ? tls_base : http_base,
-                                                     "--requests", requests, "--boxes", boxes,
-                                                     tr.keep ? "--keep" : "--no-keep"};
-                    if (tr.tls) args.insert(args.end(), {"--ca", setup.ca_file});
-                    bool missing = false;
-                    report = run_peer(peer, args, kPhaseLimitSeconds, missing);
-                    if (!report.ok) {
-                        // A peer that fails is left out from here on; the others go on.
-                        peer.usable = false;
-                        peer.why_not = std::string(tr.title) + ": " + report.error;
-                        std::printf("peer %s failed (%s); it is left out from here on\n", peer.label,
-                                    peer.why_not.c_str());
-                        series.failed = peer.why_not;
-                        continue;
+                    const DeviceTally after = site.process->tally();
+                    sample.ran = true;
+                    sample.rate = rate(report);
+                    sample.peak_kb = report.max_rss_kb;
+                    sample.growth_kb = report.rss_before_kb > 0 ? report.peak_growth_kb() : -1;
+                    if (report.cpu_seconds >= 0 && report.items > 0)
+                        sample.cpu_us = 1e6 * report.cpu_seconds / static_cast<double>(report.items);
+                    if (before.ok && after.ok) {
+                        sample.connections = static_cast<long>(after.connections - before.connections);
+                        sample.served = after.requests - before.requests;
+                        if (sample.served > 0)
+                            sample.device_cpu_us = 1e6 * (after.cpu_seconds - before.cpu_seconds) /
+                                                   static_cast<double>(sample.served);
                     }
                 }
-                series.values.push_back(rate(report));
-                series.peak_kb.push_back(report.max_rss_kb);
-                series.growth_kb.push_back(report.peak_growth_kb());
-                series.connections.push_back(
-                    static_cast<long>(sim.connections_accepted() - accepted_before));
-                if (report.cpu_seconds >= 0 && report.items > 0)
-                    series.cpu_us.push_back(1e6 * report.cpu_seconds / static_cast<double>(report.items));
             }
         }
-        for (size_t z = 0; z < kSizes; ++z) {
-            seed_boxes(sim.state(), kListingSizes[z]);
+        for (size_t z = 0; options.listings && z < kSizes; ++z) {
+            if (!simulator.command("seed " + std::to_string(kListingSizes[z]))) {
+                std::fprintf(stderr, "corvane_bench: the simulator did not re-seed its boxes\nFAILED\n");
+                return 1;
+            }
+            double seconds[2] = {0, 0};
             for (int c = 0; c < 2; ++c) {
                 const PhaseReport report = corvane_bench::run_phase(
-                    {"--phase", c == 0 ? "facade-list" : "raw-list", "--endpoint", setup.endpoint,
-                     "--vendor-base", setup.vendor_base, "--tls-endpoint", setup.tls_endpoint,
-                     "--ca", setup.ca_file, "--boxes", std::to_string(kListingSizes[z])},
+                    {"--phase", c == 0 ? "facade-list" : "raw-list", "--endpoint", base.endpoint,
+                     "--vendor-base", base.vendor_base, "--tls-endpoint", base.tls_endpoint,
+                     "--ca", base.ca_file, "--boxes", std::to_string(kListingSizes[z])},
                     kPhaseLimitSeconds);
                 if (!report.ok) {
                     std::fprintf(stderr, "corvane_bench: listing %d rows, %s: %s\nFAILED\n",
                                  kListingSizes[z], c == 0 ? "facade" : "raw proxy", report.error);
                     return 1;
                 }
-                listing[z][c].values.push_back(report.seconds);
-                listing[z][c].peak_kb.push_back(report.max_rss_kb);
-                listing[z][c].growth_kb.push_back(report.peak_growth_kb());
+                seconds[c] = report.seconds;
+                listing_seconds[z][c].push_back(report.seconds);
+                listing_growth[z][c].push_back(static_cast<double>(report.peak_growth_kb()));
             }
+            listing_ratio[z].push_back(seconds[0] / seconds[1]);
         }
-        std::printf("round %d of %d done (%.0f s)\n", round + 1, rounds,
+        if (options.listings && !simulator.command("seed " + std::to_string(kBoxCount))) {
+            std::fprintf(stderr, "corvane_bench: the simulator did not re-seed its boxes\nFAILED\n");
+            return 1;
+        }
+        std::printf("round %d of %d done (%.0f s)\n", round + 1, options.rounds,
                     std::chrono::duration<double>(Clock::now() - started).count());
         std::fflush(stdout);
     }
-    seed_boxes(sim.state(), kBoxCount);
 
-    std::printf("\nget_detail_box_information, %d warm-up calls, then the timed calls; median round "
-                "(slowest to fastest);\nCPU: user and system time of the client's process (all its "
-                "threads) over the timed calls, per call;\npeak RSS is the whole process's (ru_maxrss, "
-                "the median round); ratios against the facade (client / facade);\nconnections: what "
-                "the simulator accepted during the phase, warm-up included\n", kWarmupRequests);
-    for (size_t t = 0; t < kTransports; ++t) {
-        std::printf("\n%zu. %s, %d calls each\n", t + 1, transports[t].title, transports[t].requests);
-        std::printf("   %-26s %8s %19s %9s %10s %10s %13s %11s %13s %12s\n", "client", "req/s",
-                    "(slowest..fastest)", "us/req", "CPU us/req", "CPU ratio", "peak RSS MiB",
-                    "rate ratio", "memory ratio", "connections");
-        const Series& facade = detail[t][0];
-        for (size_t c = 0; c < kClients; ++c) {
-            const Series& s = detail[t][c];
-            if (s.empty()) {
-                std::printf("   %-26s not run: %s\n", client_labels[c],
-                            c >= 2 ? peers[c - 2].why_not.c_str() : "-");
-                continue;
+    std::printf(
+        "\nget_detail_box_information of box 1, %d warm-up calls, then the timed calls; the median\n"
+        "round (slowest..fastest). CPU: user and system time of the client's process (all its\n"
+        "threads) over the timed calls, per call. Device CPU: the device process's own time over\n"
+        "the whole phase (warm-up and set-up included) per request it answered. Growth: the\n"
+        "client's resident set, its high-water mark after the timed calls minus its size before\n"
+        "(the mark reset first), read alike in every client. Ratios: each round's own ratio of\n"
+        "the library's rate to the client's (library / client), their median (lowest..highest):\n"
+        "above 1 the library is faster.\n", kWarmupRequests);
+    for (size_t d = 0; d < kSites; ++d) {
+        std::printf("\n== %s\n", sites[d].title);
+        for (size_t t = 0; t < kTransports; ++t) {
+            if (!applies(t, kQueued)) continue;
+            std::printf("\n%s, %d calls each\n", transports[t].title, transports[t].requests);
+            std::printf("   %-26s %-22s %8s %8s %10s %9s %8s %6s %-19s %-19s\n", "client",
+                        "calls/s (range)", "us/call", "CPU us", "device us", "growth", "peak",
+                        "conns", "queued/client", "waited/client");
+            std::printf("   %-26s %-22s %8s %8s %10s %9s %8s %6s\n", "", "", "", "", "", "MiB", "MiB", "");
+            const Cell& queued = cells[d][t][kQueued];
+            const Cell& waited = cells[d][t][kWaited];
+            for (size_t c = 0; c < kClientKinds; ++c) {
+                if (!applies(t, c)) continue;
+                const Cell& cell = cells[d][t][c];
+                const Spread rates = field_spread(cell, [](const Sample& s) { return s.rate; });
+                if (rates.count == 0) {
+                    std::printf("   %-26s not run: %s\n", kClientLabels[c], cell.not_run.c_str());
+                    continue;
+                }
+                const Spread cpu = field_spread(cell, [](const Sample& s) { return s.cpu_us; });
+                const Spread device = field_spread(cell, [](const Sample& s) { return s.device_cpu_us; });
+                const Spread growth = field_spread(cell, [](const Sample& s) {
+                    return s.growth_kb < 0 ? -1.0 : static_cast<double>(s.growth_kb) / 1024.0;
+                });
+                const Spread peak = field_spread(cell, [](const Sample& s) { return static_cast<double>(s.peak_kb) / 1024.0; });
+                const Spread conns = field_spread(cell, [](const Sample& s) { return static_cast<double>(s.connections); });
+                std::printf("   %-26s %-22s %8.1f %8s %10s %9s %8s %6s %-19s %-19s\n", kClientLabels[c],
+                            spread_text(rates, 0).c_str(), 1e6 / rates.median,
+                            value_text(cpu, 1).c_str(), value_text(device, 1).c_str(),
+                            value_text(growth, 2).c_str(), value_text(peak, 1).c_str(),
+                            value_text(conns, 0).c_str(),
+                            c == kQueued ? "1" : spread_text(round_ratios(queued, cell), 2).c_str(),
+                            c == kWaited ? "1" : spread_text(round_ratios(waited, cell), 2).c_str());
             }
-            char spread[40];
-            std::snprintf(spread, sizeof spread, "(%.0f..%.0f)", s.low(), s.high());
-            char cpu[24] = "-";
-            if (!s.cpu_us.empty()) std::snprintf(cpu, sizeof cpu, "%.1f", s.cpu());
-            std::printf("   %-26s %8.0f %19s %9.1f %10s %10s %13.1f %11s %13s %12ld\n", client_labels[c],
-                        s.median(), spread, 1e6 / s.median(), cpu,
-                        ratio_text(s.cpu(), facade.cpu()).c_str(), mib(s.peak()),
-                        ratio_text(s.median(), facade.median()).c_str(),
-                        ratio_text(static_cast<double>(s.peak()), static_cast<double>(facade.peak())).c_str(),
-                        s.connections_seen());
         }
     }
-    std::printf("\n%zu. listing all user boxes in chunks of %d (create, reads, destroy), a new\n"
-                "   connection per exchange; each phase lists %d times and gives its median; the\n"
-                "   median phase of %d rounds; growth = VmHWM after minus VmRSS before the listings\n",
-                kTransports + 1, kChunk, kListingRounds, rounds);
-    std::printf("   %7s %10s %10s %11s %12s %10s %13s %11s %9s\n", "rows", "facade ms", "raw ms",
-                "time ratio", "facade +MiB", "raw +MiB", "growth ratio", "facade MiB", "raw MiB");
-    for (size_t z = 0; z < kSizes; ++z) {
-        const Series& f = listing[z][0];
-        const Series& r = listing[z][1];
-        std::printf("   %7d %10.1f %10.1f %11s %12.2f %10.2f %13s %11.1f %9.1f\n", kListingSizes[z],
-                    1e3 * f.median(), 1e3 * r.median(), ratio_text(f.median(), r.median()).c_str(),
-                    mib(f.growth()), mib(r.growth()),
-                    ratio_text(static_cast<double>(f.growth()), static_cast<double>(r.growth())).c_str(),
-                    mib(f.peak()), mib(r.peak()));
+    std::vector<Spread> listing_ratios;
+    if (options.listings) {
+        std::printf("\nlisting all user boxes of the simulator in chunks of %d (create, reads, destroy), a new\n"
+                    "connection per exchange; each phase lists %d times and gives its median; time ratio:\n"
+                    "each round's library / raw proxy, their median (lowest..highest); growth as above\n",
+                    kChunk, kListingRounds);
+        std::printf("   %7s %10s %10s %-20s %12s %10s\n", "rows", "library ms", "raw ms", "time ratio",
+                    "library +MiB", "raw +MiB");
+        for (size_t z = 0; z < kSizes; ++z) {
+            listing_ratios.push_back(spread_of(listing_ratio[z]));
+            std::printf("   %7d %10.1f %10.1f %-20s %12.2f %10.2f\n", kListingSizes[z],
+                        1e3 * median_of(listing_seconds[z][0]), 1e3 * median_of(listing_seconds[z][1]),
+                        spread_text(listing_ratios.back(), 2).c_str(),
+                        median_of(listing_growth[z][0]) / 1024.0, median_of(listing_growth[z][1]) / 1024.0);
+        }
     }
-    std::printf("   (time ratio and growth ratio: facade / raw proxy; the last two columns are each\n"
-                "   process's whole peak, ru_maxrss)\n");
-    std::printf("\ntook %.0f s\n", std::chrono::duration<double>(Clock::now() - started).count());
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("\ntook %.0f s\n", took);
+
+    if (!options.json_path.empty()) {
+        std::string json = "{\"benchmark\":\"corvane_bench --peers\",\"rounds\":" +
+                           std::to_string(options.rounds) + ",\"warmup_calls\":" +
+                           std::to_string(kWarmupRequests) + ",\"cpus\":" +
+                           std::to_string(std::thread::hardware_concurrency()) + ",\"seconds\":" +
+                           json_number(took) + ",\"detail\":[";
+        bool first = true;
+        for (size_t d = 0; d < kSites; ++d)
+            for (size_t t = 0; t < kTransports; ++t)
+                for (size_t c = 0; c < kClientKinds; ++c) {
+                    if (!applies(t, c)) continue;
+                    const Cell& cell = cells[d][t][c];
+                    json += first ? "" : ",";
+                    first = false;
+                    json += "{\"device\":" + json_text(sites[d].key) + ",\"transport\":" +
+                            json_text(transports[t].key) + ",\"client\":" + json_text(kClientKeys[c]) +
+                            ",\"calls\":" + std::to_string(transports[t].requests);
+                    const Spread rates = field_spread(cell, [](const Sample& s) { return s.rate; });
+                    if (rates.count == 0) {
+                        json += ",\"not_run\":" + json_text(cell.not_run) + "}";
+                        continue;
+                    }
+                    json += ",\"calls_per_second\":" + json_spread(rates) +
+                            ",\"client_cpu_us_per_call\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return s.cpu_us; })) +
+                            ",\"device_cpu_us_per_request\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return s.device_cpu_us; })) +
+                            ",\"growth_kb\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return static_cast<double>(s.growth_kb); })) +
+                            ",\"peak_kb\":" +
+                            json_spread(field_spread(cell, [](const Sample& s) { return static_cast<double>(s.peak_kb); })) +
+                            ",\"library_queued_over_client\":" + json_spread(round_ratios(cells[d][t][kQueued], cell)) +
+                            ",\"library_waited_over_client\":" + json_spread(round_ratios(cells[d][t][kWaited], cell)) +
+                            ",\"per_round\":[";
+                    for (size_t r = 0; r < cell.rounds.size(); ++r) {
+                        const Sample& s = cell.rounds[r];
+                        json += r ? "," : "";
+                        if (!s.ran) {
+                            json += "null";
+                            continue;
+                        }
+                        json += "{\"calls_per_second\":" + json_number(s.rate) + ",\"client_cpu_us\":" +
+                                json_number(s.cpu_us) + ",\"device_cpu_us\":" + json_number(s.device_cpu_us) +
+                                ",\"growth_kb\":" + std::to_string(s.growth_kb) + ",\"peak_kb\":" +
+                                std::to_string(s.peak_kb) + ",\"connections\":" + std::to_string(s.connections) +
+                                ",\"device_requests\":" + std::to_string(s.served) + "}";
+                    }
+                    json += "]}";
+                }
+        json += "],\"listing\":[";
+        for (size_t z = 0; z < listing_ratios.size(); ++z) {
+            json += z ? "," : "";
+            json += "{\"rows\":" + std::to_string(kListingSizes[z]) + ",\"library_seconds\":" +
+                    json_number(median_of(listing_seconds[z][0])) + ",\"raw_seconds\":" +
+                    json_number(median_of(listing_seconds[z][1])) + ",\"library_over_raw_time\":" +
+                    json_spread(listing_ratios[z]) + ",\"library_growth_kb\":" +
+                    json_number(median_of(listing_growth[z][0])) + ",\"raw_growth_kb\":" +
+                    json_number(median_of(listing_growth[z][1])) + "}";
+        }
+        json += "]}\n";
+        if (!write_whole_file(options.json_path, json)) {
+            std::fprintf(stderr, "corvane_bench: cannot write %s\n", options.json_path.c_str());
+            return 1;
+        }
+        std::printf("figures written to %s\n", options.json_path.c_str());
+    }
+    return 0;
+}
+
+/// The simulator as a device of its own (--device-sim): seeded as the run seeds it, driven over
+/// its standard input and output (device_process.h). It keeps each request only until the next
+/// tally, to count them.
+int run_device_sim(int seconds) {
+    corvane::sim::Simulator sim;
+    corvane::sim::Simulator::Options options;
+    options.http_port = 0;
+    options.https_port = 0;
+    options.seed = false;
+    options.record_requests = true;
+    std::string error;
+    if (!sim.start(options, &error)) {
+        std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
+        return 1;
+    }
+    seed_boxes(sim.state());
+    unsigned long served = 0;
+    corvane_bench::DeviceControl control;
+    control.tally = [&] {
+        corvane_bench::DeviceTally t;
+        // The time first: counting copies the kept requests, which is the tally's work, not
+        // the phase's.
+        t.cpu_seconds = corvane_bench::own_cpu_seconds();
+        served += sim.requests().size();
+        sim.clear_requests();
+        t.ok = true;
+        t.requests = served;
+        t.connections = sim.connections_accepted();
+        return t;
+    };
+    control.seed = [&](int count) {
+        seed_boxes(sim.state(), count);
+        return true;
+    };
+    if (corvane_bench::write_line("ready http=" + std::to_string(sim.http_port()) + " https=" +
+                                  std::to_string(sim.https_port()) + " ca=" + sim.ca_file()))
+        corvane_bench::serve_commands(control, seconds);
+    sim.stop();
     return 0;
 }
 
@@ -1093,15 +1683,22 @@ void print_usage() {
         "rounds; it judges no figure. Exit status 0 when every answer was as expected, 1 (with\n"
         "the reason) otherwise.\n"
         "\n"
-        "usage: corvane_bench --peers [--rounds R] [--tls-handshakes N]\n"
-        "The same device against other SOAP clients made from its WSDL, zeep and node-soap\n"
-        "(bench/peers/, installed by scripts/peers.sh; one that cannot run is named and left\n"
-        "out): R rounds (default %d) of the facade, the raw proxy with one context, zeep and node-soap, each\n"
-        "making %d get_detail_box_information calls over HTTP and over TLS, with a new\n"
-        "connection per call and with one kept connection (over TLS with a new connection:\n"
-        "N calls, each a handshake, default %d). Then listings of %d, %d and %d boxes, facade\n"
-        "against raw. Prints requests per second (median and spread), peak memory and the\n"
-        "ratios against the facade; a few minutes.\n"
+        "usage: corvane_bench --peers [--rounds R] [--requests N] [--tls-handshakes N]\n"
+        "                             [--no-listings] [--json FILE]\n"
+        "Clients of every kind against two devices, each in a process of its own: the canned\n"
+        "device (corvane_canned_device, which answers every request with one answer recorded\n"
+        "from the simulator) and the simulator. The clients: the library with all calls queued\n"
+        "and with waited calls one after another, the raw proxy with one context, zeep and\n"
+        "node-soap made from the simulator's WSDL (bench/peers/, installed by scripts/peers.sh;\n"
+        "one that cannot run is named and left out), and the floor, which writes the recorded\n"
+        "request's bytes and reads each answer over one kept connection. R rounds (default %d),\n"
+        "each client making N get_detail_box_information calls (default %d) over HTTP and over\n"
+        "TLS, with a new connection per call and with one kept connection\n"
+        "(over TLS with a new connection: --tls-handshakes calls, default %d). Then listings\n"
+        "of %d, %d and %d boxes, library against raw (left out with --no-listings). Prints one\n"
+        "table: calls per second, the client's and the device's CPU per call, each client's\n"
+        "memory growth, and the library's rate over each client's, each round's own ratio and\n"
+        "their median; --json FILE also writes every figure there. A few minutes.\n"
         "\n"
         "usage: corvane_bench --serve S\n"
         "Only the simulator of the first form, seeded the same way, for S seconds; prints the\n"
@@ -1114,10 +1711,15 @@ void print_usage() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--device-sim") == 0 && std::strcmp(argv[2], "--seconds") == 0) {
+        const int seconds = std::atoi(argv[3]);
+        return seconds >= 1 && seconds <= 86400 ? run_device_sim(seconds) : 2;
+    }
     bool peer_run = false;
     int serve_seconds = 0;  // --serve: only the simulator, for profiling one phase by hand
-    int tls_new_requests = kTlsRequests;
-    int peer_rounds = kRounds;
+    SuiteOptions suite;
+    int& tls_new_requests = suite.tls_new_requests;
+    int& peer_rounds = suite.rounds;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             print_usage();
@@ -1139,6 +1741,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "corvane_bench: --rounds needs a number from 1 to 100\n");
             return 2;
         }
+        if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc) {
+            suite.requests = std::atoi(argv[++i]);
+            if (suite.requests >= 1 && suite.requests <= 1000000) continue;
+            std::fprintf(stderr, "corvane_bench: --requests needs a number from 1 to 1000000\n");
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) {
+            suite.json_path = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--no-listings") == 0) {
+            suite.listings = false;
+            continue;
+        }
         if (std::strcmp(argv[i], "--tls-handshakes") == 0 && i + 1 < argc) {
             tls_new_requests = std::atoi(argv[++i]);
             if (tls_new_requests >= 1 && tls_new_requests <= 100000) continue;
@@ -1149,14 +1765,27 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (peer_run) {
+        char exe[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (length <= 0) {
+            std::fprintf(stderr, "corvane_bench: cannot find this program\n");
+            return 1;
+        }
+        suite.program.assign(exe, static_cast<size_t>(length));
+        return run_peer_suite(suite);
+    }
+    if (!suite.json_path.empty() || suite.requests != kInfoRequests || !suite.listings) {
+        std::fprintf(stderr, "corvane_bench: --requests, --json and --no-listings go with --peers\n");
+        return 2;
+    }
+
     corvane::sim::Simulator sim;
     corvane::sim::Simulator::Options options;
     options.http_port = 0;    // a free port on 127.0.0.1
     options.https_port = 0;   // also a free port, for the TLS phases
     options.seed = false;
-    // The peer run reads no request back; its simulator keeps none, so that its memory and its
-    // time per request stay the same from the first phase to the last.
-    options.record_requests = !peer_run;
+    options.record_requests = true;  // the run compares the bodies the paths sent
     std::string error;
     if (!sim.start(options, &error)) {
         std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
@@ -1183,11 +1812,6 @@ int main(int argc, char** argv) {
         sim.stop();
         return 0;
     }
-    if (peer_run) {
-        const int status = run_peer_suite(sim, setup, tls_new_requests, peer_rounds);
-        sim.stop();
-        return status;
-    }
 
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
                 sim.http_port(), kBoxCount, std::thread::hardware_concurrency());
@@ -1204,10 +1828,15 @@ int main(int argc, char** argv) {
             PhaseRun run;
             sim.clear_requests();
             const unsigned long accepted_before = sim.connections_accepted();
+            // This process only waits for the phase's report while its simulator serves: its
+            // CPU over the phase is the device's.
+            const double cpu_before = corvane_bench::own_cpu_seconds();
             run.report = corvane_bench::run_phase(
                 {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base",
                  setup.vendor_base, "--tls-endpoint", setup.tls_endpoint, "--ca", setup.ca_file},
                 kPhaseLimitSeconds);
+            const double cpu_after = corvane_bench::own_cpu_seconds();
+            if (cpu_before >= 0 && cpu_after >= 0) run.device_cpu_seconds = cpu_after - cpu_before;
             run.connections = sim.connections_accepted() - accepted_before;
             const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
             run.simulator_requests = seen.size();
@@ -1230,6 +1859,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane_bench: FAILED (no figures are shown when a phase fails)\n");
         return 1;
     }
+    // Each round's own ratio of two phases, which ran close together, and their median: a
+    // slower stretch of the machine weighs on both sides of a ratio alike.
+    std::vector<double> round_rates[kPhaseCount];
+    for (size_t i = 0; i < kPhaseCount; ++i)
+        for (const PhaseRun& run : rounds[i]) round_rates[i].push_back(rate(run.report));
+    const auto ratio = [&](size_t a, size_t b) {
+        std::vector<double> v;
+        for (size_t r = 0; r < round_rates[a].size() && r < round_rates[b].size(); ++r)
+            if (round_rates[b][r] > 0) v.push_back(round_rates[a][r] / round_rates[b][r]);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     PhaseRun runs[kPhaseCount];
     double slowest[kPhaseCount];
     double fastest[kPhaseCount];
@@ -1241,32 +1882,24 @@ int main(int argc, char** argv) {
         slowest[i] = rate(r.front().report);
         fastest[i] = rate(r.back().report);
     }
-    std::printf("%d interleaved rounds of every phase; each figure is the phase's median round\n\n",
+    std::printf("%d interleaved rounds of every phase; each figure is the phase's median round, each\n"
+                "ratio the median of the rounds' own ratios\n\n",
                 kRounds);
 
-    const PhaseReport& queued = runs[0].report;
-    const PhaseReport& raw = runs[1].report;
-    const PhaseReport& serial = runs[2].report;
-    const PhaseReport& raw_fresh = runs[3].report;
     const PhaseReport& list_facade = runs[4].report;
     const PhaseReport& list_raw = runs[5].report;
-    const PhaseReport& queued_kept = runs[6].report;
-    const PhaseReport& raw_kept = runs[7].report;
-    const PhaseReport& serial_kept = runs[8].report;
-    const PhaseReport& tls_facade = runs[9].report;
-    const PhaseReport& tls_raw = runs[10].report;
-    const PhaseReport& tls_facade_kept = runs[11].report;
-    const PhaseReport& tls_raw_kept = runs[12].report;
-    const PhaseReport& list_facade_kept = runs[13].report;
-    const PhaseReport& list_raw_kept = runs[14].report;
     auto print_rate_line = [&](size_t i) {
         const PhaseReport& r = runs[i].report;
-        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  CPU %5.1f us/req  peak RSS "
-                    "+%.2f MiB  (%zu requests, %lu connections seen)\n",
+        const double device_us = runs[i].simulator_requests > 0 && runs[i].device_cpu_seconds >= 0
+                                     ? 1e6 * runs[i].device_cpu_seconds /
+                                           static_cast<double>(runs[i].simulator_requests)
+                                     : 0;
+        std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  CPU %5.1f us/req  device CPU "
+                    "%5.1f us/req  peak RSS +%.2f MiB  (%zu requests, %lu connections seen)\n",
                     kPhases[i].label, rate(r), slowest[i], fastest[i],
                     1e6 * r.seconds / static_cast<double>(r.items),
-                    1e6 * r.cpu_seconds / static_cast<double>(r.items), mib(r.peak_growth_kb()),
-                    runs[i].simulator_requests, runs[i].connections);
+                    1e6 * r.cpu_seconds / static_cast<double>(r.items), device_us,
+                    mib(r.peak_growth_kb()), runs[i].simulator_requests, runs[i].connections);
     };
 
     std::printf("1. get_detail_box_information x %d (after %d warm-up requests)\n", kInfoRequests,
@@ -1274,19 +1907,19 @@ int main(int argc, char** argv) {
     for (size_t i : {0, 1, 2, 3, 6, 7, 8}) print_rate_line(i);
     std::printf("   ratio facade/raw in requests per second (1.00: as fast as the raw proxy)\n");
     std::printf("     all queued, then awaited (one exchange in flight on both sides)  %.2f\n",
-                rate(queued) / rate(raw));
+                ratio(0, 1));
     std::printf("     one after another (adds the hand-over to and from the worker)   %.2f\n",
-                rate(serial) / rate(raw));
+                ratio(2, 1));
     std::printf("     raw with a new context per call / raw with one context           %.2f\n",
-                rate(raw_fresh) / rate(raw));
+                ratio(3, 1));
     std::printf("   with the connection kept on both sides\n");
     std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
-                rate(queued_kept) / rate(raw_kept));
+                ratio(6, 7));
     std::printf("     facade/raw, one after another                                    %.2f\n",
-                rate(serial_kept) / rate(raw_kept));
+                ratio(8, 7));
     std::printf("   kept / a connection per exchange: facade queued %.2f, facade serial %.2f, raw %.2f\n",
-                rate(queued_kept) / rate(queued), rate(serial_kept) / rate(serial),
-                rate(raw_kept) / rate(raw));
+                ratio(6, 0), ratio(8, 2),
+                ratio(7, 1));
     const std::string& facade_body = runs[0].first_detail_body;
     const std::string& raw_body = runs[1].first_detail_body;
     // The library's envelope declares the namespaces of all five device services, the
@@ -1296,32 +1929,30 @@ int main(int argc, char** argv) {
                 facade_body == raw_body ? " (identical)"
                                         : " (the facade declares every service's namespace)");
     // The same bytes on the wire: what the library itself costs beside the proxy.
-    const PhaseReport& raw_envelope = runs[15].report;
-    const PhaseReport& raw_envelope_kept = runs[16].report;
     for (size_t i : {15, 16}) print_rate_line(i);
     std::printf("   the raw proxy sending the library's envelope (%s the facade's body)\n",
                 runs[15].first_detail_body == facade_body ? "byte for byte" : "NOT");
     std::printf("     facade/raw, all queued, then awaited                             %.2f\n",
-                rate(queued) / rate(raw_envelope));
+                ratio(0, 15));
     std::printf("     facade/raw, all queued, kept                                     %.2f\n",
-                rate(queued_kept) / rate(raw_envelope_kept));
+                ratio(6, 16));
     // And with the library's time-outs as well, which make the stack wait for every read and
     // write with a bound (a select before each): the same calls in every respect.
     print_rate_line(17);
     std::printf("   the raw proxy as the library calls (its envelope and time-outs), kept\n");
     std::printf("     facade/raw, all queued, kept                                     %.2f\n",
-                rate(queued_kept) / rate(runs[17].report));
+                ratio(6, 17));
 
     std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
                 kTlsRequests, kWarmupRequests);
     for (size_t i : {9, 10, 11, 12}) print_rate_line(i);
     std::printf("   ratio facade/raw: a connection per exchange %.2f, kept %.2f\n",
-                rate(tls_facade) / rate(tls_raw), rate(tls_facade_kept) / rate(tls_raw_kept));
+                ratio(9, 10), ratio(11, 12));
     std::printf("   kept / a connection per exchange: facade %.2f, raw %.2f\n",
-                rate(tls_facade_kept) / rate(tls_facade), rate(tls_raw_kept) / rate(tls_raw));
+                ratio(11, 9), ratio(12, 10));
     print_rate_line(18);
     std::printf("   ratio facade/raw as the library calls (envelope and time-outs), kept %.2f\n",
-                rate(tls_facade_kept) / rate(runs[18].report));
+                ratio(11, 18));
 
     std::printf("\n3. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);
@@ -1339,11 +1970,11 @@ int main(int argc, char** argv) {
                       static_cast<double>(list_facade.peak_growth_kb()) /
                           static_cast<double>(list_raw.peak_growth_kb()));
     std::printf("   ratio facade/raw: median time %.2f, peak RSS growth %s\n",
-                list_facade.seconds / list_raw.seconds, memory_ratio);
+                ratio(5, 4), memory_ratio);
     std::printf("   ratio facade/raw with kept connections: median time %.2f; kept/not kept: facade "
                 "%.2f, raw %.2f\n",
-                list_facade_kept.seconds / list_raw_kept.seconds,
-                list_facade_kept.seconds / list_facade.seconds, list_raw_kept.seconds / list_raw.seconds);
+                ratio(14, 13),
+                ratio(4, 13), ratio(5, 14));
 
     bool all_reset = true;
     for (const PhaseRun& run : runs) all_reset = all_reset && run.report.hwm_reset;
@@ -1354,7 +1985,9 @@ int main(int argc, char** argv) {
                           : "the high-water mark could NOT be reset through /proc/self/clear_refs, so "
                             "it also covers the phase's set-up");
     std::printf("CPU: user and system time of the phase's process (all its threads) over the timed\n"
-                "section, per request, from getrusage in the same process\n");
+                "section, per request, from getrusage in the same process; device CPU: this process's\n"
+                "(the simulator's, which otherwise only waits) over the whole phase, warm-up included,\n"
+                "per request the simulator received\n");
     std::printf("        whole-process peak (ru_maxrss from wait4), per phase:");
     for (const PhaseRun& run : runs) std::printf(" %ld", run.report.max_rss_kb);
     std::printf(" kB\n");

@@ -12,6 +12,7 @@
 // Each phase runs in its own process (phase_process.h) while the simulator serves from this
 // one. The figures are reported, never judged: the exit status is 0 unless an answer was wrong.
 #include <corvane/corvane.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -294,9 +295,11 @@ bool raw_list_once(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& 
 }
 
 void raw_listing(const Setup& setup, PhaseReport& report) {
-    // Set up as the library sets up its contexts: UTF-8 both ways, no SIGPIPE.
-    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_omode(ctx, SOAP_C_UTFSTRING);
+    // Set up as the library sets up its contexts: UTF-8 both ways, no SIGPIPE, and one
+    // connection kept for every exchange of the phase, as the library keeps its own (a new
+    // connection per exchange would charge the raw loop a connect and an accept per page).
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
+    soap_set_omode(ctx, SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     ctx->socket_flags = MSG_NOSIGNAL;
     {
         BoxInformationProxy proxy(ctx);
@@ -345,6 +348,14 @@ double median(const std::vector<double>& v) {
 }
 double mib(long kb) { return static_cast<double>(kb) / 1024.0; }
 
+/// User and system time of this process, all threads, in seconds.
+double own_cpu_seconds() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -369,12 +380,17 @@ int main(int argc, char** argv) {
     }
     const std::string endpoint = "http://127.0.0.1:" + std::to_string(sim.http_port()) +
                                  corvane::get_endpoint_path(corvane::SID_GET_DOCUMENT_INFORMATION);
+    // This process only waits for each phase's report while its simulator serves: its CPU over
+    // a phase is the device's.
+    double device_seconds = 0;
     const auto run = [&](const char* phase, int box) {
+        const double cpu_before = own_cpu_seconds();
         PhaseReport r = corvane_bench::run_phase(
             {"--phase", phase, "--endpoint", endpoint, "--vendor-base", options.vendor_namespace_base,
              "--box", std::to_string(box), "--rows", std::to_string(kBoxSizes[box - 1])},
             kPhaseLimitSeconds);
         if (!r.ok) std::fprintf(stderr, "corvane_doc_bench: %s listing of box %d: %s\n", phase, box, r.error);
+        device_seconds = own_cpu_seconds() - cpu_before;
         return r;
     };
     std::printf("corvane_doc_bench: simulator on 127.0.0.1:%d, %u CPUs seen; each phase is a fresh "
@@ -382,12 +398,22 @@ int main(int argc, char** argv) {
                 kRounds);
 
     // 1. Facade and raw take turns.
-    std::vector<double> facade_s, raw_s, facade_kb, raw_kb;
+    std::vector<double> facade_s, raw_s, facade_kb, raw_kb, turn_ratio;
+    std::vector<double> facade_connections, raw_connections, facade_device_ms, raw_device_ms;
     bool ok = true;
     for (int turn = 0; turn < kTurns && ok; ++turn) {
+        const unsigned long before_facade = sim.connections_accepted();
         const PhaseReport f = run("facade", kCompareBox);
+        facade_device_ms.push_back(1e3 * device_seconds / kRounds);
+        const unsigned long before_raw = sim.connections_accepted();
         const PhaseReport r = run("raw", kCompareBox);
+        raw_device_ms.push_back(1e3 * device_seconds / kRounds);
+        facade_connections.push_back(static_cast<double>(before_raw - before_facade));
+        raw_connections.push_back(static_cast<double>(sim.connections_accepted() - before_raw));
         ok = f.ok && r.ok;
+        // The ratio of the two phases of one turn, which ran side by side: a slower stretch of
+        // the machine weighs on both.
+        if (ok && r.seconds > 0) turn_ratio.push_back(f.seconds / r.seconds);
         facade_s.push_back(f.seconds);
         raw_s.push_back(r.seconds);
         facade_kb.push_back(static_cast<double>(f.peak_growth_kb()));
@@ -409,12 +435,19 @@ int main(int argc, char** argv) {
     std::printf("1. %d documents in pages of %d (create, %d reads, destroy); %d facade and %d raw\n"
                 "   phases taking turns, medians over the phases\n",
                 n, kPage, n / kPage, kTurns, kTurns);
-    std::printf("   facade  %7.1f ms  peak RSS +%.2f MiB\n", 1e3 * median(facade_s),
-                mib(static_cast<long>(median(facade_kb))));
-    std::printf("   raw     %7.1f ms  peak RSS +%.2f MiB\n", 1e3 * median(raw_s),
-                mib(static_cast<long>(median(raw_kb))));
+    std::printf("   facade  %7.1f ms  peak RSS +%.2f MiB  device CPU %.1f ms a listing  (%.0f connections "
+                "a phase)\n",
+                1e3 * median(facade_s), mib(static_cast<long>(median(facade_kb))),
+                median(facade_device_ms), median(facade_connections));
+    std::printf("   raw     %7.1f ms  peak RSS +%.2f MiB  device CPU %.1f ms a listing  (%.0f connections "
+                "a phase)\n",
+                1e3 * median(raw_s), mib(static_cast<long>(median(raw_kb))), median(raw_device_ms),
+                median(raw_connections));
     const double raw_mem = median(raw_kb);
-    std::printf("   ratio facade/raw: time %.2f, peak RSS growth %s\n", median(facade_s) / median(raw_s),
+    std::printf("   ratio facade/raw: time %.2f (median of the turns' own ratios; %.2f to %.2f), "
+                "peak RSS growth %s\n",
+                median(turn_ratio), *std::min_element(turn_ratio.begin(), turn_ratio.end()),
+                *std::max_element(turn_ratio.begin(), turn_ratio.end()),
                 raw_mem > 0 ? std::to_string(median(facade_kb) / raw_mem).substr(0, 4).c_str()
                             : "n/a (no growth in the raw phases)");
 

@@ -49,7 +49,8 @@ using corvane_bench::MemoryWindow;
 using corvane_bench::PhaseReport;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned long long kFileSize = 256ull << 20;
+// The stored-data file's size: 256 MiB unless --file-mib says otherwise (the phases get it too).
+unsigned long long g_file_size = 256ull << 20;
 constexpr int kDownloadBox = 1;
 constexpr int kThumbBox = 2;
 constexpr int kThumbs = 1024;
@@ -85,7 +86,7 @@ void seed(corvane::sim::DeviceState& state) {
     large.page_count = 1;
     state.add_document(0, kDownloadBox, large);
     for (int i = 1; i <= kThumbs; ++i) state.add_document(0, kThumbBox, thumb_doc(i));
-    state.job_file_size = kFileSize;
+    state.job_file_size = g_file_size;
 }
 
 struct Setup {
@@ -100,6 +101,15 @@ double median(std::vector<double> v) {
 }
 double mib(double kb) { return kb / 1024.0; }
 
+/// User and system time of this process, all threads, in seconds: while a phase runs, this
+/// process only waits for it and its simulator serves, so its time is the device's.
+double own_cpu_seconds() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void remove_tree(const std::string& dir) {
     nftw(dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
          16, FTW_DEPTH | FTW_PHYS);
@@ -109,12 +119,12 @@ void remove_tree(const std::string& dir) {
 // compared, enough to tell a wrong or shifted file.
 bool large_file_is_right(const std::string& path, std::string& why) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) != kFileSize) {
-        why = "the downloaded file " + path + " is not " + std::to_string(kFileSize) + " bytes";
+    if (stat(path.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) != g_file_size) {
+        why = "the downloaded file " + path + " is not " + std::to_string(g_file_size) + " bytes";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    const unsigned long long offsets[] = {0, kFileSize / 3, kFileSize / 2 + 17, kFileSize - 4096};
+    const unsigned long long offsets[] = {0, g_file_size / 3, g_file_size / 2 + 17, g_file_size - 4096};
     std::vector<unsigned char> want(4096), got(4096);
     for (unsigned long long at : offsets) {
         corvane::sim::fill_large_job_file(0, at, want.data(), want.size());
@@ -156,6 +166,7 @@ public:
               PhaseReport& report) {
         std::unique_lock<std::mutex> lock(mutex_);
         received_ = 0;
+        awaited_ = count;
         failure_.clear();
         on_result_ = on_result;
         id_ = issue(client_);
@@ -179,14 +190,17 @@ private:
             failure_ = "result code " + std::to_string(result.get_result_code()) + ": " +
                        result.get_error_msg();
         if (on_result_) on_result_(result);
-        ++received_;
-        cv_.notify_all();
+        // The waiting host is woken once, when the whole batch has come (the 1,024 pictures
+        // of a series), as a host that awaits a batch would be; waking it for every result
+        // would make it compete with the worker for nothing.
+        if (++received_ >= awaited_) cv_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
     int id_ = -1;
     size_t received_ = 0;
+    size_t awaited_ = 1;
     std::string failure_;
     std::function<void(corvane::ResultInfo&)> on_result_;
     corvane::FunctionCallback callback_;
@@ -279,9 +293,35 @@ bool write_file(const std::string& path, const unsigned char* data, int size) {
     return ::close(fd) == 0 && ok;
 }
 
+// A first exchange on the proxy before the timed section, as the library's phase makes one:
+// the connection is opened and the context's lazy set-up done. False (with the reason) when
+// the device did not answer it.
+bool raw_warm_up(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& report) {
+    struct soap* ctx = proxy.soap;
+    const std::string action = corvane::ResultInfo::get_name_space(corvane::SID_GET_DETAIL_BOX_INFORMATION,
+                                                                   setup.vendor_base.c_str()) +
+                               "/get_detail_box_information";
+    _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationRequest in;
+    _qvboxinfo__get_USCOREdetail_USCOREbox_USCOREinformationResponse out;
+    qvboxinfo__BOX_USCOREIDENTIFICATION_USCOREINFORMATION_USCOREENTRY id;
+    id.soap_default(ctx);
+    id.type = soap_new_std__string(ctx);
+    if (id.type) *id.type = "USER";
+    id.number = kThumbBox;
+    id.password = soap_new_std__string(ctx);
+    in.identification_USCOREinformation.push_back(id);
+    const int status = proxy.get_USCOREdetail_USCOREbox_USCOREinformation(setup.endpoint.c_str(),
+                                                                         action.c_str(), &in, out);
+    if (status != SOAP_OK || out.detail_USCOREinformation.empty())
+        report.fail("the raw warm-up exchange failed (status " + std::to_string(status) + ")");
+    proxy.destroy();
+    return report.ok;
+}
+
 void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
-    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING);
-    soap_set_omode(ctx, SOAP_C_UTFSTRING);
+    // One connection kept for every exchange of the phase, as the library keeps its own.
+    struct soap* ctx = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
+    soap_set_omode(ctx, SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_imode(ctx, SOAP_ENC_MTOM);
     ctx->socket_flags = MSG_NOSIGNAL;
     const std::string action =
@@ -289,6 +329,12 @@ void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
         "/get_document_thumbnail";
     {
         BoxInformationProxy proxy(ctx);
+        if (!raw_warm_up(proxy, setup, report)) {
+            soap_destroy(ctx);
+            soap_end(ctx);
+            soap_free(ctx);
+            return;
+        }
         MemoryWindow memory;
         memory.open(report);
         std::vector<double> seconds;
@@ -341,6 +387,7 @@ struct CurlRun {
     std::string error;
     double seconds = 0;
     long max_rss_kb = 0;
+    long baseline_rss_kb = 0;  // the peak of curl's small prepare run: curl's size without the file
     std::string output;  // the answer's file
 };
 
@@ -453,7 +500,9 @@ CurlRun curl_download(const Envelope& prepare, const Envelope& start, const std:
         failed.error = "cannot write " + start_body;
         return failed;
     }
-    return run_curl(post_args(start, start_body, base), dir + "/start.answer");
+    CurlRun run = run_curl(post_args(start, start_body, base), dir + "/start.answer");
+    run.baseline_rss_kb = prepared.max_rss_kb;
+    return run;
 }
 
 // --- the run -------------------------------------------------------------------------------
@@ -467,6 +516,7 @@ int run_phase_process(int argc, char** argv) {
         else if (key == "--endpoint") setup.endpoint = argv[i + 1];
         else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
         else if (key == "--dir") setup.dir = argv[i + 1];
+        else if (key == "--file-mib") g_file_size = std::strtoull(argv[i + 1], nullptr, 10) << 20;
     }
     PhaseReport report;
     // Only the simulator this run started is a peer: an endpoint off loopback is refused.
@@ -484,11 +534,19 @@ int run_phase_process(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
-    if (argc > 1) {
-        std::printf("usage: corvane_picture_bench\nA 256 MiB stored-data download through the "
-                    "library against curl, and 1,024 thumbnails\nthrough the library against the "
-                    "generated proxy, on a simulator on 127.0.0.1; prints\ntimes, peak memory "
-                    "and ratios, and judges none of them.\n");
+    if (argc == 3 && std::strcmp(argv[1], "--file-mib") == 0) {
+        const unsigned long long size = std::strtoull(argv[2], nullptr, 10);
+        if (size < 1 || size > 4096) {
+            std::fprintf(stderr, "corvane_picture_bench: --file-mib needs a number from 1 to 4096\n");
+            return 2;
+        }
+        g_file_size = size << 20;
+    } else if (argc > 1) {
+        std::printf("usage: corvane_picture_bench [--file-mib N]\nA stored-data download of N MiB "
+                    "(default 256) through the library against curl, and\n1,024 thumbnails through "
+                    "the library against the generated proxy, on a simulator on\n127.0.0.1; prints "
+                    "times, memory growth and ratios (each turn's own, their median),\nand judges "
+                    "none of them.\n");
         return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
     }
     char dir_template[] = "/tmp/corvane_picture_bench_XXXXXX";
@@ -512,11 +570,15 @@ int main(int argc, char** argv) {
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(sim.http_port());
     const std::string endpoint = base + corvane::get_endpoint_path(corvane::SID_GET_DOCUMENT_THUMBNAIL);
+    double device_seconds = 0;  // the simulator's CPU over the last phase run
     const auto run = [&](const char* phase) {
+        const double cpu_before = own_cpu_seconds();
         PhaseReport r = corvane_bench::run_phase({"--phase", phase, "--endpoint", endpoint, "--vendor-base",
-                                                  options.vendor_namespace_base, "--dir", dir},
+                                                  options.vendor_namespace_base, "--dir", dir,
+                                                  "--file-mib", std::to_string(g_file_size >> 20)},
                                                  kPhaseLimitSeconds);
         if (!r.ok) std::fprintf(stderr, "corvane_picture_bench: %s: %s\n", phase, r.error);
+        device_seconds = own_cpu_seconds() - cpu_before;
         return r;
     };
     const auto set_mode = [&](corvane::sim::BinaryMode mode) {
@@ -527,7 +589,7 @@ int main(int argc, char** argv) {
                 sim.http_port(), std::thread::hardware_concurrency(), dir.c_str());
 
     bool ok = true;
-    const double file_mib = static_cast<double>(kFileSize) / (1 << 20);
+    const double file_mib = static_cast<double>(g_file_size) / (1 << 20);
     std::printf("1. one stored-data file of %.0f MiB: start_downloading_data to a file on disk;\n"
                 "   %d library phases and %d curl runs taking turns, medians\n",
                 file_mib, kTurns, kTurns);
@@ -539,7 +601,9 @@ int main(int argc, char** argv) {
     for (const auto& m : modes) {
         if (!ok) break;
         set_mode(m.mode);
-        std::vector<double> lib_s, lib_kb, lib_max_kb, curl_s, curl_kb;
+        std::vector<double> lib_s, lib_kb, lib_max_kb, curl_s, curl_kb, curl_growth_kb;
+        std::vector<double> time_ratio, growth_ratio;  // each turn's own
+        std::vector<double> lib_device_s, curl_device_s;  // the simulator's CPU
         double answer_mib = 0;
         for (int turn = 0; turn < kTurns && ok; ++turn) {
             sim.clear_requests();
@@ -549,6 +613,7 @@ int main(int argc, char** argv) {
             lib_s.push_back(lib.seconds);
             lib_kb.push_back(static_cast<double>(lib.peak_growth_kb()));
             lib_max_kb.push_back(static_cast<double>(lib.max_rss_kb));
+            lib_device_s.push_back(device_seconds);
             Envelope prepare, start;
             if (!envelope_of(sim, "prepare_downloading_data", prepare) ||
                 !envelope_of(sim, "start_downloading_data", start)) {
@@ -556,7 +621,9 @@ int main(int argc, char** argv) {
                 ok = false;
                 break;
             }
+            const double curl_cpu_before = own_cpu_seconds();
             const CurlRun curl = curl_download(prepare, start, base, dir);
+            curl_device_s.push_back(own_cpu_seconds() - curl_cpu_before);
             if (!curl.ok) {
                 std::fprintf(stderr, "corvane_picture_bench: curl: %s\n", curl.error.c_str());
                 ok = false;
@@ -564,7 +631,7 @@ int main(int argc, char** argv) {
             }
             struct stat st {};
             if (stat(curl.output.c_str(), &st) != 0 ||
-                static_cast<unsigned long long>(st.st_size) < kFileSize) {
+                static_cast<unsigned long long>(st.st_size) < g_file_size) {
                 std::fprintf(stderr, "corvane_picture_bench: curl's answer is shorter than the file: %s\n",
                              [&] { const std::string a = slurp(curl.output); return a.substr(a.size() > 500 ? a.size() - 500 : 0); }().c_str());
                 ok = false;
@@ -574,6 +641,12 @@ int main(int argc, char** argv) {
             ::remove(curl.output.c_str());
             curl_s.push_back(curl.seconds);
             curl_kb.push_back(static_cast<double>(curl.max_rss_kb));
+            // curl's growth over the transfer: its peak with the file beyond its peak without.
+            const double curl_growth = static_cast<double>(std::max(0L, curl.max_rss_kb - curl.baseline_rss_kb));
+            curl_growth_kb.push_back(curl_growth);
+            time_ratio.push_back(lib.seconds / curl.seconds);
+            // A ratio against a few pages of curl's would say nothing: below 1 MiB none is taken.
+            if (curl_growth >= 1024) growth_ratio.push_back(static_cast<double>(lib.peak_growth_kb()) / curl_growth);
         }
         if (!ok) break;
         std::printf("   %s (the answer %.1f MiB on the wire)\n", m.label, answer_mib);
@@ -581,20 +654,31 @@ int main(int argc, char** argv) {
                     "process max RSS %.1f MiB\n",
                     median(lib_s), file_mib / median(lib_s), mib(median(lib_kb)),
                     mib(median(lib_kb)) / file_mib, mib(median(lib_max_kb)));
-        std::printf("     curl    %7.2f s  %7.1f MiB/s  max RSS %.1f MiB (x%.3f the file)\n",
-                    median(curl_s), answer_mib / median(curl_s), mib(median(curl_kb)),
-                    mib(median(curl_kb)) / file_mib);
-        std::printf("     ratio library/curl: time %.2f, peak memory %.2f\n",
-                    median(lib_s) / median(curl_s), median(lib_kb) / median(curl_kb));
+        std::printf("     curl    %7.2f s  %7.1f MiB/s  peak RSS +%.1f MiB over its run without the file "
+                    "(x%.3f the file), max RSS %.1f MiB\n",
+                    median(curl_s), answer_mib / median(curl_s), mib(median(curl_growth_kb)),
+                    mib(median(curl_growth_kb)) / file_mib, mib(median(curl_kb)));
+        std::printf("     the simulator's CPU: %.2f s for the library's phase, %.2f s for curl's two "
+                    "calls\n", median(lib_device_s), median(curl_device_s));
+        std::printf("     ratio library/curl (each turn's own, their median): time %.2f (%.2f to %.2f), "
+                    "memory growth %s\n",
+                    median(time_ratio), *std::min_element(time_ratio.begin(), time_ratio.end()),
+                    *std::max_element(time_ratio.begin(), time_ratio.end()),
+                    growth_ratio.empty() ? "n/a (curl grew by less than 1 MiB)"
+                                         : std::to_string(median(growth_ratio)).substr(0, 6).c_str());
     }
 
     if (ok) {
         set_mode(corvane::sim::BinaryMode::MTOM);
-        std::vector<double> lib_s, lib_kb, raw_s, raw_kb, rawf_s, rawf_kb;
+        std::vector<double> lib_s, lib_kb, raw_s, raw_kb, rawf_s, rawf_kb, ratio_raw, ratio_rawf;
+        std::vector<double> lib_dev, raw_dev, rawf_dev;  // the simulator's CPU a series, ms
         for (int turn = 0; turn < kTurns && ok; ++turn) {
             const PhaseReport lib = run("library-thumbs");
+            lib_dev.push_back(1e3 * device_seconds / kRounds);
             const PhaseReport raw = run("raw-thumbs");
+            raw_dev.push_back(1e3 * device_seconds / kRounds);
             const PhaseReport rawf = run("raw-thumbs-files");
+            rawf_dev.push_back(1e3 * device_seconds / kRounds);
             ok = lib.ok && raw.ok && rawf.ok;
             if (ok && lib.items != raw.items) {
                 std::fprintf(stderr, "corvane_picture_bench: the library got %ld picture bytes, the "
@@ -607,6 +691,10 @@ int main(int argc, char** argv) {
             raw_kb.push_back(static_cast<double>(raw.peak_growth_kb()));
             rawf_s.push_back(rawf.seconds);
             rawf_kb.push_back(static_cast<double>(rawf.peak_growth_kb()));
+            if (ok) {
+                ratio_raw.push_back(lib.seconds / raw.seconds);
+                ratio_rawf.push_back(lib.seconds / rawf.seconds);
+            }
             if (ok && turn == 0)
                 std::printf("\n2. 1,024 thumbnails in one MTOM answer (%.1f KiB of pictures); %d phases of "
                             "each kind\n   taking turns, %d series per phase, medians\n",
@@ -619,8 +707,12 @@ int main(int argc, char** argv) {
                         1e3 * median(raw_s), mib(median(raw_kb)));
             std::printf("   proxy parse, then the 1,024 files          %7.1f ms  peak RSS +%.2f MiB\n",
                         1e3 * median(rawf_s), mib(median(rawf_kb)));
-            std::printf("   ratio library/proxy: time %.2f (%.2f against parse and files)\n",
-                        median(lib_s) / median(raw_s), median(lib_s) / median(rawf_s));
+            std::printf("   the simulator's CPU a series: %.1f ms (library), %.1f ms (proxy), %.1f ms (proxy "
+                        "and files)\n", median(lib_dev), median(raw_dev), median(rawf_dev));
+            std::printf("   ratio library/proxy (each turn's own, their median): time %.2f (%.2f to %.2f); "
+                        "%.2f against parse and files\n",
+                        median(ratio_raw), *std::min_element(ratio_raw.begin(), ratio_raw.end()),
+                        *std::max_element(ratio_raw.begin(), ratio_raw.end()), median(ratio_rawf));
         }
     }
     sim.stop();

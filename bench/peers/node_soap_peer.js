@@ -10,7 +10,7 @@
 //           [--documents TYPE:NUMBER:PASSWORD:RANGE]...
 //       one JSON object a line: each WSDL's service name, address and operations, then the
 //       answers in the plain form the interop tests compare with the library's.
-//   bench --base URL [--ca FILE] --requests N --boxes K (--keep | --no-keep)
+//   bench --base URL [--ca FILE] [--endpoint URL] --requests N --boxes K (--keep | --no-keep)
 //       N get_detail_box_information calls for boxes 1..K (named "Box <n>"), then
 //       {"requests": N, "seconds": S, "cpu_seconds": C} for the calls alone (C: the CPU time
 //       the process spent on them, user and system).
@@ -71,12 +71,17 @@ function parseArgs(argv) {
     else if (key === '--documents') args.documents.push(value);
     else if (key === '--requests') args.requests = Number(value);
     else if (key === '--boxes') args.boxes = Number(value);
+    else if (key === '--endpoint') args.endpoint = value;
     else usage(`unknown argument ${key}`);
   }
   if (!args.base) usage('--base is needed');
   // Only the simulator on this machine is ever a peer.
   const host = new URL(args.base).hostname;
   if (host !== '127.0.0.1' && host !== 'localhost') usage(`the base must be on the loopback, not ${args.base}`);
+  if (args.endpoint !== undefined) {
+    const to = new URL(args.endpoint).hostname;
+    if (to !== '127.0.0.1' && to !== 'localhost') usage(`the endpoint must be on the loopback, not ${args.endpoint}`);
+  }
   if (args.mode === 'bench') {
     if (!(args.requests >= 0) || !(args.boxes >= 1)) usage('bench needs --requests N and --boxes K (K >= 1)');
     if (args.keep === null) usage('bench needs --keep or --no-keep');
@@ -107,6 +112,27 @@ async function clientFor(args, path, request) {
     forceSoap12Headers: true,
     wsdl_options: { timeout: TIMEOUT_MS },
   });
+}
+
+// A "Name:   1234 kB" line of /proc/self/status, in kB; -1 when it cannot be read.
+function statusKb(name) {
+  try {
+    const line = fs.readFileSync('/proc/self/status', 'utf8').split('\n').find((l) => l.startsWith(`${name}:`));
+    return line ? parseInt(line.slice(name.length + 1), 10) : -1;
+  } catch (e) {
+    return -1;
+  }
+}
+
+// The memory window of the timed calls, as the benchmark's own phases read it: the resident
+// set's high-water mark reset to its present size ("5" to clear_refs), then VmRSS.
+function memoryWindowOpen() {
+  try {
+    fs.writeFileSync('/proc/self/clear_refs', '5');
+  } catch (e) {
+    // Without the reset the high-water mark also covers the set-up.
+  }
+  return statusKb('VmRSS');
 }
 
 function emit(obj) {
@@ -275,10 +301,14 @@ async function runInterop(args) {
 
 async function runBench(args) {
   const client = await clientFor(args, BOX_SERVICE, transport(args, args.keep));
+  // The calls may go to another device than the one that gave the WSDL (the canned device
+  // answers the calls alone).
+  if (args.endpoint) client.setEndpoint(args.endpoint);
   const ids = [];
   for (let n = 1; n <= args.boxes; ++n) ids.push({ type: 'USER', number: n, password: '' });
   // Warm-up: the first calls build node-soap's serialisers and open the first connection.
   for (let k = 0; k < 20; ++k) await detail(client, ids[k % args.boxes]);
+  const rssBefore = memoryWindowOpen();
   const start = process.hrtime.bigint();
   const cpuStart = process.cpuUsage();
   for (let k = 0; k < args.requests; ++k) {
@@ -292,7 +322,8 @@ async function runBench(args) {
   }
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const cpu = process.cpuUsage(cpuStart);
-  emit({ requests: args.requests, seconds, cpu_seconds: (cpu.user + cpu.system) / 1e6 });
+  emit({ requests: args.requests, seconds, cpu_seconds: (cpu.user + cpu.system) / 1e6,
+         rss_before_kb: rssBefore, hwm_after_kb: statusKb('VmHWM') });
 }
 
 async function main() {

@@ -9,7 +9,7 @@ the box information service through what zeep made of it. Two modes:
       prints one JSON object a line: each WSDL's service name, address and operations, then
       the answers in the plain form the interop tests compare with the library's (see
       bench/peers/README.md).
-  bench --base URL [--ca FILE] --requests N --boxes K (--keep | --no-keep)
+  bench --base URL [--ca FILE] [--endpoint URL] --requests N --boxes K (--keep | --no-keep)
       makes N get_detail_box_information calls for boxes 1..K (named "Box <n>") and prints
       {"requests": N, "seconds": S, "cpu_seconds": C} for the calls alone (C: the CPU time the
       process spent on them, user and system).
@@ -225,13 +225,42 @@ def run_interop(args):
         document_listing(service, identification(head), int(chunk))
 
 
+def status_kb(name):
+    """A "Name:   1234 kB" line of /proc/self/status, in kB; -1 when it cannot be read."""
+    try:
+        with open("/proc/self/status") as status:
+            for line in status:
+                if line.startswith(name + ":"):
+                    return int(line[len(name) + 1:].split()[0])
+    except OSError:
+        pass
+    return -1
+
+
+def memory_window_open():
+    """The memory window of the timed calls, as the benchmark's own phases read it: the
+    resident set's high-water mark reset to its present size ("5" to clear_refs), then VmRSS."""
+    try:
+        with open("/proc/self/clear_refs", "w") as clear:
+            clear.write("5")
+    except OSError:
+        pass  # without the reset the high-water mark also covers the set-up
+    return status_kb("VmRSS")
+
+
 def run_bench(args):
     session = session_for(args.ca, keep=args.keep)
-    service = client_for(args.base, BOX_SERVICE, session).service
+    client = client_for(args.base, BOX_SERVICE, session)
+    service = client.service
+    if args.endpoint:
+        # The calls may go to another device than the one that gave the WSDL (the canned
+        # device answers the calls alone).
+        service = client.create_service(str(client.service._binding.name), args.endpoint)
     idents = [{"type": "USER", "number": n, "password": ""} for n in range(1, args.boxes + 1)]
     # Warm-up: the first calls build zeep's serialisers and open the first connection.
     for k in range(20):
         detail(service, idents[k % args.boxes])
+    rss_before = memory_window_open()
     start = time.perf_counter()
     cpu_start = time.process_time()
     for k in range(args.requests):
@@ -243,7 +272,8 @@ def run_bench(args):
             raise Failure("request %d: unexpected answer for box %d" % (k, ident["number"]))
     seconds = time.perf_counter() - start
     cpu_seconds = time.process_time() - cpu_start
-    emit({"requests": args.requests, "seconds": seconds, "cpu_seconds": cpu_seconds})
+    emit({"requests": args.requests, "seconds": seconds, "cpu_seconds": cpu_seconds,
+          "rss_before_kb": rss_before, "hwm_after_kb": status_kb("VmHWM")})
 
 
 def main():
@@ -259,6 +289,7 @@ def main():
     bench = sub.add_parser("bench")
     bench.add_argument("--base", required=True)
     bench.add_argument("--ca")
+    bench.add_argument("--endpoint")
     bench.add_argument("--requests", type=int, required=True)
     bench.add_argument("--boxes", type=int, required=True)
     keep = bench.add_mutually_exclusive_group(required=True)
@@ -270,6 +301,12 @@ def main():
     if host not in ("127.0.0.1", "localhost"):
         print("zeep_peer: the base must be on the loopback, not %s" % args.base, file=sys.stderr)
         return 2
+    endpoint = getattr(args, "endpoint", None)
+    if endpoint:
+        to = endpoint.split("://", 1)[-1].split("/", 1)[0].rsplit(":", 1)[0]
+        if to not in ("127.0.0.1", "localhost"):
+            print("zeep_peer: the endpoint must be on the loopback, not %s" % endpoint, file=sys.stderr)
+            return 2
     if args.mode == "bench" and (args.boxes < 1 or args.requests < 0):
         print("zeep_peer: --boxes must be at least 1", file=sys.stderr)
         return 2
