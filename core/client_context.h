@@ -151,6 +151,9 @@ class SoapSession;
 /// One request on its way through the engine: the client it runs for, the settings it runs
 /// with, and everything the request produces while it runs. All of it ends with the request:
 /// nothing passes from one request to the next except through the client's settings and token.
+/// The failure message of a changing request whose kept connection closed without an answer.
+constexpr const char* CLOSED_WITHOUT_ANSWER = "the connection closed without an answer";
+
 struct Call {
     Call(ClientContext& c, CallSettings s) : client(c), settings(std::move(s)) {}
     Call(const Call&) = delete;
@@ -171,6 +174,9 @@ struct Call {
     SoapFault fault;
     /// Whether an exchange of the request wrote into `fault`.
     bool fault_written = false;
+    /// Why the exchange failed when the device's answer cannot say (the connection closed
+    /// without one); null otherwise. Replaces the message of the device's result.
+    const char* failure_text = nullptr;
     /// The pictures of a thumbnail, preview or download request.
     ItemStore items;
     /// The box enumeration of an empty type: the second exchange asks for the fax boxes.
@@ -181,6 +187,7 @@ struct Call {
     void clear_fault() {
         fault.clear();
         fault_written = false;
+        failure_text = nullptr;
     }
     AbortSlot own_abort_slot;
 };

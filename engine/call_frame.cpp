@@ -322,6 +322,16 @@ bool CallFrame::closed_before_answer(int status) const {
     return status != SOAP_OK && answer_bytes_ == 0 && peer_closed_ && !call_.aborts().aborted();
 }
 
+bool CallFrame::may_resend() const {
+    return (operation(request_.get_service_id()).flags & OP_READS) != 0;
+}
+
+void CallFrame::note_unanswered() {
+    LogManager::log().puts(Log::ERR, "%s: %s; not sent again", request_.get_soap_method().c_str(),
+                           CLOSED_WITHOUT_ANSWER);
+    call_.failure_text = CLOSED_WITHOUT_ANSWER;
+}
+
 void CallFrame::prepare_resend() {
     soap_force_closesock(ctx_);
     stream_ended_ = false;

@@ -41,8 +41,13 @@ public:
     /// After a failed call on a kept connection: true when the device closed that connection
     /// before any byte of an answer arrived, so that the request can go out once more.
     bool closed_before_answer(int status) const;
+    /// Whether the request's operation only reads, so that it may go out once more.
+    bool may_resend() const;
     /// Closes the connection and prepares the call again, for its one repetition.
     void prepare_resend();
+    /// A request that changes the device met a kept connection closed after it was sent and
+    /// before any answer: it is not sent again, and its failure says so.
+    void note_unanswered();
     /// After each call: logs the start of what was received (secrets masked), notes the HTTP
     /// status of the answer, if one arrived, in the call, and returns the call's `status` as
     /// the exchange reports it (SOAP_EOF for an answer the peer cut short).

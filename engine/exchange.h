@@ -49,11 +49,17 @@ public:
         frame_.prepare();
         const bool kept = frame_.reuses_connection();
         int status = once(operation, out, send);
-        // A kept connection the device closed before answering: the request goes out once
-        // more on a new connection, and only then; never once any byte of an answer came.
+        // A kept connection the device closed before answering: a request that only reads
+        // goes out once more on a new connection, and only then; never once any byte of an
+        // answer came. A request that changes the device is never sent twice: the device may
+        // have carried it out before it closed.
         if (kept && frame_.closed_before_answer(status)) {
-            frame_.prepare_resend();
-            status = once(operation, out, send);
+            if (frame_.may_resend()) {
+                frame_.prepare_resend();
+                status = once(operation, out, send);
+            } else {
+                frame_.note_unanswered();
+            }
         }
         return frame_.finish(status);
     }

@@ -207,7 +207,8 @@ ResultInfo* SoapWrapper_MsSoap2::multi_image_flow(RequestInfo& request, detail::
 void SoapWrapper_MsSoap2::apply_fault(ResultInfo& result, detail::Call& call) {
     if (result.get_result_code() == RESULT_SUCCESS || !call.fault_written) return;
     const detail::Operation& op = detail::operation(result.get_service_id());
-    const char* msg = fault_message(op, call.fault.get_error_code());
+    const char* msg =
+        call.failure_text ? call.failure_text : fault_message(op, call.fault.get_error_code());
     call.fault.set_error_msg(msg);
     SoapFault copy = call.fault;
     // A failure while the device reported success, such as an answer without its data.

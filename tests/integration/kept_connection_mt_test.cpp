@@ -4,6 +4,7 @@
 
 #include <corvane/corvane.h>
 
+#include <functional>
 #include <string>
 
 #include "support/sim_fixture.h"
@@ -108,6 +109,75 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFault{"HttpError", true, make([](Fault& f) { f.http_status = 500; }, 1, 1),
                   RESULT_SOAP_ERROR, 3}),
     [](const ::testing::TestParamInfo<KeptFault>& p) { return p.param.name; });
+
+// Every kind of request against a device that reads the second request on a kept connection
+// whole and closes without answering. A request that only reads goes out once more on a new
+// connection and succeeds; one that changes the device may have been carried out already, so
+// it is never sent twice and fails with a result that says why.
+struct DroppedKind {
+    const char* name;
+    const char* operation;  // as the device records it
+    std::function<int(MfpSoapClient&)> ask;
+    bool reads;
+};
+void PrintTo(const DroppedKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class DroppedOnAKeptConnection : public ::testing::TestWithParam<DroppedKind> {};
+
+TEST_P(DroppedOnAKeptConnection, IsSentAgainOnlyWhenItReads) {
+    SimClient t;
+    t.client.set_keep_alive(true);
+    const DroppedKind& kind = GetParam();
+    Fault drop;
+    drop.drop = true;
+    drop.after = 1;
+    drop.times = 1;
+    t.sim.script_fault(kind.operation, drop);
+    for (int i = 0; i < 2; ++i) ASSERT_GE(kind.ask(t.client), 0);
+    ASSERT_TRUE(t.results.wait_for(2));
+    const auto outcomes = t.results.outcomes();
+    // Both went out on one kept connection (the first answered, whatever the device's
+    // result); the device read the second one whole.
+    EXPECT_NE(outcomes[0].error_msg, "the connection closed without an answer");
+    if (kind.reads) {
+        EXPECT_EQ(outcomes[1].code, RESULT_SUCCESS);
+        EXPECT_EQ(requests_of(t.sim, kind.operation), 3);
+        EXPECT_EQ(t.sim.connections_accepted(), 2u);
+    } else {
+        EXPECT_EQ(outcomes[1].code, RESULT_SOAP_ERROR);
+        EXPECT_EQ(outcomes[1].error_msg, "the connection closed without an answer");
+        EXPECT_EQ(requests_of(t.sim, kind.operation), 2);
+        EXPECT_EQ(t.sim.connections_accepted(), 1u);
+    }
+}
+
+const BoxHandle kBox(BOX_TYPE_USER, "1", "1111");
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DroppedOnAKeptConnection,
+    ::testing::Values(
+        DroppedKind{"Details", "get_detail_box_information",
+                    [](MfpSoapClient& c) { return c.service_box_get_info(kBox); }, true},
+        DroppedKind{"Status", "get_authentication_status",
+                    [](MfpSoapClient& c) { return c.service_get_authentication_status(); }, true},
+        DroppedKind{"Quota", "get_user_box_maximum_quota_size",
+                    [](MfpSoapClient& c) { return c.service_box_maximum_quota_size(1); }, true},
+        DroppedKind{"CreateEnumeration", "create_box_enumeration",
+                    [](MfpSoapClient& c) { return c.service_create_box_enum(BOX_TYPE_USER, 10); },
+                    false},
+        DroppedKind{"Remove", "delete_box",
+                    [](MfpSoapClient& c) { return c.service_box_remove({kBox}); }, false},
+        DroppedKind{"RemoveDocuments", "delete_all_document",
+                    [](MfpSoapClient& c) { return c.service_doc_remove_all(kBox); }, false},
+        DroppedKind{
+            "Logout", "logout_system",
+            [](MfpSoapClient& c) { return c.service_logout_system(ENCODE_TYPE_HEX, "0011"); },
+            false},
+        DroppedKind{"CancelDownload", "cancel_downloading_data",
+                    [](MfpSoapClient& c) { return c.service_cancel_download(1); }, false}),
+    [](const ::testing::TestParamInfo<DroppedKind>& p) { return p.param.name; });
 
 // The io time-out bounds each answer, not the connection: slow answers that each come in time
 // add up past it on one kept connection, over HTTP and over TLS.
