@@ -52,14 +52,15 @@ bool append_rows(const Entries& entries, bool polling, const char* operation,
 }
 
 // The fetch loop of both kinds of box: one call per page until the device says it gave the
-// last one. A failure keeps the rows of the pages before it; a stop ends the loop between
-// pages and during the device's preparation.
+// last one, within the listing bounds. A failure keeps the rows of the pages before it; a stop
+// ends the loop between pages and during the device's preparation.
 template <class In, class Out, class Send>
 int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
           const char* operation, bool polling, Send send) {
     wire::DocumentExchange x(request, call);
     const int enumeration = wire::unsigned_param(request, "enumeration");
     int preparing = 0;
+    int pages = 0;
     for (;;) {
         In in;
         Out out;
@@ -76,6 +77,9 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         case wire::Page::AGAIN: continue;
         case wire::Page::ROWS: break;
         }
+        if (x.past_listing_bounds(result, status, pages, result.get_list().size(),
+                                  out.document_USCOREinformation.size(), "ResultInfo_DocList"))
+            return status;
         if (!append_rows(out.document_USCOREinformation, polling, operation, result)) {
             status = SOAP_TYPE;  // an unreadable entry: the page is not read in part
             x.fail(result, status, 0);
@@ -85,10 +89,7 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         // end against a device that keeps answering so.
         if (device_result == ALL_GET_COMPLETE || out.document_USCOREinformation.empty())
             return status;
-        if (call.aborts().wait_for_abort(0)) {  // stopping: no further page
-            x.fail(result, status, device_result);
-            return status;
-        }
+        if (x.stopping(result, status, device_result)) return status;  // no further page
         x.release();
     }
 }

@@ -48,6 +48,7 @@ int user::ReqRes_get_user_information_list(ResultInfo& base, RequestInfo& reques
     UserListExchange x(request, call);
     const int enumeration = wire::unsigned_param(request, "enumeration");
     int preparing = 0;
+    int pages = 0;
     for (;;) {
         _qvuserlist__get_USCOREuser_USCOREinformation_USCORElistRequest in;
         _qvuserlist__get_USCOREuser_USCOREinformation_USCORElistResponse out;
@@ -66,6 +67,9 @@ int user::ReqRes_get_user_information_list(ResultInfo& base, RequestInfo& reques
         case wire::Page::AGAIN: continue;
         case wire::Page::ROWS: break;
         }
+        if (x.past_listing_bounds(result, status, pages, result.get_list().size(),
+                                  out.information.size(), "ResultInfo_UserList"))
+            return status;
         for (const qvuserlist__USER_USCOREINFORMATION_USCOREENTRY& entry : out.information) {
             UserInfo row;
             if (entry.id) row.set_user_id(entry.id->c_str());
@@ -77,6 +81,7 @@ int user::ReqRes_get_user_information_list(ResultInfo& base, RequestInfo& reques
         // A "SUCCESS" chunk without rows has nothing after it either: asking again would
         // never end against a device that keeps answering so.
         if (device_result == ALL_GET_COMPLETE || out.information.empty()) return status;
+        if (x.stopping(result, status, device_result)) return status;  // no further page
         x.release();
     }
 }

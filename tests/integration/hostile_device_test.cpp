@@ -265,6 +265,87 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
     c.client.stop_service();
 }
 
+// The document and the user listings against a device that answers "SUCCESS" with a full page
+// for ever: each ends at the listing bounds with the rows read until then, as the box listing
+// does.
+struct EndlessListing {
+    const char* name;
+    const char* ns;        // the service's prefix and namespace
+    const char* response;  // the response element
+    std::string row;       // one row of a page
+    std::function<int(MfpSoapClient&)> ask;
+    std::function<size_t(const ResultInfo&)> rows;  // of the listing's result
+};
+void PrintTo(const EndlessListing& l, std::ostream* os) {
+    *os << l.name;
+}
+
+// What the callback saw of a listing: its rows' count (the document listing is not copyable).
+struct RowCount : ResultInfo {
+    RowCount(const ResultInfo& r, size_t n) : ResultInfo(r), rows(n) {}
+    size_t rows;
+};
+
+class HostileListings : public ::testing::TestWithParam<EndlessListing> {};
+
+TEST_P(HostileListings, EndAtTheBoundWithTheRowsRead) {
+    const EndlessListing& l = GetParam();
+    LogCapture log;
+    std::string page;
+    for (int i = 0; i < 500; ++i) page += l.row;
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" " +
+        std::string(l.ns) + "><SOAP-ENV:Body><" + l.response + "><q:result>SUCCESS</q:result>" +
+        page + "</" + l.response + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        1000);
+    Client c(peer.endpoint(), [&l](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
+        return std::make_shared<RowCount>(r, l.rows(r));
+    });
+    ASSERT_GT(l.ask(c.client), 0);
+    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(60)));
+    const corvane_test::Seen o = c.results.last();
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    EXPECT_TRUE(log.message_contains("the listing ends here")) << log.text();
+    ASSERT_TRUE(o.copy);
+    EXPECT_EQ(static_cast<const RowCount&>(*o.copy).rows, 100000u);
+    c.client.stop_service();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, HostileListings,
+    ::testing::Values(
+        EndlessListing{
+            "Documents",
+            "xmlns:q=\"http://www.corvane.example/ws/qv-wsdl/setting/box_information\"",
+            "q:get_document_informationResponse",
+            "<q:document_information><q:common><q:name>D</q:name><q:page_count>1</q:page_count>"
+            "<q:paper_size>A4</q:paper_size></q:common><q:data_size>1</q:data_size>"
+            "</q:document_information>",
+            [](MfpSoapClient& m) { return m.service_get_doc_info_enum(7); },
+            [](const ResultInfo& r) {
+                const auto* list = dynamic_cast<const ResultInfo_DocList*>(&r);
+                return list ? list->get_list().size() : 0;
+            }},
+        EndlessListing{"Users",
+                       "xmlns:q=\"http://www.corvane.example/ws/qv-wsdl/setting/user_list\"",
+                       "q:get_user_information_listResponse",
+                       "<q:information><q:id>1</q:id><q:login_user_name>u</q:login_user_name>"
+                       "<q:user_name>U</q:user_name></q:information>",
+                       [](MfpSoapClient& m) { return m.service_get_user_info_list(7); },
+                       [](const ResultInfo& r) {
+                           const auto* list = dynamic_cast<const ResultInfo_UserList*>(&r);
+                           return list ? list->get_list().size() : 0;
+                       }}),
+    [](const ::testing::TestParamInfo<EndlessListing>& p) { return std::string(p.param.name); });
+
 // For some statuses the SOAP stack reads the answer as a plain body and allocates the length it
 // announces before the answer limit has a say: such a length is refused as it is read, for any
 // status, and the request ends in one failed result.

@@ -152,3 +152,42 @@ TEST_F(UserListSim, ListIsRefusedWithoutASessionWhenLoginIsRequired) {
 }
 
 }  // namespace
+
+// A stop while a long user listing runs ends it between two pages: the worker leaves by itself
+// and the listing arrives as a failure with every row read until then.
+TEST(UserListStop, EndsTheListingBetweenPagesAndKeepsTheRowsRead) {
+    corvane_test::LogCapture log;  // outlives the client, so its last lines are captured too
+    SimClient t(false, copy_result);
+    constexpr int kUsers = 500;
+    {
+        std::lock_guard<std::mutex> lock(t.sim.state().mutex);
+        t.sim.state().users = users(kUsers);
+    }
+    ASSERT_GT(t.client.service_create_user_info_enum(1), 0);
+    ASSERT_TRUE(t.results.wait_for(1));
+    const auto* e = dynamic_cast<const ResultInfo_Enum*>(t.results.last().copy.get());
+    ASSERT_NE(e, nullptr);
+    sim::Fault slow;
+    slow.delay = std::chrono::milliseconds(20);  // each page takes a while
+    t.sim.script_fault("get_user_information_list", slow);
+    const int id = t.client.service_get_user_info_list(e->get_enumeration());
+    ASSERT_GT(id, 0);
+    auto asked = [&] {
+        size_t n = 0;
+        for (const sim::RecordedRequest& r : t.sim.requests())
+            if (r.operation == "get_user_information_listRequest") ++n;
+        return n;
+    };
+    ASSERT_TRUE(corvane_test::eventually([&] { return asked() >= 3; }));
+    t.client.stop_service();
+    EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
+    ASSERT_TRUE(t.results.wait_for(2, std::chrono::seconds(5)));
+    const Seen o = t.results.last();
+    EXPECT_EQ(o.req_id, id);
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    const auto* list = dynamic_cast<const ResultInfo_UserList*>(o.copy.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(asked(), static_cast<size_t>(kUsers));
+    // One row per page answered, all of them kept.
+    EXPECT_EQ(list->get_list().size(), asked());
+}
