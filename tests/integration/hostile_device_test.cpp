@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace corvane;
 using corvane_test::LogCapture;
@@ -345,6 +346,91 @@ INSTANTIATE_TEST_SUITE_P(
                            return list ? list->get_list().size() : 0;
                        }}),
     [](const ::testing::TestParamInfo<EndlessListing>& p) { return std::string(p.param.name); });
+
+// A thumbnail answer in MTOM whose first `referred` parts are the pictures its elements refer
+// to (8 bytes each) and whose `extra` further parts nothing refers to.
+std::string mtom_thumbnails(int referred, int extra) {
+    const std::string boundary = "==hostile-boundary==";
+    std::string xml = std::string(ENVELOPE_START) +
+                      "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
+                      "</qvboxinfo:result>";
+    for (int i = 0; i < referred; ++i)
+        xml +=
+            "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
+            "<qvboxinfo:document_name>D" +
+            std::to_string(i) +
+            "</qvboxinfo:document_name>"
+            "<qvboxinfo:file_type>JPEG</qvboxinfo:file_type><qvboxinfo:binary_data>"
+            "<xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:p" +
+            std::to_string(i) + "@h\"/></qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
+    xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    std::string body = "--" + boundary +
+                       "\r\nContent-Type: application/xop+xml; charset=utf-8; "
+                       "type=\"application/soap+xml\"\r\nContent-Transfer-Encoding: binary\r\n"
+                       "Content-ID: <SOAP-ENV:Envelope>\r\n\r\n" +
+                       xml + "\r\n";
+    for (int i = 0; i < referred + extra; ++i)
+        body += "--" + boundary +
+                "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: "
+                "binary\r\nContent-ID: <" +
+                std::string(i < referred ? "p" : "x") + std::to_string(i) + "@h>\r\n\r\nPICTURE" +
+                std::to_string(i % 10) + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; charset=utf-8; boundary=\"" +
+           boundary +
+           "\"; type=\"application/xop+xml\"; start=\"<SOAP-ENV:Envelope>\"; "
+           "start-info=\"application/soap+xml\"\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Attachments cost what their buffers hold, whether an element refers to them or not: only
+// the parts the answer refers to are kept, the number of parts is bounded, and what the kept
+// ones hold counts against the transfer limit.
+TEST(HostileAttachments, OnlyReferredPartsAreKeptWithinTheirBounds) {
+    const struct {
+        const char* name;
+        int referred, extra;
+        unsigned long long transfer_limit;
+        bool succeeds;
+        const char* log_part;  // what the failure's ERR line names
+    } cases[] = {
+        // 2,000 stray parts would hold 8 MiB at 4 KiB each, past the limit: they are not kept.
+        {"StrayPartsAreDropped", 1, 2000, 1ull << 20, true, nullptr},
+        // 20,000 parts are no device's answer, whether or not they are referred to.
+        {"TooManyParts", 1, 20000, 1ull << 30, false, "more than 10000 attachments"},
+        // 400 pictures of 8 bytes hold 1.6 MiB in their buffers: past a limit of 1 MiB, though
+        // the answer itself is a tenth of that.
+        {"HeldPastTheLimit", 400, 0, 1ull << 20, false, "would hold more than the limit"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogCapture log;
+        corvane_test::TempDir dir;
+        const std::string answer = mtom_thumbnails(k.referred, k.extra);
+        HostilePeer peer(
+            [&answer](const std::string&, const HostilePeer::Send& send) { send(answer); }, 2);
+        Client c(peer.endpoint());
+        c.client.set_transfer_limit(k.transfer_limit);
+        c.client.set_download_dir(dir.path().c_str());
+        ASSERT_GT(c.client.service_doc_get_thumbnail(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
+        ASSERT_TRUE(c.results.wait_for(static_cast<size_t>(k.succeeds ? k.referred : 1),
+                                       std::chrono::seconds(30)));
+        c.client.stop_service();
+        const auto outcomes = c.results.outcomes();
+        if (k.succeeds) {
+            ASSERT_EQ(outcomes.size(), static_cast<size_t>(k.referred));
+            for (const auto& o : outcomes) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+            const auto files = dir.entries();
+            ASSERT_EQ(files.size(), static_cast<size_t>(k.referred));
+            EXPECT_EQ(corvane_test::read_file(dir.file(*files.begin())), "PICTURE0");
+        } else {
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_NE(outcomes[0].code, RESULT_SUCCESS);
+            EXPECT_TRUE(log.message_contains(k.log_part)) << log.text();
+            EXPECT_TRUE(dir.entries().empty());
+        }
+    }
+}
 
 // For some statuses the SOAP stack reads the answer as a plain body and allocates the length it
 // announces before the answer limit has a say: such a length is refused as it is read, for any
