@@ -240,6 +240,8 @@ const char* CallFrame::action(const char* operation) {
 void CallFrame::prepare() {
     answer_bytes_ = 0;
     peer_closed_ = false;
+    length_.reset();
+    at_announced_end_ = false;
     // A call's request starts its messages afresh; nothing of an earlier call that failed
     // while it wrote is held back for this one.
     bounds_->phase = SocketBounds::NONE;
@@ -368,9 +370,18 @@ size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     if (self->call_.aborts().aborted()) return 0;
     // The connection's reads are bounded by the kernel (socket_io.h); anything else the stack
     // reads from goes through its own reader.
-    size_t n = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->is
-                   ? bounded_recv(ctx, *self->bounds_, buf, len)
-                   : self->orig_recv_(ctx, buf, len);
+    // Reads stop at the end of the body the answer's head announced: a message that is not
+    // complete by then ends there, at once, instead of waiting for bytes that are not its own.
+    const size_t want = self->length_.cap(len);
+    size_t n = 0;
+    if (want == 0) {
+        self->at_announced_end_ = true;
+    } else {
+        n = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->is
+                ? bounded_recv(ctx, *self->bounds_, buf, want)
+                : self->orig_recv_(ctx, buf, want);
+        n = self->length_.take(buf, n);
+    }
     if (n == 0) {
         self->stream_ended_ = true;
         if (self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
@@ -385,6 +396,7 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->call_.aborts().note_socket(ctx->socket);
     if (self->call_.aborts().aborted()) return SOAP_EOF;
+    self->length_.reset();  // what is read next answers what is written now
     const int rc = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->os
                        ? bounded_send(ctx, *self->bounds_, buf, len)
                        : self->orig_send_(ctx, buf, len);
@@ -396,7 +408,12 @@ int CallFrame::finish(int status) {
     log_received();
     // A time-out, an answer over the limit and a connection the device closed all read as an
     // end of stream; the stack's own text says which it can tell (an abort by a stop is none).
-    if (status == SOAP_EOF && !call_.aborts().aborted()) {
+    if (status != SOAP_OK && at_announced_end_ && !call_.aborts().aborted()) {
+        LogManager::log().puts(Log::ERR,
+                               "%s: the answer ends before its message does, at the "
+                               "length its head announced",
+                               request_.get_soap_method().c_str());
+    } else if (status == SOAP_EOF && !call_.aborts().aborted()) {
         soap_set_fault(ctx_);
         const char* why = soap_fault_string(ctx_);
         LogManager::log().puts(Log::ERR, "%s: %s", request_.get_soap_method().c_str(),
@@ -411,8 +428,10 @@ int CallFrame::finish(int status) {
     // any other that ends early.
     const bool ended_early = stream_ended_;
     stream_ended_ = false;
-    // A failed call may leave its connection anywhere in an answer: never reuse it.
-    if (status != SOAP_OK) soap_force_closesock(ctx_);
+    // A failed call may leave its connection anywhere in an answer: never reuse it; nor one
+    // whose answer left bytes of its announced body unread, or sent bytes past it.
+    if (status != SOAP_OK || length_.body_unread() || length_.overrun()) soap_force_closesock(ctx_);
+    at_announced_end_ = false;
     if (ended_early && status != SOAP_OK && status == http && http >= 200 && http <= 299)
         return SOAP_EOF;
     return status;

@@ -83,6 +83,8 @@ private:
     bool stream_ended_ = false;  // the peer closed the connection while the stack still read
     size_t answer_bytes_ = 0;    // bytes of the current call's answer received so far
     bool peer_closed_ = false;   // the current call found its connection closed by the peer
+    AnswerLength length_;        // the current answer's head and announced length
+    bool at_announced_end_ = false;       // the stack read on past the announced body
     bool bounded_io_ = false;             // reads and writes go through socket_io.h
     SocketBounds own_bounds_;             // for a context of the frame's own
     SocketBounds* bounds_ = &own_bounds_;  // what the kernel holds for the connection

@@ -432,6 +432,71 @@ TEST(HostileAttachments, OnlyReferredPartsAreKeptWithinTheirBounds) {
     }
 }
 
+// An answer whose message and announced length disagree, on a connection the device leaves
+// open and silent afterwards. A message cut short at its announced length fails at once instead
+// of waiting out the I/O time-out for bytes that never come; a whole message before it, or
+// bytes after it, are read as the message, and the connection goes with its answer, so that
+// the next request opens a new one rather than waiting on it or reading what was left there.
+TEST(HostileAnswer, AMessageAndItsAnnouncedLengthThatDisagreeNeverWaitOnTheConnection) {
+    const std::string body = std::string(ENVELOPE_START) +
+                             "<qvboxinfo:get_detail_box_informationResponse><qvboxinfo:result>"
+                             "SUCCESS</qvboxinfo:result><qvboxinfo:detail_information>"
+                             "<qvboxinfo:common><qvboxinfo:number>2</qvboxinfo:number>"
+                             "<qvboxinfo:name>B</qvboxinfo:name></qvboxinfo:common>"
+                             "</qvboxinfo:detail_information>"
+                             "</qvboxinfo:get_detail_box_informationResponse></SOAP-ENV:Body>"
+                             "</SOAP-ENV:Envelope>";
+    const struct {
+        const char* name;
+        size_t announced;  // the Content-Length
+        std::string sent;  // the bytes after the head
+        size_t requests;   // each one after the other
+        bool succeeds;
+    } cases[] = {
+        // The message ends inside its envelope at the announced length.
+        {"CutAtTheAnnouncedLength", body.size() - 40, body.substr(0, body.size() - 40), 2, false},
+        // The whole message, and 100 announced bytes that never come.
+        {"WholeBeforeTheAnnouncedLength", body.size() + 100, body, 2, true},
+        // The whole message, then bytes it did not announce.
+        {"BytesPastTheAnnouncedLength", body.size(), body + "<junk/>JUNK", 2, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogCapture log;
+        HostilePeer peer(
+            [&k](const std::string&, const HostilePeer::Send& send) {
+                send(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                    "Content-Length: " +
+                    std::to_string(k.announced) + "\r\n\r\n" + k.sent);
+                // The connection stays open and silent, longer than the test waits.
+                for (int i = 0; i < 450 && send(""); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            },
+            static_cast<int>(k.requests));
+        Client c(peer.endpoint());
+        c.client.set_timeouts(5, 60);
+        c.client.set_keep_alive(true);
+        for (size_t i = 0; i < k.requests; ++i) {
+            ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "2", "")), 0);
+            // Waiting out the I/O time-out would take longer than this wait.
+            ASSERT_TRUE(c.results.wait_for(i + 1, std::chrono::seconds(20)));
+        }
+        for (const corvane_test::Seen& o : c.results.outcomes()) {
+            if (k.succeeds) {
+                EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+            } else {
+                EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+                EXPECT_NE(o.soap_status, SOAP_OK);
+            }
+        }
+        if (!k.succeeds) {
+            EXPECT_TRUE(log.message_contains("at the length its head announced")) << log.text();
+        }
+        c.client.stop_service();
+    }
+}
+
 // For some statuses the SOAP stack reads the answer as a plain body and allocates the length it
 // announces before the answer limit has a say: such a length is refused as it is read, for any
 // status, and the request ends in one failed result.
