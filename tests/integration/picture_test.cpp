@@ -10,10 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <mutex>
-#include <streambuf>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -433,6 +434,38 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(picture(files[0])->path, out + "/..%2F..%2Fx_1.PDF");
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
+}
+
+// Documents whose names are equal, or equal up to an embedded NUL (the wire ends a name
+// there), each keep a file of their own: the later ones of an answer get a suffix in the
+// answer's order, the same one each time the box is asked.
+TEST_F(Pictures, EqualNamesKeepAFileEach) {
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        auto* list = device().documents_of(kWireUser, kPictureBox);
+        ASSERT_NE(list, nullptr);
+        list->push_back(document("Twin", 1, 1000));
+        list->push_back(document("Twin", 3, 2000));
+        list->push_back(document(std::string("Twin\0copy", 9), 2, 3000));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<Seen> got = series(t.client.service_doc_get_thumbnail(box()));
+        ASSERT_EQ(got.size(), 3u);
+        std::set<std::string> paths;
+        for (const Seen& o : got) {
+            ASSERT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+            const PictureCopy* p = picture(o);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->name, "Twin");
+            EXPECT_EQ(read_file(p->path), p->image) << p->path;
+            paths.insert(p->path);
+        }
+        EXPECT_EQ(paths, (std::set<std::string>{dir.file("USER_12_Twin.JPEG"),
+                                                dir.file("USER_12_Twin%~2.JPEG"),
+                                                dir.file("USER_12_Twin%~3.JPEG")}));
+        EXPECT_EQ(dir.entries().size(), 3u);
+    }
 }
 
 TEST_F(Pictures, PollingPreviewNamesGoOutAsUtf8AndComeBackInTheHostsCodePage) {
