@@ -148,12 +148,12 @@ std::shared_ptr<ClientContext> context_of(const MfpSoapClient& client);
 
 class SoapSession;
 
-/// One request on its way through the engine: the client it runs for, the settings it runs
-/// with, and everything the request produces while it runs. All of it ends with the request:
-/// nothing passes from one request to the next except through the client's settings and token.
 /// The failure message of a changing request whose kept connection closed without an answer.
 constexpr const char* CLOSED_WITHOUT_ANSWER = "the connection closed without an answer";
 
+/// One request on its way through the engine: the client it runs for, the settings it runs
+/// with, and everything the request produces while it runs. All of it ends with the request:
+/// nothing passes from one request to the next except through the client's settings and token.
 struct Call {
     Call(ClientContext& c, CallSettings s) : client(c), settings(std::move(s)) {}
     Call(const Call&) = delete;
