@@ -9,15 +9,17 @@
 
 #include <sys/socket.h>
 
+#include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <map>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "core/operation.h"
 #include "engine/soap_session.h"
@@ -91,6 +93,90 @@ bool is_secret_name(const std::string& name) {
 }
 
 std::string CallFrame::mask_secrets(const std::string& xml) {
+    return mask_secrets(xml, std::vector<std::string>());
+}
+
+namespace {
+
+// The forms in which `secret` may stand in an XML text: as it is, and with its markup
+// characters escaped.
+void add_forms(const std::string& secret, std::vector<std::string>& out) {
+    if (secret.empty()) return;
+    out.push_back(secret);
+    std::string escaped;
+    for (char c : secret) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    if (escaped != secret) out.push_back(escaped);
+}
+
+void collect_secret_params(const SoapParam& p, std::vector<std::string>& out) {
+    if (!p.value.empty() && is_secret_name(p.name)) out.push_back(p.value);
+    for (const SoapParam& child : p.get_array()) collect_secret_params(child, out);
+}
+
+}  // namespace
+
+std::vector<std::string> known_secrets(const RequestInfo& request, const ClientContext& client,
+                                       const CallSettings& settings) {
+    std::vector<std::string> out;
+    for (int i = 0; i < request.get_param_count(); ++i)
+        collect_secret_params(request.get_param(i), out);
+    if (!client.user_token.empty()) out.push_back(client.user_token);
+    if (!settings.proxy.pass.empty()) out.push_back(settings.proxy.pass);
+    return out;
+}
+
+std::string CallFrame::mask_secrets(const std::string& xml, const std::vector<std::string>& known) {
+    std::vector<std::string> texts;
+    std::string out = mask_secret_elements(xml, texts);
+    // Every occurrence of a secret, wherever it stands (another element's text, an attribute,
+    // a fault string): the ones the client knows, and the ones the secret elements held.
+    std::vector<std::string> forms;
+    for (const std::string& s : known) add_forms(s, forms);
+    for (const std::string& s : texts) forms.push_back(s);
+    std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
+        return a.size() > b.size();  // a secret inside a longer one is not masked first
+    });
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    for (const std::string& s : forms) {
+        if (s.empty() || s == "****") continue;
+        for (size_t at = out.find(s); at != std::string::npos; at = out.find(s, at + 4))
+            out.replace(at, s.size(), "****");
+    }
+    // A dump cut inside a secret shows the start of it.
+    for (const std::string& s : forms) {
+        if (s.empty()) continue;
+        for (size_t n = std::min(s.size() - 1, out.size()); n > 0; --n) {
+            if (out.compare(out.size() - n, n, s, 0, n) == 0) {
+                out.replace(out.size() - n, n, "****");
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string CallFrame::mask_secret_elements(const std::string& xml,
+                                            std::vector<std::string>& texts) {
     // The text of a leaf element whose local name names a password, a token or the security
     // header's user name is replaced; the element itself stays visible. One pass over the
     // tags: this runs on every answer while the log is read.
@@ -124,6 +210,7 @@ std::string CallFrame::mask_secrets(const std::string& xml) {
             for (size_t i = text_begin; i < text_end && !has_text; ++i)
                 has_text = !std::isspace(static_cast<unsigned char>(xml[i]));
             if (has_text && !name.empty() && is_secret_name(name)) {
+                texts.push_back(xml.substr(text_begin, text_end - text_begin));
                 out.append(xml, copied, text_begin - copied);
                 out += "****";
                 copied = text_end;
@@ -443,7 +530,7 @@ void CallFrame::log_received() {
         received_.clear();
         return;
     }
-    std::string text = mask_secrets(received_);
+    std::string text = mask_secrets(received_, known_secrets(request_, client_, call_.settings));
     // CR LF shows as two blanks; a lone CR or LF as one, so that what the device sent can
     // never start a log line of its own.
     for (char& c : text)

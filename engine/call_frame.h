@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/client_context.h"
 #include "engine/socket_io.h"
@@ -58,8 +59,15 @@ public:
 
     /// Masks the text of elements that carry a password or a token.
     static std::string mask_secrets(const std::string& xml);
+    /// The same, and every occurrence of each of the `known` secrets and of what the secret
+    /// elements held, wherever it stands (as it is or XML-escaped), and a start of one at the
+    /// end of a dump that is cut inside it.
+    static std::string mask_secrets(const std::string& xml, const std::vector<std::string>& known);
 
 private:
+    /// Masks the texts of secret elements, which it adds to `texts` as they stood.
+    static std::string mask_secret_elements(const std::string& xml,
+                                            std::vector<std::string>& texts);
     static int poll_connection(struct soap* ctx);
     static int open_connection(struct soap* ctx, const char* endpoint, const char* host, int port);
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
@@ -116,6 +124,11 @@ const ::Namespace* namespace_table(const std::string& vendor_base);
 
 /// True when `name` is a parameter or element whose value is a secret.
 bool is_secret_name(const std::string& name);
+
+/// The secrets a request's exchange knows: its secret parameters' values, the client's user
+/// token and the proxy's password.
+std::vector<std::string> known_secrets(const RequestInfo& request, const ClientContext& client,
+                                       const CallSettings& settings);
 
 /// The SOAP runtime's one-time TLS initialisation.
 void init_tls_once();

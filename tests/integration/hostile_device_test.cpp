@@ -497,6 +497,41 @@ TEST(HostileAnswer, AMessageAndItsAnnouncedLengthThatDisagreeNeverWaitOnTheConne
     }
 }
 
+// A device that echoes a box password the request sent in an attribute and in a fault's text:
+// the receive dump masks it wherever it stands.
+TEST(HostileAnswer, AnEchoedSecretIsMaskedWhereverItStandsInTheDump) {
+    const std::string secret = "Pw-echo-4821";
+    const std::string body =
+        std::string(ENVELOPE_START) +
+        "<SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>"
+        "SOAP-ENV:Sender</SOAP-ENV:Value></SOAP-ENV:Code><SOAP-ENV:Reason><SOAP-ENV:Text "
+        "xml:lang=\"en\" hint=\"" +
+        secret + "\">box 1 refuses " + secret +
+        "</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send(
+                "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/soap+xml; "
+                "charset=utf-8\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        2);
+    LogCapture log;
+    Client c(peer.endpoint());
+    ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", secret.c_str())), 0);
+    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
+    c.client.stop_service();
+    // The dump's pieces, joined again.
+    std::string dump;
+    for (const std::string& line : log.lines()) {
+        const std::string m = corvane_test::message_of(line);
+        if (m.compare(0, 10, ">>> RECV <") == 0) dump += m.substr(10, m.size() - 11);
+    }
+    EXPECT_NE(dump.find("hint=\"****\">box 1 refuses ****</SOAP-ENV:Text>"), std::string::npos)
+        << dump;
+    EXPECT_FALSE(log.contains(secret)) << log.text();
+}
+
 // For some statuses the SOAP stack reads the answer as a plain body and allocates the length it
 // announces before the answer limit has a say: such a length is refused as it is read, for any
 // status, and the request ends in one failed result.
