@@ -1,11 +1,13 @@
 // The user list service: an enumeration of the device's users, read chunk by chunk into a
 // ResultInfo_UserList, as the box enumerations are.
 #include <corvane/box_results.h>
+#include <corvane/log.h>
 #include <corvane/user_results.h>
 
-#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/call_frame.h"
+#include "legacy/legacy_root.h"
+#include "records/wire_texts.h"
 #include "services/user/user_list_operations.h"
 
 namespace corvane {
@@ -16,6 +18,37 @@ using UserListExchange = wire::Exchange<UserListProxy>;
 }  // namespace
 
 ResultInfo_UserList::~ResultInfo_UserList() = default;
+
+void ResultInfo_UserList::load_xml(XmlNode element) {
+    load_user_rows(element, "ResultInfo_UserList");
+}
+
+void ResultInfo_UserList::load_user_rows(XmlNode element, const char* class_name) {
+    XmlNode root = legacy::check_root(*this, class_name, element, "USER_INFO_LIST");
+    if (!root) return;
+    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
+        if (!c.is_element()) continue;
+        if (c.local_name() != "information") {
+            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
+            continue;
+        }
+        bool older_names = false;
+        for (const char* name : {"UserID", "UserLoginName", "UserName", "UserNameKana"})
+            older_names = older_names || c.child(name);
+        UserInfo row;
+        if (older_names)
+            row.set_attributes(c);
+        else
+            row.set_attributes2(c);
+        add_user_info(row);
+    }
+}
+
+ResultInfo_Usergetenum::~ResultInfo_Usergetenum() = default;
+
+void ResultInfo_Usergetenum::load_xml(XmlNode element) {
+    load_user_rows(element, "ResultInfo_Usergetenum");
+}
 
 void ResultInfo_UserList::load_xml2(XmlNode element, RequestInfo& request) {
     if (!element) detail::perform_exchange(*this, request);
