@@ -214,6 +214,12 @@ TEST(Failures, RedirectIsCodeNineButOnTheListing) {
          RESULT_REDIRECTED},
         {"get_box_information",
          [](MfpSoapClient& c) { return c.service_get_box_info_enum(1); }, RESULT_SOAP_ERROR},
+        // The user listing keeps its redirect as a failed exchange, as the box listing does;
+        // its enumeration's creation does not.
+        {"get_user_information_list",
+         [](MfpSoapClient& c) { return c.service_get_user_info_list(1); }, RESULT_SOAP_ERROR},
+        {"create_user_information_enumeration",
+         [](MfpSoapClient& c) { return c.service_create_user_info_enum(10); }, RESULT_REDIRECTED},
     };
     for (const Case& c : cases) {
         SimClient t;
