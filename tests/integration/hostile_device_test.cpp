@@ -532,6 +532,29 @@ TEST(HostileAnswer, AnEchoedSecretIsMaskedWhereverItStandsInTheDump) {
     EXPECT_FALSE(log.contains(secret)) << log.text();
 }
 
+// The announced length is refused from the first byte past the answer limit, and not before.
+TEST(HostileAnswer, AnAnnouncedLengthIsRefusedFromTheFirstBytePastTheLimit) {
+    const unsigned long long limit = 1 << 20;  // the Client's answer limit
+    for (const unsigned long long announced : {limit + 1, limit}) {
+        SCOPED_TRACE(announced);
+        LogCapture log;
+        HostilePeer peer(
+            [announced](const std::string&, const HostilePeer::Send& send) {
+                send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+                     std::to_string(announced) + "\r\nConnection: close\r\n\r\n<?xml version=\"1.0\"?>");
+            },
+            2);
+        Client c(peer.endpoint());
+        ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
+        ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(30)));
+        c.client.stop_service();
+        EXPECT_NE(c.results.last().code, RESULT_SUCCESS);
+        EXPECT_EQ(log.message_contains("the answer announces " + std::to_string(announced)),
+                  announced > limit)
+            << log.text();
+    }
+}
+
 // For some statuses the SOAP stack reads the answer as a plain body and allocates the length it
 // announces before the answer limit has a say: such a length is refused as it is read, for any
 // status, and the request ends in one failed result.
