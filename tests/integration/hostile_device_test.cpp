@@ -266,6 +266,38 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
     c.client.stop_service();
 }
 
+// A listing of one row per page for ever ends at the page bound (10,000 pages), long before
+// the row bound, with the rows of those pages.
+TEST(HostileListing, EndlessOneRowPagesEndAtThePageBound) {
+    LogCapture log;
+    const std::string body =
+        std::string(ENVELOPE_START) +
+        "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS</qvboxinfo:result>"
+        "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>1</qvboxinfo:number>"
+        "<qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER</qvboxinfo:type>"
+        "</qvboxinfo:common><qvboxinfo:access_permission>FREE</qvboxinfo:access_permission>"
+        "</qvboxinfo:information></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
+        "</SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                 "Content-Length: " +
+                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        20000);
+    Client c(peer.endpoint(), [](ResultInfo& r) -> std::shared_ptr<ResultInfo> {
+        return std::make_shared<ResultInfo_BoxList>(static_cast<ResultInfo_BoxList&>(r));
+    });
+    ASSERT_GT(c.client.service_get_box_info_enum(7), 0);
+    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(60)));
+    const corvane_test::Seen o = c.results.last();
+    EXPECT_EQ(o.code, RESULT_SOAP_ERROR);
+    EXPECT_TRUE(log.message_contains("the listing ends here"));
+    ASSERT_TRUE(o.copy);
+    EXPECT_EQ(static_cast<const ResultInfo_BoxList&>(*o.copy).get_list().size(), 10000u);
+    c.client.stop_service();
+}
+
 // The document and the user listings against a device that answers "SUCCESS" with a full page
 // for ever: each ends at the listing bounds with the rows read until then, as the box listing
 // does.
