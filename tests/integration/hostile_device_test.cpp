@@ -5,6 +5,8 @@
 
 #include <corvane/corvane.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "stdsoap2.h"
 #include "support/log_capture.h"
@@ -175,6 +178,45 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "max message length exceeded"}),
     [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+
+// A device that takes no connection (its accept queue is full, so the kernel drops what
+// comes): the connect ends at the connect time-out, not at the far longer I/O time-out.
+TEST(HostileDevice, AConnectThatHangsEndsAtTheConnectTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    // Connections the listener never accepts, until one no longer completes at once.
+    std::vector<int> fillers;
+    bool full = false;
+    for (int i = 0; i < 16 && !full; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(f, 0);
+        fillers.push_back(f);
+        if (::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) continue;
+        pollfd p{f, POLLOUT, 0};
+        full = ::poll(&p, 1, 200) == 0;
+    }
+    ASSERT_TRUE(full) << "the kernel took every connection";
+    LogCapture log;
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                                 "/ws/qv-wsdl/setting/box_information";
+    Client c(endpoint);
+    c.client.set_timeouts(1, 60);
+    ASSERT_GT(c.client.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
+    // An I/O time-out in its place would still be running when this wait gives up.
+    ASSERT_TRUE(c.results.wait_for(1, std::chrono::seconds(20)));
+    EXPECT_EQ(c.results.last().code, RESULT_SOAP_ERROR);
+    EXPECT_EQ(c.results.last().http_status, 0);
+    c.client.stop_service();
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
 
 // An answer that nests elements 100,000 deep, or declares entities that would expand to
 // gigabytes: read without exhausting the stack or expanding anything, and never a success that
