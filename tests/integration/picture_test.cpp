@@ -207,6 +207,44 @@ TEST_P(PicturesInEveryForm, ThumbnailsOfABoxComeOnePerDocumentInTheDevicesOrder)
     EXPECT_EQ(log.count_message("SoapThread::get_thumbnail() OK"), 1);
 }
 
+// The polling box's thumbnails through the library: one result per document in the device's
+// order, each a fax record of the polling box with its name as received (UTF-8, unlike the
+// polling box's listing and previews, which give the host's code page), its picture, and its
+// file named after that name.
+TEST_P(PicturesInEveryForm, PollingBoxThumbnailsComeOnePerDocumentInTheDevicesOrder) {
+    platform::set_host_code_page("CP932");
+    const std::vector<Document> docs = {document("poll01", 1, 101), document(kMeetingUtf8, 2, 202)};
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().polling_documents.clear();
+        for (const Document& d : docs) device().polling_documents.push_back(d);
+    }
+    device().binary_mode = GetParam();
+
+    const std::vector<Seen> got = series(t.client.service_get_pollingbox_document_thumbnail());
+
+    ASSERT_EQ(got.size(), docs.size());
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got[i].code, RESULT_SUCCESS) << got[i].error_msg;
+        EXPECT_EQ(got[i].service_id, SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL);
+        const PictureCopy* p = picture(got[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->thumbnail);
+        EXPECT_TRUE(p->fax_doc);
+        EXPECT_EQ(p->box_type, BOX_TYPE_FAX_POLLING);
+        EXPECT_EQ(p->name, docs[i].name);
+        EXPECT_EQ(p->data_size, static_cast<unsigned>(docs[i].data_size));
+        EXPECT_EQ(p->type, IMAGE_TYPE_JPEG);
+        const std::string expected = sim::thumbnail_of(docs[i]);
+        EXPECT_EQ(p->image, expected);
+        EXPECT_EQ(p->path, dir.file("FAX_POLLING__" + docs[i].name + ".JPEG"));
+        EXPECT_EQ(read_file(p->path), expected);
+    }
+    EXPECT_EQ(dir.entries().size(), docs.size());
+    EXPECT_EQ(sent_requests(t.sim, "get_pollingbox_document_thumbnailRequest").size(), 1u);
+}
+
 TEST_P(PicturesInEveryForm, APreviewIsOnePageNamedWithTheFirstSuffix) {
     const Document scan = document("scan01", 4);
     add(scan);
