@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -604,6 +605,41 @@ TEST(HostileAnswer, AnEchoedSecretIsMaskedWhereverItStandsInTheDump) {
     EXPECT_NE(dump.find("hint=\"****\">box 1 refuses ****</SOAP-ENV:Text>"), std::string::npos)
         << dump;
     EXPECT_FALSE(log.contains(secret)) << log.text();
+}
+
+// Thumbnails whose names are equal up to an embedded NUL (a character reference the stack
+// ends the name at) keep a file each.
+TEST(HostileAttachments, NamesEqualUpToANulKeepAFileEach) {
+    std::string xml = std::string(ENVELOPE_START) +
+                      "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
+                      "</qvboxinfo:result>";
+    // "UElDVFVSRTA=" and "UElDVFVSRTE=" are "PICTURE0" and "PICTURE1".
+    for (const char* k : {"a\">UElDVFVSRTA=", "b\">UElDVFVSRTE="}) {
+        const std::string entry = k;
+        xml += "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
+               "<qvboxinfo:document_name>Twin&#0;" + entry.substr(0, 1) +
+               "</qvboxinfo:document_name><qvboxinfo:file_type>JPEG</qvboxinfo:file_type>"
+               "<qvboxinfo:binary_data>" + entry.substr(3) +
+               "</qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
+    }
+    xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&xml](const std::string&, const HostilePeer::Send& send) {
+            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                 "Content-Length: " + std::to_string(xml.size()) + "\r\nConnection: close\r\n\r\n" +
+                 xml);
+        },
+        2);
+    corvane_test::TempDir dir;
+    Client c(peer.endpoint());
+    c.client.set_download_dir(dir.path().c_str());
+    ASSERT_GT(c.client.service_doc_get_thumbnail(BoxHandle(BOX_TYPE_USER, "1", "")), 0);
+    ASSERT_TRUE(c.results.wait_for(2, std::chrono::seconds(30)));
+    c.client.stop_service();
+    for (const auto& o : c.results.outcomes()) EXPECT_EQ(o.code, RESULT_SUCCESS) << o.error_msg;
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"USER_1_Twin.JPEG", "USER_1_Twin%~2.JPEG"}));
+    EXPECT_EQ(corvane_test::read_file(dir.file("USER_1_Twin.JPEG")), "PICTURE0");
+    EXPECT_EQ(corvane_test::read_file(dir.file("USER_1_Twin%~2.JPEG")), "PICTURE1");
 }
 
 // The announced length is refused from the first byte past the answer limit, and not before.
