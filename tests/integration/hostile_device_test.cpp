@@ -642,6 +642,95 @@ TEST(HostileAttachments, NamesEqualUpToANulKeepAFileEach) {
     EXPECT_EQ(corvane_test::read_file(dir.file("USER_1_Twin%~2.JPEG")), "PICTURE1");
 }
 
+namespace {
+// Reads one request whole from `c` (head and the body its Content-Length announces); false
+// when the connection ended or the deadline passed first.
+bool read_request(int c, std::chrono::steady_clock::time_point deadline, std::string& request) {
+    request.clear();
+    char buf[4096];
+    size_t body_at = std::string::npos, length = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (body_at != std::string::npos && request.size() >= body_at + length) return true;
+        pollfd p{c, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        request.append(buf, static_cast<size_t>(n));
+        if (body_at == std::string::npos &&
+            (body_at = request.find("\r\n\r\n")) != std::string::npos) {
+            body_at += 4;
+            const size_t at = request.find("Content-Length: ");
+            if (at != std::string::npos) length = std::stoul(request.substr(at + 16));
+        }
+    }
+    return false;
+}
+}  // namespace
+
+// A raw device that answers the first request on a kept connection, then reads the second one
+// whole and closes without a word; later connections answer each request and close. A reading
+// request goes out once more on a new connection; a change is never sent twice.
+TEST(HostileDevice, ReadsAndClosesAKeptConnection) {
+    const struct {
+        const char* name;
+        const char* response;  // the operation's response element, without prefix
+        std::function<int(MfpSoapClient&)> ask;
+        bool reads;
+    } kinds[] = {
+        {"Details", "get_detail_box_informationResponse",
+         [](MfpSoapClient& m) { return m.service_box_get_info(BoxHandle(BOX_TYPE_USER, "1", "")); },
+         true},
+        {"Remove", "delete_boxResponse",
+         [](MfpSoapClient& m) { return m.service_box_remove({BoxHandle(BOX_TYPE_USER, "1", "")}); },
+         false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string body =
+            std::string(ENVELOPE_START) + "<qvboxinfo:" + k.response +
+            "><qvboxinfo:result>SUCCESS</qvboxinfo:result></qvboxinfo:" + k.response +
+            "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+            "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::atomic<int> requests{0};
+        std::atomic<int> connections{0};
+        corvane_test::LoopbackPeer peer(
+            4, std::chrono::seconds(30),
+            [&](int c, corvane_test::LoopbackPeer::Clock::time_point deadline) {
+                const bool first = connections++ == 0;
+                std::string request;
+                while (read_request(c, deadline, request)) {
+                    ++requests;
+                    if (first && requests == 2) return;  // read whole, closed unanswered
+                    if (::send(c, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return;
+                    if (!first) return;
+                }
+            });
+        ASSERT_TRUE(peer.listening());
+        Client c(peer.endpoint());
+        c.client.set_keep_alive(true);
+        for (size_t i = 0; i < 2; ++i) {
+            ASSERT_GT(k.ask(c.client), 0);
+            ASSERT_TRUE(c.results.wait_for(i + 1, std::chrono::seconds(20)));
+        }
+        c.client.stop_service();
+        const auto outcomes = c.results.outcomes();
+        EXPECT_EQ(outcomes[0].code, RESULT_SUCCESS) << outcomes[0].error_msg;
+        if (k.reads) {
+            EXPECT_EQ(outcomes[1].code, RESULT_SUCCESS) << outcomes[1].error_msg;
+            EXPECT_EQ(requests.load(), 3);
+            EXPECT_EQ(connections.load(), 2);
+        } else {
+            EXPECT_EQ(outcomes[1].code, RESULT_SOAP_ERROR);
+            EXPECT_EQ(outcomes[1].error_msg, "the connection closed without an answer");
+            EXPECT_EQ(requests.load(), 2);
+            EXPECT_EQ(connections.load(), 1);
+        }
+    }
+}
+
 // The announced length is refused from the first byte past the answer limit, and not before.
 TEST(HostileAnswer, AnAnnouncedLengthIsRefusedFromTheFirstBytePastTheLimit) {
     const unsigned long long limit = 1 << 20;  // the Client's answer limit
