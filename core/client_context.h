@@ -152,6 +152,9 @@ std::shared_ptr<ClientContext> context_of(const MfpSoapClient& client);
 
 class SoapSession;
 
+/// The failure message of a changing request whose kept connection closed without an answer.
+constexpr const char* CLOSED_WITHOUT_ANSWER = "the connection closed without an answer";
+
 /// One request on its way through the engine: the client it runs for, the settings it runs
 /// with, and everything the request produces while it runs. All of it ends with the request:
 /// nothing passes from one request to the next except through the client's settings and token.
@@ -175,6 +178,9 @@ struct Call {
     SoapFault fault;
     /// Whether an exchange of the request wrote into `fault`.
     bool fault_written = false;
+    /// Why the exchange failed when the device's answer cannot say (the connection closed
+    /// without one); null otherwise. Replaces the message of the device's result.
+    const char* failure_text = nullptr;
     /// The pictures of a thumbnail, preview or download request.
     ItemStore items;
     /// The box enumeration of an empty type: the second exchange asks for the fax boxes.
@@ -185,6 +191,7 @@ struct Call {
     void clear_fault() {
         fault.clear();
         fault_written = false;
+        failure_text = nullptr;
     }
     AbortSlot own_abort_slot;
 };

@@ -16,6 +16,9 @@ struct Item {
     ImageData image;    // owned until a result takes it
     std::string name;   // the document's or file's name, UTF-8 as received
     unsigned data_size = 0;  // the size the device reports for the stored document
+    /// Which item of its answer with this name and type it is, from 1: a later one's file
+    /// gets a suffix of its own, so that equal names never share a file.
+    unsigned copy = 1;
 };
 
 class ItemStore {

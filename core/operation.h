@@ -42,6 +42,11 @@ enum OperationFlags : unsigned {
     /// The device's results are those of the stored data operation service, whose numbers
     /// and messages differ from the box service's.
     OP_STORED_RESULTS = 1u << 4,
+    /// The request only reads (details, a listing page, a status, pictures): when a kept
+    /// connection closes after the device read it and before any byte of an answer, it goes out
+    /// once more on a new connection. Any other request changes the device, which may have
+    /// carried it out before it closed: it fails instead, and is never sent twice.
+    OP_READS = 1u << 5,
 };
 
 using ResultFactory = ResultInfo* (*)(const RequestInfo& request);

@@ -9,15 +9,17 @@
 
 #include <sys/socket.h>
 
+#include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <map>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "core/operation.h"
 #include "engine/soap_session.h"
@@ -91,6 +93,90 @@ bool is_secret_name(const std::string& name) {
 }
 
 std::string CallFrame::mask_secrets(const std::string& xml) {
+    return mask_secrets(xml, std::vector<std::string>());
+}
+
+namespace {
+
+// The forms in which `secret` may stand in an XML text: as it is, and with its markup
+// characters escaped.
+void add_forms(const std::string& secret, std::vector<std::string>& out) {
+    if (secret.empty()) return;
+    out.push_back(secret);
+    std::string escaped;
+    for (char c : secret) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    if (escaped != secret) out.push_back(escaped);
+}
+
+void collect_secret_params(const SoapParam& p, std::vector<std::string>& out) {
+    if (!p.value.empty() && is_secret_name(p.name)) out.push_back(p.value);
+    for (const SoapParam& child : p.get_array()) collect_secret_params(child, out);
+}
+
+}  // namespace
+
+std::vector<std::string> known_secrets(const RequestInfo& request, const ClientContext& client,
+                                       const CallSettings& settings) {
+    std::vector<std::string> out;
+    for (int i = 0; i < request.get_param_count(); ++i)
+        collect_secret_params(request.get_param(i), out);
+    if (!client.user_token.empty()) out.push_back(client.user_token);
+    if (!settings.proxy.pass.empty()) out.push_back(settings.proxy.pass);
+    return out;
+}
+
+std::string CallFrame::mask_secrets(const std::string& xml, const std::vector<std::string>& known) {
+    std::vector<std::string> texts;
+    std::string out = mask_secret_elements(xml, texts);
+    // Every occurrence of a secret, wherever it stands (another element's text, an attribute,
+    // a fault string): the ones the client knows, and the ones the secret elements held.
+    std::vector<std::string> forms;
+    for (const std::string& s : known) add_forms(s, forms);
+    for (const std::string& s : texts) forms.push_back(s);
+    std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
+        return a.size() > b.size();  // a secret inside a longer one is not masked first
+    });
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    for (const std::string& s : forms) {
+        if (s.empty() || s == "****") continue;
+        for (size_t at = out.find(s); at != std::string::npos; at = out.find(s, at + 4))
+            out.replace(at, s.size(), "****");
+    }
+    // A dump cut inside a secret shows the start of it.
+    for (const std::string& s : forms) {
+        if (s.empty()) continue;
+        for (size_t n = std::min(s.size() - 1, out.size()); n > 0; --n) {
+            if (out.compare(out.size() - n, n, s, 0, n) == 0) {
+                out.replace(out.size() - n, n, "****");
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string CallFrame::mask_secret_elements(const std::string& xml,
+                                            std::vector<std::string>& texts) {
     // The text of a leaf element whose local name names a password, a token or the security
     // header's user name is replaced; the element itself stays visible. One pass over the
     // tags: this runs on every answer while the log is read.
@@ -124,6 +210,7 @@ std::string CallFrame::mask_secrets(const std::string& xml) {
             for (size_t i = text_begin; i < text_end && !has_text; ++i)
                 has_text = !std::isspace(static_cast<unsigned char>(xml[i]));
             if (has_text && !name.empty() && is_secret_name(name)) {
+                texts.push_back(xml.substr(text_begin, text_end - text_begin));
                 out.append(xml, copied, text_begin - copied);
                 out += "****";
                 copied = text_end;
@@ -244,6 +331,8 @@ const char* CallFrame::action(const char* operation) {
 void CallFrame::prepare() {
     answer_bytes_ = 0;
     peer_closed_ = false;
+    length_.reset();
+    at_announced_end_ = false;
     // A call's request starts its messages afresh; nothing of an earlier call that failed
     // while it wrote is held back for this one.
     bounds_->phase = SocketBounds::NONE;
@@ -326,6 +415,16 @@ bool CallFrame::closed_before_answer(int status) const {
     return status != SOAP_OK && answer_bytes_ == 0 && peer_closed_ && !call_.aborts().aborted();
 }
 
+bool CallFrame::may_resend() const {
+    return (operation(request_.get_service_id()).flags & OP_READS) != 0;
+}
+
+void CallFrame::note_unanswered() {
+    LogManager::log().puts(Log::ERR, "%s: %s; not sent again", request_.get_soap_method().c_str(),
+                           CLOSED_WITHOUT_ANSWER);
+    call_.failure_text = CLOSED_WITHOUT_ANSWER;
+}
+
 void CallFrame::prepare_resend() {
     soap_force_closesock(ctx_);
     stream_ended_ = false;
@@ -362,9 +461,18 @@ size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     if (self->call_.aborts().aborted()) return 0;
     // The connection's reads are bounded by the kernel (socket_io.h); anything else the stack
     // reads from goes through its own reader.
-    size_t n = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->is
-                   ? bounded_recv(ctx, *self->bounds_, buf, len)
-                   : self->orig_recv_(ctx, buf, len);
+    // Reads stop at the end of the body the answer's head announced: a message that is not
+    // complete by then ends there, at once, instead of waiting for bytes that are not its own.
+    const size_t want = self->length_.cap(len);
+    size_t n = 0;
+    if (want == 0) {
+        self->at_announced_end_ = true;
+    } else {
+        n = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->is
+                ? bounded_recv(ctx, *self->bounds_, buf, want)
+                : self->orig_recv_(ctx, buf, want);
+        n = self->length_.take(buf, n);
+    }
     if (n == 0) {
         self->stream_ended_ = true;
         if (self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
@@ -379,6 +487,7 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
     self->call_.aborts().note_socket(ctx->socket);
     if (self->call_.aborts().aborted()) return SOAP_EOF;
+    self->length_.reset();  // what is read next answers what is written now
     const int rc = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->os
                        ? bounded_send(ctx, *self->bounds_, buf, len)
                        : self->orig_send_(ctx, buf, len);
@@ -390,7 +499,12 @@ int CallFrame::finish(int status) {
     log_received();
     // A time-out, an answer over the limit and a connection the device closed all read as an
     // end of stream; the stack's own text says which it can tell (an abort by a stop is none).
-    if (status == SOAP_EOF && !call_.aborts().aborted()) {
+    if (status != SOAP_OK && at_announced_end_ && !call_.aborts().aborted()) {
+        LogManager::log().puts(Log::ERR,
+                               "%s: the answer ends before its message does, at the "
+                               "length its head announced",
+                               request_.get_soap_method().c_str());
+    } else if (status == SOAP_EOF && !call_.aborts().aborted()) {
         soap_set_fault(ctx_);
         const char* why = soap_fault_string(ctx_);
         LogManager::log().puts(Log::ERR, "%s: %s", request_.get_soap_method().c_str(),
@@ -405,8 +519,10 @@ int CallFrame::finish(int status) {
     // any other that ends early.
     const bool ended_early = stream_ended_;
     stream_ended_ = false;
-    // A failed call may leave its connection anywhere in an answer: never reuse it.
-    if (status != SOAP_OK) soap_force_closesock(ctx_);
+    // A failed call may leave its connection anywhere in an answer: never reuse it; nor one
+    // whose answer left bytes of its announced body unread, or sent bytes past it.
+    if (status != SOAP_OK || length_.body_unread() || length_.overrun()) soap_force_closesock(ctx_);
+    at_announced_end_ = false;
     if (ended_early && status != SOAP_OK && status == http && http >= 200 && http <= 299)
         return SOAP_EOF;
     return status;
@@ -418,7 +534,7 @@ void CallFrame::log_received() {
         received_.clear();
         return;
     }
-    std::string text = mask_secrets(received_);
+    std::string text = mask_secrets(received_, known_secrets(request_, client_, call_.settings));
     // CR LF shows as two blanks; a lone CR or LF as one, so that what the device sent can
     // never start a log line of its own.
     for (char& c : text)

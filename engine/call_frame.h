@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/client_context.h"
 #include "engine/socket_io.h"
@@ -41,8 +42,13 @@ public:
     /// After a failed call on a kept connection: true when the device closed that connection
     /// before any byte of an answer arrived, so that the request can go out once more.
     bool closed_before_answer(int status) const;
+    /// Whether the request's operation only reads, so that it may go out once more.
+    bool may_resend() const;
     /// Closes the connection and prepares the call again, for its one repetition.
     void prepare_resend();
+    /// A request that changes the device met a kept connection closed after it was sent and
+    /// before any answer: it is not sent again, and its failure says so.
+    void note_unanswered();
     /// After each call: logs the start of what was received (secrets masked), notes the HTTP
     /// status of the answer, if one arrived, in the call, and returns the call's `status` as
     /// the exchange reports it (SOAP_EOF for an answer the peer cut short).
@@ -53,8 +59,15 @@ public:
 
     /// Masks the text of elements that carry a password or a token.
     static std::string mask_secrets(const std::string& xml);
+    /// The same, and every occurrence of each of the `known` secrets and of what the secret
+    /// elements held, wherever it stands (as it is or XML-escaped), and a start of one at the
+    /// end of a dump that is cut inside it.
+    static std::string mask_secrets(const std::string& xml, const std::vector<std::string>& known);
 
 private:
+    /// Masks the texts of secret elements, which it adds to `texts` as they stood.
+    static std::string mask_secret_elements(const std::string& xml,
+                                            std::vector<std::string>& texts);
     static int poll_connection(struct soap* ctx);
     static int open_connection(struct soap* ctx, const char* endpoint, const char* host, int port);
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
@@ -78,6 +91,8 @@ private:
     bool stream_ended_ = false;  // the peer closed the connection while the stack still read
     size_t answer_bytes_ = 0;    // bytes of the current call's answer received so far
     bool peer_closed_ = false;   // the current call found its connection closed by the peer
+    AnswerLength length_;        // the current answer's head and announced length
+    bool at_announced_end_ = false;       // the stack read on past the announced body
     bool bounded_io_ = false;             // reads and writes go through socket_io.h
     SocketBounds own_bounds_;             // for a context of the frame's own
     SocketBounds* bounds_ = &own_bounds_;  // what the kernel holds for the connection
@@ -109,6 +124,11 @@ const ::Namespace* namespace_table(const std::string& vendor_base);
 
 /// True when `name` is a parameter or element whose value is a secret.
 bool is_secret_name(const std::string& name);
+
+/// The secrets a request's exchange knows: its secret parameters' values, the client's user
+/// token and the proxy's password.
+std::vector<std::string> known_secrets(const RequestInfo& request, const ClientContext& client,
+                                       const CallSettings& settings);
 
 /// The SOAP runtime's one-time TLS initialisation.
 void init_tls_once();

@@ -2,6 +2,7 @@
 // One exchange of a device service through the common call frame, over the generated proxy of
 // that service, so that each operation states only how it fills its request and how it reads
 // its answer.
+#include <corvane/log.h>
 #include <corvane/request.h>
 #include <corvane/result.h>
 
@@ -49,11 +50,17 @@ public:
         frame_.prepare();
         const bool kept = frame_.reuses_connection();
         int status = once(operation, out, send);
-        // A kept connection the device closed before answering: the request goes out once
-        // more on a new connection, and only then; never once any byte of an answer came.
+        // A kept connection the device closed before answering: a request that only reads
+        // goes out once more on a new connection, and only then; never once any byte of an
+        // answer came. A request that changes the device is never sent twice: the device may
+        // have carried it out before it closed.
         if (kept && frame_.closed_before_answer(status)) {
-            frame_.prepare_resend();
-            status = once(operation, out, send);
+            if (frame_.may_resend()) {
+                frame_.prepare_resend();
+                status = once(operation, out, send);
+            } else {
+                frame_.note_unanswered();
+            }
         }
         return frame_.finish(status);
     }
@@ -104,6 +111,31 @@ public:
             return Page::END;
         }
         return Page::ROWS;
+    }
+
+    /// A device holds a few thousand boxes, documents or users at most; one that keeps sending
+    /// pages or rows past these bounds is not listing them, and the listing ends.
+    static constexpr size_t LISTING_ROWS_MAX = 100000;
+    static constexpr int LISTING_PAGES_MAX = 10000;
+    /// Before the rows of a page are taken: true, with the failure recorded and logged, when
+    /// one more page (the `pages`th, counted here) of `page_rows` rows after the `rows` rows
+    /// read takes the listing past its bounds. The rows read so far stay the caller's.
+    bool past_listing_bounds(ResultInfo& result, int status, int& pages, size_t rows,
+                             size_t page_rows, const char* listing) {
+        if (++pages <= LISTING_PAGES_MAX && rows + page_rows <= LISTING_ROWS_MAX) return false;
+        LogManager::log().puts(Log::ERR,
+                               "%s: the device sent more than %d pages or %d rows; the listing "
+                               "ends here",
+                               listing, LISTING_PAGES_MAX, static_cast<int>(LISTING_ROWS_MAX));
+        fail(result, status, 0);
+        return true;
+    }
+    /// Between two pages: true, with the failure recorded, when the service is stopping; the
+    /// rows read so far stay the caller's.
+    bool stopping(ResultInfo& result, int status, int device_result) {
+        if (!call_.aborts().wait_for_abort(0)) return false;
+        fail(result, status, device_result);
+        return true;
     }
 
     /// Frees what the earlier calls of this exchange allocated (a listing makes many calls).

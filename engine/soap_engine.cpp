@@ -207,7 +207,8 @@ ResultInfo* SoapWrapper_MsSoap2::multi_image_flow(RequestInfo& request, detail::
 void SoapWrapper_MsSoap2::apply_fault(ResultInfo& result, detail::Call& call) {
     if (result.get_result_code() == RESULT_SUCCESS || !call.fault_written) return;
     const detail::Operation& op = detail::operation(result.get_service_id());
-    const char* msg = fault_message(op, call.fault.get_error_code());
+    const char* msg =
+        call.failure_text ? call.failure_text : fault_message(op, call.fault.get_error_code());
     call.fault.set_error_msg(msg);
     SoapFault copy = call.fault;
     // A failure while the device reported success, such as an answer without its data.
@@ -298,7 +299,8 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request, detail::Call
         return failed;
     }
     const int http_status = static_cast<int>(status);
-    const std::string shown = detail::CallFrame::mask_secrets(body);
+    const std::string shown = detail::CallFrame::mask_secrets(
+        body, detail::known_secrets(request, call.client, call.settings));
     for (size_t i = 0; i < shown.size() || i == 0; i += 450) {
         log.puts(Log::INFO, "<<< RECV: %s", shown.substr(i, 450).c_str());
         if (shown.empty()) break;

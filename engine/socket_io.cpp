@@ -10,9 +10,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <ctime>
+#include <string>
 
 #include "stdsoap2.h"
 
@@ -234,6 +235,88 @@ bool is_head(const SocketBounds& bounds, const char* buf, size_t len) {
 }
 
 }  // namespace
+
+// --- the announced length of an answer ----------------------------------------------------
+
+namespace {
+// Heads longer than this are the stack's to refuse; the length of such an answer is not
+// followed.
+constexpr size_t HEAD_BYTES_MAX = 65536;
+}  // namespace
+
+size_t AnswerLength::cap(size_t len) const {
+    if (state_ != BODY) return len;
+    return left_ < len ? static_cast<size_t>(left_) : len;
+}
+
+void AnswerLength::end_of_line() {
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (first_line_) {
+        // "HTTP/1.1 100 Continue": another head follows this one.
+        first_line_ = false;
+        const size_t space = line_.find(' ');
+        interim_ =
+            space != std::string::npos && line_.size() > space + 1 && line_[space + 1] == '1';
+    } else if (line_.empty()) {
+        if (interim_) {
+            first_line_ = true;
+            interim_ = chunked_ = announced_ = false;
+        } else if (announced_ && !chunked_) {
+            state_ = BODY;
+            left_ = length_;
+        } else {
+            state_ = UNBOUNDED;
+        }
+    } else {
+        // The names are matched as the stack matches them (any character where a name has
+        // its "-"), the values read as it reads them.
+        const size_t colon = line_.find(':');
+        if (colon != std::string::npos) {
+            std::string key = line_.substr(0, colon);
+            while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+            size_t at = colon + 1;
+            while (at < line_.size() && (line_[at] == ' ' || line_[at] == '\t')) ++at;
+            const std::string value = line_.substr(at);
+            if (soap_tag_cmp(key.c_str(), "Content-Length") == 0) {
+                const bool digits = !value.empty() && value[0] >= '0' && value[0] <= '9';
+                errno = 0;
+                const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
+                announced_ = digits && errno != ERANGE;
+                length_ = n;
+            } else if (soap_tag_cmp(key.c_str(), "Transfer-Encoding") == 0) {
+                chunked_ = value.find("chunked") != std::string::npos ||
+                           value.find("CHUNKED") != std::string::npos;
+            }
+        }
+    }
+    line_.clear();
+}
+
+size_t AnswerLength::take(const char* buf, size_t n) {
+    size_t at = 0;
+    while (state_ == HEAD && at < n) {
+        const char c = buf[at++];
+        if (++head_bytes_ > HEAD_BYTES_MAX) {
+            state_ = UNBOUNDED;
+            line_.clear();
+            break;
+        }
+        if (c == '\n')
+            end_of_line();
+        else
+            line_ += c;
+    }
+    if (state_ != BODY) return n;
+    const size_t body = n - at;
+    if (body <= left_) {
+        left_ -= body;
+        return n;
+    }
+    overrun_ = true;
+    const size_t kept = at + static_cast<size_t>(left_);
+    left_ = 0;
+    return kept;
+}
 
 int bounded_send(struct soap* ctx, SocketBounds& bounds, const char* buf, size_t len) {
     if (bounds.fd != ctx->socket) adopt_socket(ctx, bounds);

@@ -20,6 +20,42 @@ struct soap;
 namespace corvane {
 namespace detail {
 
+/// Follows the bytes of one answer as they are read: its HTTP head (after any interim "1xx"
+/// heads) and the length that head announces, so that reads stop at the end of the body it
+/// announced. An answer whose message ends before it, and which would wait for the rest,
+/// meets the end of its stream at once; bytes past it are never taken as part of the answer.
+/// Without an announced length (chunked, or delimited by the close) nothing is bounded here.
+class AnswerLength {
+public:
+    /// A new answer follows (its request was written).
+    void reset() { *this = AnswerLength(); }
+    /// The most the next read may ask for when it wants `len` bytes: 0 once the announced body
+    /// was read whole.
+    size_t cap(size_t len) const;
+    /// After a read of `n` bytes into `buf`: how many of them belong to the answer. Bytes past
+    /// the announced body (only a read that also held the end of the head can bring them) are
+    /// dropped, and the connection carries no further answer (see `overrun`).
+    size_t take(const char* buf, size_t n);
+    /// True when the head announced a length of which not all was read.
+    bool body_unread() const { return state_ == BODY && left_ > 0; }
+    /// True when bytes past the announced body arrived.
+    bool overrun() const { return overrun_; }
+
+private:
+    void end_of_line();
+
+    enum State { HEAD, BODY, UNBOUNDED } state_ = HEAD;
+    std::string line_;        // the head's line being read
+    size_t head_bytes_ = 0;   // of the heads so far
+    bool first_line_ = true;  // the next complete line is a status line
+    bool interim_ = false;    // the head being read is a "1xx" one
+    bool chunked_ = false;    // the head names a chunked body
+    bool announced_ = false;  // the head has a Content-Length
+    unsigned long long length_ = 0;
+    unsigned long long left_ = 0;  // of the announced body, still to come
+    bool overrun_ = false;
+};
+
 /// What the kernel holds for the connection of a context: which socket was set up, and the
 /// time-outs it was given last (milliseconds; 0 none, -1 not set yet).
 struct SocketBounds {

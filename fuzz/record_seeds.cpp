@@ -369,6 +369,14 @@ int main(int argc, char** argv) {
          "</common><access>PASSWORD</access></information><information><common><number>2"
          "</number><type>FAX_CONFIDENTIAL_RX</type><name>B</name></common><access>NONE</access>"
          "</information><stray>x</stray></BOX_INFO_LIST>"},
+        {SID_GET_DOCUMENT_INFORMATION, "older_doc_info_list",
+         "<DOC_INFO_LIST><information><common><name>Plan</name><page_count>3</page_count>"
+         "</common><data_size>2048</data_size><form>GRAY</form></information><stray>x</stray>"
+         "<document_information><name>Memo</name></document_information></DOC_INFO_LIST>"},
+        {SID_GET_USER_INFORMATION_LIST, "older_user_info_list",
+         "<USER_INFO_LIST><information><UserID>7</UserID><UserLoginName>ann</UserLoginName>"
+         "<UserName>Ann</UserName></information><information><id>8</id><login_user_name>bob"
+         "</login_user_name><user_name>Bob</user_name></information></USER_INFO_LIST>"},
     };
     for (const auto& o : older)
         for (size_t i = 0; i < legacy_ids.size(); ++i)

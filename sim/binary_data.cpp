@@ -54,10 +54,14 @@ size_t stream_read(struct soap*, void* handle, char* buffer, size_t length) {
 
 void stream_close(struct soap*, void*) {}
 
-// The body grew or shrank by as much as the whole answer since it was `length_before` long.
-void fix_content_length(std::string& answer, size_t head_end, size_t length_before) {
+// The body grew or shrank since the answer was `length_before` long with its head ending at
+// `head_end_before`: the head's own changes (a rewritten Content-Type) are not the body's.
+void fix_content_length(std::string& answer, size_t head_end_before, size_t length_before) {
+    const size_t head_end = answer.find("\r\n\r\n");
+    if (head_end == std::string::npos) return;
     const long long delta =
-        static_cast<long long>(answer.size()) - static_cast<long long>(length_before);
+        (static_cast<long long>(answer.size()) - static_cast<long long>(head_end + 4)) -
+        (static_cast<long long>(length_before) - static_cast<long long>(head_end_before));
     const std::string length_name = "\r\nContent-Length: ";
     const size_t length_at = answer.find(length_name);
     if (length_at == std::string::npos || length_at >= head_end) return;
@@ -115,6 +119,7 @@ bool finish_attachment_answer(std::string& answer, bool swa) {
     size_t head_end = answer.find("\r\n\r\n");
     if (head_end == std::string::npos) return false;
     head_end += 4;
+    const size_t head_end_before = head_end;
     const size_t length_before = answer.size();
     // A missing picture: gSOAP writes the required element empty; the device leaves it out.
     const size_t body_end = answer.find("</SOAP-ENV:Body>", head_end);
@@ -131,7 +136,7 @@ bool finish_attachment_answer(std::string& answer, bool swa) {
     const bool mtom = answer.substr(0, head_end).find(xop_type) != std::string::npos;
     if (!mtom && !changed) return false;
     if (!mtom) {
-        fix_content_length(answer, head_end, length_before);
+        fix_content_length(answer, head_end_before, length_before);
         return true;
     }
     if (swa) {
@@ -181,7 +186,7 @@ bool finish_attachment_answer(std::string& answer, bool swa) {
         answer.insert(id_end, ">");
         answer.insert(id_start, "<");
     }
-    fix_content_length(answer, head_end, length_before);
+    fix_content_length(answer, head_end_before, length_before);
     return true;
 }
 

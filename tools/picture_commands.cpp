@@ -335,7 +335,11 @@ struct Collector {
     std::string failure;
 
     void take(const corvane::ImageResult& picture) {
-        if (picture.get_result_code() != corvane::RESULT_SUCCESS) {
+        // A picture that came but could not be written (code 3 with its picture) is that
+        // file's problem alone: it is reported, and the others are listed and kept.
+        const bool unwritten = picture.get_result_code() == corvane::RESULT_EXCEPTION &&
+                               picture.get_image() && !*picture.get_local_file_path();
+        if (picture.get_result_code() != corvane::RESULT_SUCCESS && !unwritten) {
             if (picture.get_result_code() == corvane::RESULT_CANCEL && !picture.get_image()) return;
             if (failure.empty()) failure = Session::reason_of(picture);
             return;
@@ -345,7 +349,9 @@ struct Collector {
         p.pages = picture.get_doc_info().get_total_page();
         p.size = picture.get_image_size();
         const std::string path = picture.get_local_file_path();
-        if (path.empty()) {
+        if (unwritten) {
+            p.problem = "not written: " + Session::reason_of(picture);
+        } else if (path.empty()) {
             p.problem = "not written";
         } else if (!directly_in(dir, path)) {
             // The library keeps device names inside the folder; should that ever fail, the

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <streambuf>
 
 #include "explain.h"
 #include "output.h"
@@ -105,6 +108,82 @@ void SeriesState::restart_clock() {
 
 }  // namespace detail
 
+// --- the log file --------------------------------------------------------------------------
+
+namespace {
+
+// Appends to a file descriptor it owns, through a buffer of its own.
+class FileAppender : public std::streambuf {
+public:
+    explicit FileAppender(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    ~FileAppender() override {
+        flush();
+        ::close(fd_);
+    }
+    FileAppender(const FileAppender&) = delete;
+    FileAppender& operator=(const FileAppender&) = delete;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!flush()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return flush() ? 0 : -1; }
+
+private:
+    bool flush() {
+        const char* at = pbase();
+        while (at < pptr()) {
+            const ssize_t n = ::write(fd_, at, static_cast<size_t>(pptr() - at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            at += n;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return true;
+    }
+
+    int fd_;
+    char buffer_[4096];
+};
+
+}  // namespace
+
+std::unique_ptr<std::streambuf> open_log_file(const std::string& path, std::string& why) {
+    // The log names the user and the device: the file is the user's alone, new or old. A
+    // link at the path is not followed, and only a regular file is written (a FIFO without a
+    // reader would not even open without O_NONBLOCK).
+    const int fd = ::open(
+        path.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        why = std::string("cannot make it the user's alone: ") + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<std::streambuf>(new FileAppender(fd));
+}
+
 // --- Session -------------------------------------------------------------------------------
 
 Session::Session() = default;
@@ -120,14 +199,13 @@ Session::~Session() {
 int Session::open(const CommandLine& line, std::string& reason) {
     timeout_ = std::chrono::seconds(line.timeout_seconds);
     if (!line.log_file.empty()) {
-        // The log names the user and the device: a new log file is the user's alone.
-        const int fd = ::open(line.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
-        log_file_.open(line.log_file, std::ios::app);
-        if (!log_file_) {
-            reason = "cannot write the log file " + line.log_file;
+        std::string why;
+        log_buf_ = open_log_file(line.log_file, why);
+        if (!log_buf_) {
+            reason = "cannot write the log file " + line.log_file + ": " + why;
             return EXIT_SETUP;
         }
+        log_file_.rdbuf(log_buf_.get());
         client_.append_log_output(&log_file_);
         log_file_attached_ = true;
     }

@@ -10,6 +10,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,11 +182,17 @@ private:
     std::unique_ptr<EmbeddedState> embedded_;
     std::unique_ptr<corvane::sim::Simulator> sim_;
     corvane::MfpSoapClient client_;
-    std::ofstream log_file_;
+    std::unique_ptr<std::streambuf> log_buf_;  // the --log file's, or null
+    std::ostream log_file_{nullptr};
     bool log_file_attached_ = false;
     bool started_ = false;
     std::chrono::seconds timeout_{30};
 };
+
+/// The --log file at `path`, opened to append: created 0600, or made 0600 when it exists; a
+/// symbolic link at the path, or anything but a regular file, is refused. Null with `why`
+/// when it cannot be opened so.
+std::unique_ptr<std::streambuf> open_log_file(const std::string& path, std::string& why);
 
 /// A secret from the environment variable `env`, else read from the terminal without echo
 /// (or one line of standard input when there is no terminal). False with `error` when there

@@ -25,7 +25,9 @@ public:
     ResultInfo_DocList& operator=(const ResultInfo_DocList&) = delete;
     ~ResultInfo_DocList() override;
 
-    /// Reads nothing from the older format.
+    /// Reads a "DOC_INFO_LIST" of the older format: each "information" (or
+    /// "document_information") child is a row appended to the list and counted; a missing or
+    /// foreign root gives code 4 and the reason.
     void load_xml(XmlNode element) override;
     void load_xml2(XmlNode element, RequestInfo& request) override;
 

@@ -48,7 +48,8 @@ protected:
     virtual const char* class_name() const = 0;
     /// The file path in `dir` ("." when empty, the native separator between them): the name
     /// of the item the picture came with, or <box type>_<box number>_<document name>, then
-    /// "." and the image type's text.
+    /// "." and the image type's text. The second and later picture of one answer under an
+    /// equal name get "%~2", "%~3", ... before the "." (no name made safe contains "%~").
     std::string get_filename(const char* dir) const;
     /// Frees the picture and empties its size, type and path.
     void remove_image_data();
@@ -59,6 +60,7 @@ private:
     IMAGE_TYPE image_type_ = IMAGE_TYPE_UNKNOWN;
     std::string local_file_path_;
     std::string item_name_;  // the name of the item a download file came with, or ""
+    unsigned file_copy_ = 1;  // the how-manieth picture of its answer under this file name
     int save_error_ = 0;     // errno of the last save that failed
 };
 

@@ -64,6 +64,11 @@ public:
     ResultInfo_UserList& operator=(const ResultInfo_UserList&) = default;
     ~ResultInfo_UserList() override;
 
+    /// Reads a "USER_INFO_LIST" of the older format: each "information" child is a user
+    /// appended to the list (by the older names "UserID", "UserLoginName", "UserName" and
+    /// "UserNameKana" when it has one of them, else by the names of the user list service); a
+    /// missing or foreign root gives code 4 and the reason.
+    void load_xml(XmlNode element) override;
     /// Reads the enumeration's chunks until the device says all were given.
     void load_xml2(XmlNode element, RequestInfo& request) override;
 
@@ -73,8 +78,25 @@ public:
     /// Appends a copy of `info`.
     void add_user_info(const UserInfo& info) { list_.push_back(info); }
 
+protected:
+    /// The reading of load_xml, under the class name its log line gives.
+    void load_user_rows(XmlNode element, const char* class_name);
+
 private:
     std::vector<UserInfo> list_;
+};
+
+/// The users of a user enumeration in the older format, read as ResultInfo_UserList reads
+/// them (root "USER_INFO_LIST"); the library never creates one and performs no exchange for it.
+class CORVANE_API ResultInfo_Usergetenum : public ResultInfo_UserList {
+public:
+    ResultInfo_Usergetenum(const RequestInfo& request, RESULT_CODE code)
+        : ResultInfo_UserList(request, code) {}
+    ResultInfo_Usergetenum(const ResultInfo_Usergetenum&) = default;
+    ResultInfo_Usergetenum& operator=(const ResultInfo_Usergetenum&) = default;
+    ~ResultInfo_Usergetenum() override;
+
+    void load_xml(XmlNode element) override;
 };
 
 /// A bulk registration: how many entries were asked, how many the device registered, and the

@@ -12,13 +12,6 @@
 
 namespace corvane {
 
-namespace {
-// A device holds a few thousand boxes at most; one that keeps sending rows past these bounds
-// is not listing boxes, and the listing ends (a failure that keeps the rows read so far).
-constexpr size_t LISTING_ROWS_MAX = 100000;
-constexpr int LISTING_PAGES_MAX = 10000;
-}  // namespace
-
 ResultInfo_BoxList::~ResultInfo_BoxList() = default;
 
 unsigned ResultInfo_BoxList::get_box_count() const {
@@ -82,15 +75,9 @@ int box::ReqRes_get_box_information(ResultInfo& base, RequestInfo& request, deta
         case wire::Page::AGAIN: continue;
         case wire::Page::ROWS: break;
         }
-        if (++pages > LISTING_PAGES_MAX ||
-            list.size() + out.information.size() > LISTING_ROWS_MAX) {
-            LogManager::log().puts(Log::ERR,
-                                   "ResultInfo_BoxList: the device sent more than %d pages or "
-                                   "%d rows; the listing ends here",
-                                   LISTING_PAGES_MAX, static_cast<int>(LISTING_ROWS_MAX));
-            x.fail(result, status, 0);
+        if (x.past_listing_bounds(result, status, pages, list.size(), out.information.size(),
+                                  "ResultInfo_BoxList"))
             return status;
-        }
         // The list grows geometrically: a reserve of exactly one more page would move every
         // earlier row once a page.
         for (const qvboxinfo__BOX_USCOREREFERENCE_USCOREENTRY& entry : out.information) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/call_frame.h"
+#include "legacy/legacy_root.h"
 #include "platform/sys.h"
 #include "services/document/document_operations.h"
 #include "services/document/document_wire.h"
@@ -52,14 +53,15 @@ bool append_rows(const Entries& entries, bool polling, const char* operation,
 }
 
 // The fetch loop of both kinds of box: one call per page until the device says it gave the
-// last one. A failure keeps the rows of the pages before it; a stop ends the loop between
-// pages and during the device's preparation.
+// last one, within the listing bounds. A failure keeps the rows of the pages before it; a stop
+// ends the loop between pages and during the device's preparation.
 template <class In, class Out, class Send>
 int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
           const char* operation, bool polling, Send send) {
     wire::DocumentExchange x(request, call);
     const int enumeration = wire::unsigned_param(request, "enumeration");
     int preparing = 0;
+    int pages = 0;
     for (;;) {
         In in;
         Out out;
@@ -76,6 +78,9 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         case wire::Page::AGAIN: continue;
         case wire::Page::ROWS: break;
         }
+        if (x.past_listing_bounds(result, status, pages, result.get_list().size(),
+                                  out.document_USCOREinformation.size(), "ResultInfo_DocList"))
+            return status;
         if (!append_rows(out.document_USCOREinformation, polling, operation, result)) {
             status = SOAP_TYPE;  // an unreadable entry: the page is not read in part
             x.fail(result, status, 0);
@@ -85,10 +90,7 @@ int fetch(ResultInfo_DocList& result, RequestInfo& request, detail::Call& call,
         // end against a device that keeps answering so.
         if (device_result == ALL_GET_COMPLETE || out.document_USCOREinformation.empty())
             return status;
-        if (call.aborts().wait_for_abort(0)) {  // stopping: no further page
-            x.fail(result, status, device_result);
-            return status;
-        }
+        if (x.stopping(result, status, device_result)) return status;  // no further page
         x.release();
     }
 }
@@ -131,7 +133,33 @@ void ResultInfo_DocList::add_doc_info(std::unique_ptr<BaseDocInfo> info) {
     if (info) list_.push_back(std::move(info));
 }
 
-void ResultInfo_DocList::load_xml(XmlNode) {}
+void ResultInfo_DocList::load_xml(XmlNode element) {
+    XmlNode root = legacy::check_root(*this, "ResultInfo_DocList", element, "DOC_INFO_LIST");
+    if (!root) return;
+    // Each row is a document's information element, read as a document answer is; the rows of
+    // a fax box's listing (confidential reception or polling) are fax records, whose fax fields
+    // come from the row's simple children.
+    const bool fax =
+        get_box_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX || get_box_type() == BOX_TYPE_FAX_POLLING;
+    unsigned rows = 0;
+    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
+        if (!c.is_element()) continue;
+        if (c.local_name() != "information" && c.local_name() != "document_information") {
+            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
+            continue;
+        }
+        std::unique_ptr<BaseDocInfo> row;
+        if (fax)
+            row = std::make_unique<FaxDocInfo>();
+        else
+            row = std::make_unique<UserDocInfo>();
+        row->set_attributes2(c);
+        if (fax) row->set_attributes(c);
+        list_.push_back(std::move(row));
+        ++rows;
+    }
+    doc_num_ += rows;
+}
 
 void ResultInfo_DocList::load_xml2(XmlNode element, RequestInfo& request) {
     if (!element) detail::perform_exchange(*this, request);

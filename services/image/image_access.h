@@ -22,6 +22,8 @@ struct ImageResultAccess {
     static void set_file_stem(ImageResult& result, std::string stem) {
         result.item_name_ = std::move(stem);
     }
+    /// The result's picture is the `copy`th of its answer under its file name (see Item).
+    static void set_file_copy(ImageResult& result, unsigned copy) { result.file_copy_ = copy; }
 };
 
 /// A name the device sent, made safe as one component of a file name: path separators, "%"

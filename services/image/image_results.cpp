@@ -82,8 +82,15 @@ std::string ImageResult::get_filename(const char* dir) const {
         stem = std::string(SoapConst::get_box_type_str(get_box_type())) + "_" + get_box_no() + "_" +
                get_doc_info().get_name();
     }
-    return join(dir, detail::safe_file_component(stem + "." +
-                                                 SoapConst::get_image_type_str(image_type_)));
+    std::string name =
+        detail::safe_file_component(stem + "." + SoapConst::get_image_type_str(image_type_));
+    if (file_copy_ > 1) {
+        // Before the extension, whose text has no "." of its own.
+        const size_t dot = name.rfind('.');
+        name.insert(dot == std::string::npos ? name.size() : dot,
+                    "%~" + std::to_string(file_copy_));
+    }
+    return join(dir, name);
 }
 
 bool ImageResult::save_image_data(const char* dir) {

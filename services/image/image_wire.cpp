@@ -1,5 +1,7 @@
 #include "services/image/image_wire.h"
 
+#include <corvane/log.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -25,38 +27,74 @@ namespace {
 thread_local AttachmentSinks* current_sinks = nullptr;
 }  // namespace
 
-void* open_sink_of(AttachmentSinks* owner) {
+namespace {
+// Where the bytes of a part that no element of the answer refers to go: nowhere.
+AttachmentSinks::Sink discarded;
+// A new part's buffer starts this large.
+constexpr size_t FIRST_CAPACITY = 4096;
+}  // namespace
+
+void* open_sink_of(AttachmentSinks* owner, const char* id) {
     if (!owner) return nullptr;
+    struct soap* soap = owner->soap_;
+    if (++owner->parts_ > AttachmentSinks::PARTS_MAX) {
+        LogManager::log().puts(Log::ERR, "The answer carries more than %d attachments",
+                               AttachmentSinks::PARTS_MAX);
+        soap->error = SOAP_EOM;
+        return nullptr;
+    }
+    // The elements of the answer were read before its attachments: a part none of them refers
+    // to is not kept.
+    bool referred = false;
+    for (const struct soap_xlist* x = soap->xlist; x && !referred; x = x->next)
+        referred = x->id && id && soap_match_cid(soap, x->id, id) == 0;
+    if (!referred) return &discarded;
     owner->sinks_.push_back(std::make_unique<AttachmentSinks::Sink>());
     return owner->sinks_.back().get();
 }
 
-namespace {
-
-void* open_sink(struct soap*, void*, const char*, const char*, const char*,
-                enum soap_mime_encoding) {
-    return open_sink_of(current_sinks);
-}
-
-int write_sink(struct soap*, void* handle, const char* buf, size_t len) {
+int write_sink_of(AttachmentSinks* owner, void* handle, const char* buf, size_t len) {
     auto* sink = static_cast<AttachmentSinks::Sink*>(handle);
-    if (!sink) return SOAP_EOM;
-    if (len == 0) return SOAP_OK;  // an empty piece, before anything was allocated
+    if (!sink || !owner) return SOAP_EOM;
+    if (sink == &discarded || len == 0) return SOAP_OK;  // nothing to hold
     if (len > sink->capacity - sink->size) {
         // Geometric growth; the allocator moves large blocks by remapping, not copying.
-        size_t capacity = sink->capacity ? sink->capacity : 4096;
+        size_t capacity = sink->capacity ? sink->capacity : FIRST_CAPACITY;
         while (capacity - sink->size < len) {
             if (capacity > (SIZE_MAX >> 1)) return SOAP_EOM;
             capacity <<= 1;
         }
+        // What the buffers hold, not only what arrived, counts against the transfer limit:
+        // every part costs its first capacity however few bytes it brings.
+        const size_t held = owner->held_ - sink->capacity + capacity;
+        const unsigned long long limit = owner->soap_->recv_maxlength;
+        if (limit && held > limit) {
+            LogManager::log().puts(Log::ERR,
+                                   "The answer's attachments would hold more than the limit "
+                                   "of %llu bytes",
+                                   static_cast<unsigned long long>(limit));
+            return SOAP_EOM;
+        }
         char* grown = static_cast<char*>(std::realloc(sink->bytes, capacity));
         if (!grown) return SOAP_EOM;
+        owner->held_ = held;
         sink->bytes = grown;
         sink->capacity = capacity;
     }
     std::memcpy(sink->bytes + sink->size, buf, len);
     sink->size += len;
     return SOAP_OK;
+}
+
+namespace {
+
+void* open_sink(struct soap*, void*, const char* id, const char*, const char*,
+                enum soap_mime_encoding) {
+    return open_sink_of(current_sinks, id);
+}
+
+int write_sink(struct soap*, void* handle, const char* buf, size_t len) {
+    return write_sink_of(current_sinks, handle, buf, len);
 }
 
 void close_sink(struct soap*, void*) {}

@@ -24,8 +24,10 @@ using StoredExchange = Exchange<StoredDataOperationProxy>;
 /// MIME attachments (input modes that belong to this request: the worker's context returns to
 /// its own modes for the next one): attachments stream into buffers of their own as they arrive,
 /// instead of being gathered by the stack and copied whole once they are complete, so that a
-/// large file is held once. take_bytes hands such a buffer over; the ones no element took are
-/// freed here, and the context forgets the streaming when this ends.
+/// large file is held once. Only the parts an element of the answer refers to are kept, at most
+/// PARTS_MAX parts are read, and what their buffers hold counts against the answer's limit (the
+/// transfer limit). take_bytes hands such a buffer over; the ones no element took are freed
+/// here, and the context forgets the streaming when this ends.
 class AttachmentSinks {
 public:
     explicit AttachmentSinks(struct soap* soap);
@@ -38,11 +40,18 @@ public:
     /// caller; null otherwise.
     static Sink* claim(void* handle);
 
+    /// An answer carries one picture or file per document or page: one with more parts than
+    /// this is not an answer of the device's, and fails.
+    static constexpr int PARTS_MAX = 10000;
+
 private:
-    friend void* open_sink_of(AttachmentSinks* owner);
+    friend void* open_sink_of(AttachmentSinks* owner, const char* id);
+    friend int write_sink_of(AttachmentSinks* owner, void* handle, const char* buf, size_t len);
     struct soap* soap_;
     AttachmentSinks* outer_;
     std::vector<std::unique_ptr<Sink>> sinks_;
+    int parts_ = 0;    // the answer's attachments so far, kept or not
+    size_t held_ = 0;  // what the kept ones' buffers hold, counted against the transfer limit
 };
 
 /// Takes the bytes of `data` out of the context that received them, without copying them

@@ -4,6 +4,10 @@
 // each result of the series takes one.
 #include <corvane/log.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "services/document/document_wire.h"
 #include "services/image/image_access.h"
 #include "services/image/image_operations.h"
@@ -83,6 +87,11 @@ int store_thumbnails(wire::PictureExchange& x, ImageResult& result, int sent,
         item.name = e.document_USCOREname;
         item.data_size = wire::count_value(e.data_USCOREsize);
     }
+    // Equal names (the stack ends a name at an embedded NUL, so names equal up to one are
+    // equal here) and types would share a file: each later one is numbered in the answer's
+    // order.
+    std::map<std::pair<std::string, int>, unsigned> seen;
+    for (Item& item : store.slots) item.copy = ++seen[{item.name, static_cast<int>(item.type)}];
     store.item_count = static_cast<int>(count);
     return answer.status();
 }
@@ -96,6 +105,7 @@ void take_thumbnail(ImageResult& result, ItemStore& store) {
     result.set_data_size(item->data_size);
     ImageResultAccess::set_file_stem(result, std::string(result.get_box_path().get_type_str()) +
                                                  "_" + result.get_box_no() + "_" + item->name);
+    ImageResultAccess::set_file_copy(result, item->copy);
     item->name.clear();
     if (result.get_result_code() == RESULT_SUCCESS) ImageResultAccess::take(result, *item);
 }

@@ -1,11 +1,13 @@
 // The user list service: an enumeration of the device's users, read chunk by chunk into a
 // ResultInfo_UserList, as the box enumerations are.
 #include <corvane/box_results.h>
+#include <corvane/log.h>
 #include <corvane/user_results.h>
 
-#include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/call_frame.h"
+#include "legacy/legacy_root.h"
+#include "records/wire_texts.h"
 #include "services/user/user_list_operations.h"
 
 namespace corvane {
@@ -16,6 +18,37 @@ using UserListExchange = wire::Exchange<UserListProxy>;
 }  // namespace
 
 ResultInfo_UserList::~ResultInfo_UserList() = default;
+
+void ResultInfo_UserList::load_xml(XmlNode element) {
+    load_user_rows(element, "ResultInfo_UserList");
+}
+
+void ResultInfo_UserList::load_user_rows(XmlNode element, const char* class_name) {
+    XmlNode root = legacy::check_root(*this, class_name, element, "USER_INFO_LIST");
+    if (!root) return;
+    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
+        if (!c.is_element()) continue;
+        if (c.local_name() != "information") {
+            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
+            continue;
+        }
+        bool older_names = false;
+        for (const char* name : {"UserID", "UserLoginName", "UserName", "UserNameKana"})
+            older_names = older_names || c.child(name);
+        UserInfo row;
+        if (older_names)
+            row.set_attributes(c);
+        else
+            row.set_attributes2(c);
+        add_user_info(row);
+    }
+}
+
+ResultInfo_Usergetenum::~ResultInfo_Usergetenum() = default;
+
+void ResultInfo_Usergetenum::load_xml(XmlNode element) {
+    load_user_rows(element, "ResultInfo_Usergetenum");
+}
 
 void ResultInfo_UserList::load_xml2(XmlNode element, RequestInfo& request) {
     if (!element) detail::perform_exchange(*this, request);
@@ -48,6 +81,7 @@ int user::ReqRes_get_user_information_list(ResultInfo& base, RequestInfo& reques
     UserListExchange x(request, call);
     const int enumeration = wire::unsigned_param(request, "enumeration");
     int preparing = 0;
+    int pages = 0;
     for (;;) {
         _qvuserlist__get_USCOREuser_USCOREinformation_USCORElistRequest in;
         _qvuserlist__get_USCOREuser_USCOREinformation_USCORElistResponse out;
@@ -66,6 +100,9 @@ int user::ReqRes_get_user_information_list(ResultInfo& base, RequestInfo& reques
         case wire::Page::AGAIN: continue;
         case wire::Page::ROWS: break;
         }
+        if (x.past_listing_bounds(result, status, pages, result.get_list().size(),
+                                  out.information.size(), "ResultInfo_UserList"))
+            return status;
         for (const qvuserlist__USER_USCOREINFORMATION_USCOREENTRY& entry : out.information) {
             UserInfo row;
             if (entry.id) row.set_user_id(entry.id->c_str());
@@ -77,6 +114,7 @@ int user::ReqRes_get_user_information_list(ResultInfo& base, RequestInfo& reques
         // A "SUCCESS" chunk without rows has nothing after it either: asking again would
         // never end against a device that keeps answering so.
         if (device_result == ALL_GET_COMPLETE || out.information.empty()) return status;
+        if (x.stopping(result, status, device_result)) return status;  // no further page
         x.release();
     }
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -299,6 +300,39 @@ TEST_F(PictureCli, ThumbsOfALargeBoxAreAllThere) {
     EXPECT_EQ(files.size(), expected.size());
     EXPECT_TRUE(contents_in(dir_.path(), files) == expected);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 601);
+}
+
+// A thumbnail that cannot be written is reported with its reason, and the others are listed,
+// kept and on the contact sheet; the command ends as failed.
+TEST_F(PictureCli, AnUnwritableThumbnailIsReportedAndTheOthersKept) {
+    add(doc("Open", 2));
+    add(doc("Blocked", 3));
+    add(doc("Also open", 1));
+    // A directory, not empty, where the library would write one of the files.
+    const std::string blocked = dir_.file("USER_" + std::to_string(kBox) + "_Blocked.JPEG");
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+    {
+        std::ofstream keep(blocked + "/keep");
+        keep << "x";
+    }
+    const Outcome r = run({"thumbs", std::to_string(kBox), "--out", dir_.path(), "--html"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("the thumbnail of Blocked was not written: "
+                                                    ".*Blocked.*: Is a directory")))
+        << describe(r);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nOpen +2 +2024-06-21T09:30:00 +/"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nAlso open +1 +"))) << r.out;
+    EXPECT_EQ(r.out.find("Blocked"), std::string::npos) << r.out;
+    const std::string sheet = read_file(dir_.file("index.html"));
+    EXPECT_NE(sheet.find("Also open"), std::string::npos);
+    EXPECT_NE(sheet.find("<span id=\"total\">2</span>"), std::string::npos) << sheet;
+    for (const Document& d : {doc("Open", 2), doc("Also open", 1)}) {
+        bool found = false;
+        for (const std::string& f : dir_.entries())
+            found = found || (dir_.file(f) != blocked &&
+                              read_file(dir_.file(f)) == corvane::sim::thumbnail_of(d));
+        EXPECT_TRUE(found) << d.name;
+    }
 }
 
 // An empty box is no failure: the table has its heading only, the sheet no picture.

@@ -467,6 +467,45 @@ TEST(CliUsage, SetUpFailuresExitThree) {
     EXPECT_NE(no_log.err.find("cannot write the log file"), std::string::npos);
 }
 
+// The log file is the user's alone whether the run made it or found it, and a symbolic link
+// at its path is refused rather than followed to a file elsewhere.
+TEST(CliUsage, TheLogFileIsTheUsersAloneAndNoLinkIsFollowed) {
+    const std::string dir = ::testing::TempDir();
+    const std::string old_log = dir + "corvane_cli_old.log";
+    std::remove(old_log.c_str());
+    {
+        std::ofstream make(old_log);
+        make << "earlier line\n";
+    }
+    ASSERT_EQ(::chmod(old_log.c_str(), 0644), 0);
+    const Outcome kept = cli({"--log", old_log, "box", "list"});
+    EXPECT_EQ(kept.status, 0) << describe(kept);
+    struct stat st {};
+    ASSERT_EQ(::stat(old_log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string logged = read_file(old_log);
+    EXPECT_EQ(logged.rfind("earlier line\n", 0), 0u) << "the log is appended to";
+    EXPECT_GT(logged.size(), std::string("earlier line\n").size());
+
+    const std::string target = dir + "corvane_cli_link_target";
+    const std::string link = dir + "corvane_cli_link.log";
+    std::remove(target.c_str());
+    std::remove(link.c_str());
+    {
+        std::ofstream make(target);
+        make << "not a log\n";
+    }
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const Outcome linked = cli({"--log", link, "box", "list"});
+    EXPECT_EQ(linked.status, 3) << describe(linked);
+    EXPECT_NE(linked.err.find("cannot write the log file"), std::string::npos) << describe(linked);
+    EXPECT_EQ(read_file(target), "not a log\n");
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    for (const std::string& p : {old_log, target, link}) std::remove(p.c_str());
+}
+
 // A loopback port that was free a moment ago and has no listener now ("" when none was found).
 std::string closed_loopback_port() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -228,6 +228,18 @@ TEST(Failures, RedirectIsCodeNineButOnTheListing) {
              return first_of(t, t.client.call<&MfpSoapClient::service_get_box_info_enum>(1u));
          },
          RESULT_SOAP_ERROR},
+        // The user listing keeps its redirect as a failed exchange, as the box listing does;
+        // its enumeration's creation does not.
+        {"get_user_information_list",
+         [](SimClient& t) {
+             return first_of(t, t.client.call<&MfpSoapClient::service_get_user_info_list>(1u));
+         },
+         RESULT_SOAP_ERROR},
+        {"create_user_information_enumeration",
+         [](SimClient& t) {
+             return first_of(t, t.client.call<&MfpSoapClient::service_create_user_info_enum>(10u));
+         },
+         RESULT_REDIRECTED},
     };
     for (const Case& c : cases) {
         SimClient t;

@@ -5,6 +5,8 @@
 
 #include <corvane/corvane.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,13 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "stdsoap2.h"
 #include "support/log_capture.h"
 #include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace corvane;
 using corvane_test::LogCapture;
@@ -183,6 +188,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "max message length exceeded"}),
     [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
+// A device that takes no connection (its accept queue is full, so the kernel drops what
+// comes): the connect ends at the connect time-out, not at the far longer I/O time-out.
+TEST(HostileDevice, AConnectThatHangsEndsAtTheConnectTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    // Connections the listener never accepts, until one no longer completes at once.
+    std::vector<int> fillers;
+    bool full = false;
+    for (int i = 0; i < 16 && !full; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(f, 0);
+        fillers.push_back(f);
+        if (::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) continue;
+        pollfd p{f, POLLOUT, 0};
+        full = ::poll(&p, 1, 200) == 0;
+    }
+    ASSERT_TRUE(full) << "the kernel took every connection";
+    LogCapture log;
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                                 "/ws/qv-wsdl/setting/box_information";
+    Client c(endpoint);
+    c.client.set_timeouts(1, 60);
+    // An I/O time-out in its place would still be running when this wait gives up.
+    const auto o = ended(
+        c.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "")),
+        std::chrono::seconds(20));
+    ASSERT_NE(o.result(), nullptr);
+    EXPECT_EQ(o.result()->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_EQ(o.result()->get_http_status(), 0);
+    c.client.stop_service();
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
+
 // An answer that nests elements 100,000 deep, or declares entities that would expand to
 // gigabytes: read without exhausting the stack or expanding anything, and never a success that
 // carries what the entities stand for.
@@ -266,6 +312,464 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
     EXPECT_TRUE(log.message_contains("the listing ends here")) << log.text();
     EXPECT_EQ(o->get_list().size(), 100000u);
     c.client.stop_service();
+}
+
+// A listing of one row per page for ever ends at the page bound (10,000 pages), long before
+// the row bound, with the rows of those pages.
+TEST(HostileListing, EndlessOneRowPagesEndAtThePageBound) {
+    LogCapture log;
+    const std::string body =
+        std::string(ENVELOPE_START) +
+        "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS</qvboxinfo:result>"
+        "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>1</qvboxinfo:number>"
+        "<qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER</qvboxinfo:type>"
+        "</qvboxinfo:common><qvboxinfo:access_permission>FREE</qvboxinfo:access_permission>"
+        "</qvboxinfo:information></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
+        "</SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                 "Content-Length: " +
+                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        20000);
+    Client c(peer.endpoint());
+    const auto o = ended(c.client.call<&MfpSoapClient::service_get_box_info_enum>(7u),
+                         std::chrono::seconds(60));
+    ASSERT_NE(o.result(), nullptr);
+    EXPECT_EQ(o.result()->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_TRUE(log.message_contains("the listing ends here"));
+    EXPECT_EQ(o.result()->get_list().size(), 10000u);
+    c.client.stop_service();
+}
+
+// The document and the user listings against a device that answers "SUCCESS" with a full page
+// for ever: each ends at the listing bounds with the rows read until then, as the box listing
+// does.
+struct EndlessListing {
+    const char* name;
+    const char* ns;        // the service's prefix and namespace
+    const char* response;  // the response element
+    std::string row;       // one row of a page
+    // Asks for a page and gives the listing's result code and rows.
+    std::function<std::pair<int, size_t>(MfpSoapClient&)> ask;
+};
+void PrintTo(const EndlessListing& l, std::ostream* os) {
+    *os << l.name;
+}
+
+class HostileListings : public ::testing::TestWithParam<EndlessListing> {};
+
+TEST_P(HostileListings, EndAtTheBoundWithTheRowsRead) {
+    const EndlessListing& l = GetParam();
+    LogCapture log;
+    std::string page;
+    for (int i = 0; i < 500; ++i) page += l.row;
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" " +
+        std::string(l.ns) + "><SOAP-ENV:Body><" + l.response + "><q:result>SUCCESS</q:result>" +
+        page + "</" + l.response + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        1000);
+    Client c(peer.endpoint());
+    const std::pair<int, size_t> got = l.ask(c.client);
+    EXPECT_EQ(got.first, RESULT_SOAP_ERROR);
+    EXPECT_TRUE(log.message_contains("the listing ends here")) << log.text();
+    EXPECT_EQ(got.second, 100000u);
+    c.client.stop_service();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, HostileListings,
+    ::testing::Values(
+        EndlessListing{
+            "Documents",
+            "xmlns:q=\"http://www.corvane.example/ws/qv-wsdl/setting/box_information\"",
+            "q:get_document_informationResponse",
+            "<q:document_information><q:common><q:name>D</q:name><q:page_count>1</q:page_count>"
+            "<q:paper_size>A4</q:paper_size></q:common><q:data_size>1</q:data_size>"
+            "</q:document_information>",
+            [](MfpSoapClient& m) {
+                const auto o = ended(m.call<&MfpSoapClient::service_get_doc_info_enum>(7u),
+                                     std::chrono::seconds(60));
+                const ResultInfo_DocList* r = o.result();
+                return r ? std::make_pair(static_cast<int>(r->get_result_code()), r->get_list().size())
+                         : std::make_pair(-1, size_t{0});
+            }},
+        EndlessListing{"Users",
+                       "xmlns:q=\"http://www.corvane.example/ws/qv-wsdl/setting/user_list\"",
+                       "q:get_user_information_listResponse",
+                       "<q:information><q:id>1</q:id><q:login_user_name>u</q:login_user_name>"
+                       "<q:user_name>U</q:user_name></q:information>",
+                       [](MfpSoapClient& m) {
+                           const auto o =
+                               ended(m.call<&MfpSoapClient::service_get_user_info_list>(7u),
+                                     std::chrono::seconds(60));
+                           const ResultInfo_UserList* r = o.result();
+                           return r ? std::make_pair(static_cast<int>(r->get_result_code()),
+                                                     r->get_list().size())
+                                    : std::make_pair(-1, size_t{0});
+                       }}),
+    [](const ::testing::TestParamInfo<EndlessListing>& p) { return std::string(p.param.name); });
+
+// A thumbnail answer in MTOM whose first `referred` parts are the pictures its elements refer
+// to (8 bytes each) and whose `extra` further parts nothing refers to.
+std::string mtom_thumbnails(int referred, int extra) {
+    const std::string boundary = "==hostile-boundary==";
+    std::string xml = std::string(ENVELOPE_START) +
+                      "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
+                      "</qvboxinfo:result>";
+    for (int i = 0; i < referred; ++i)
+        xml +=
+            "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
+            "<qvboxinfo:document_name>D" +
+            std::to_string(i) +
+            "</qvboxinfo:document_name>"
+            "<qvboxinfo:file_type>JPEG</qvboxinfo:file_type><qvboxinfo:binary_data>"
+            "<xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:p" +
+            std::to_string(i) + "@h\"/></qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
+    xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    std::string body = "--" + boundary +
+                       "\r\nContent-Type: application/xop+xml; charset=utf-8; "
+                       "type=\"application/soap+xml\"\r\nContent-Transfer-Encoding: binary\r\n"
+                       "Content-ID: <SOAP-ENV:Envelope>\r\n\r\n" +
+                       xml + "\r\n";
+    for (int i = 0; i < referred + extra; ++i)
+        body += "--" + boundary +
+                "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: "
+                "binary\r\nContent-ID: <" +
+                std::string(i < referred ? "p" : "x") + std::to_string(i) + "@h>\r\n\r\nPICTURE" +
+                std::to_string(i % 10) + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; charset=utf-8; boundary=\"" +
+           boundary +
+           "\"; type=\"application/xop+xml\"; start=\"<SOAP-ENV:Envelope>\"; "
+           "start-info=\"application/soap+xml\"\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Attachments cost what their buffers hold, whether an element refers to them or not: only
+// the parts the answer refers to are kept, the number of parts is bounded, and what the kept
+// ones hold counts against the transfer limit.
+TEST(HostileAttachments, OnlyReferredPartsAreKeptWithinTheirBounds) {
+    const struct {
+        const char* name;
+        int referred, extra;
+        unsigned long long transfer_limit;
+        bool succeeds;
+        const char* log_part;  // what the failure's ERR line names
+    } cases[] = {
+        // 2,000 stray parts would hold 8 MiB at 4 KiB each, past the limit: they are not kept.
+        {"StrayPartsAreDropped", 1, 2000, 1ull << 20, true, nullptr},
+        // 20,000 parts are no device's answer, whether or not they are referred to.
+        {"TooManyParts", 1, 20000, 1ull << 30, false, "more than 10000 attachments"},
+        // 400 pictures of 8 bytes hold 1.6 MiB in their buffers: past a limit of 1 MiB, though
+        // the answer itself is a tenth of that.
+        {"HeldPastTheLimit", 400, 0, 1ull << 20, false, "would hold more than the limit"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogCapture log;
+        corvane_test::TempDir dir;
+        const std::string answer = mtom_thumbnails(k.referred, k.extra);
+        HostilePeer peer(
+            [&answer](const std::string&, const HostilePeer::Send& send) { send(answer); }, 2);
+        Client c(peer.endpoint());
+        c.client.set_transfer_limit(k.transfer_limit);
+        c.client.set_download_dir(dir.path().c_str());
+        const auto o = c.client
+                           .call<&MfpSoapClient::service_doc_get_thumbnail>(
+                               BoxHandle(BOX_TYPE_USER, "1", ""))
+                           .wait(std::chrono::seconds(30));
+        EXPECT_EQ(o.ending, Ending::COMPLETED) << ending_name(o.ending);
+        c.client.stop_service();
+        const auto& outcomes = o.results;
+        if (k.succeeds) {
+            ASSERT_EQ(outcomes.size(), static_cast<size_t>(k.referred));
+            for (const auto& r : outcomes)
+                EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
+            const auto files = dir.entries();
+            ASSERT_EQ(files.size(), static_cast<size_t>(k.referred));
+            EXPECT_EQ(corvane_test::read_file(dir.file(*files.begin())), "PICTURE0");
+        } else {
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_NE(outcomes[0]->get_result_code(), RESULT_SUCCESS);
+            EXPECT_TRUE(log.message_contains(k.log_part)) << log.text();
+            EXPECT_TRUE(dir.entries().empty());
+        }
+    }
+}
+
+// An answer whose message and announced length disagree, on a connection the device leaves
+// open and silent afterwards. A message cut short at its announced length fails at once instead
+// of waiting out the I/O time-out for bytes that never come; a whole message before it, or
+// bytes after it, are read as the message, and the connection goes with its answer, so that
+// the next request opens a new one rather than waiting on it or reading what was left there.
+TEST(HostileAnswer, AMessageAndItsAnnouncedLengthThatDisagreeNeverWaitOnTheConnection) {
+    const std::string body = std::string(ENVELOPE_START) +
+                             "<qvboxinfo:get_detail_box_informationResponse><qvboxinfo:result>"
+                             "SUCCESS</qvboxinfo:result><qvboxinfo:detail_information>"
+                             "<qvboxinfo:common><qvboxinfo:number>2</qvboxinfo:number>"
+                             "<qvboxinfo:name>B</qvboxinfo:name></qvboxinfo:common>"
+                             "</qvboxinfo:detail_information>"
+                             "</qvboxinfo:get_detail_box_informationResponse></SOAP-ENV:Body>"
+                             "</SOAP-ENV:Envelope>";
+    const struct {
+        const char* name;
+        size_t announced;  // the Content-Length
+        std::string sent;  // the bytes after the head
+        size_t requests;   // each one after the other
+        bool succeeds;
+    } cases[] = {
+        // The message ends inside its envelope at the announced length.
+        {"CutAtTheAnnouncedLength", body.size() - 40, body.substr(0, body.size() - 40), 2, false},
+        // The whole message, and 100 announced bytes that never come.
+        {"WholeBeforeTheAnnouncedLength", body.size() + 100, body, 2, true},
+        // The whole message, then bytes it did not announce.
+        {"BytesPastTheAnnouncedLength", body.size(), body + "<junk/>JUNK", 2, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogCapture log;
+        HostilePeer peer(
+            [&k](const std::string&, const HostilePeer::Send& send) {
+                send(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                    "Content-Length: " +
+                    std::to_string(k.announced) + "\r\n\r\n" + k.sent);
+                // The connection stays open and silent, longer than the test waits.
+                for (int i = 0; i < 450 && send(""); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            },
+            static_cast<int>(k.requests));
+        Client c(peer.endpoint());
+        c.client.set_timeouts(5, 60);
+        c.client.set_keep_alive(true);
+        for (size_t i = 0; i < k.requests; ++i) {
+            // Waiting out the I/O time-out would take longer than this wait.
+            const auto o = ended(c.client.call<&MfpSoapClient::service_box_get_info>(
+                                     BoxHandle(BOX_TYPE_USER, "2", "")),
+                                 std::chrono::seconds(20));
+            ASSERT_NE(o.result(), nullptr);
+            if (k.succeeds) {
+                EXPECT_EQ(o.result()->get_result_code(), RESULT_SUCCESS)
+                    << o.result()->get_error_msg();
+            } else {
+                EXPECT_EQ(o.result()->get_result_code(), RESULT_SOAP_ERROR);
+                EXPECT_NE(o.result()->get_soap_status(), SOAP_OK);
+            }
+        }
+        if (!k.succeeds) {
+            EXPECT_TRUE(log.message_contains("at the length its head announced")) << log.text();
+        }
+        c.client.stop_service();
+    }
+}
+
+// A device that echoes a box password the request sent in an attribute and in a fault's text:
+// the receive dump masks it wherever it stands.
+TEST(HostileAnswer, AnEchoedSecretIsMaskedWhereverItStandsInTheDump) {
+    const std::string secret = "Pw-echo-4821";
+    const std::string body =
+        std::string(ENVELOPE_START) +
+        "<SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>"
+        "SOAP-ENV:Sender</SOAP-ENV:Value></SOAP-ENV:Code><SOAP-ENV:Reason><SOAP-ENV:Text "
+        "xml:lang=\"en\" hint=\"" +
+        secret + "\">box 1 refuses " + secret +
+        "</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&body](const std::string&, const HostilePeer::Send& send) {
+            send(
+                "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/soap+xml; "
+                "charset=utf-8\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        },
+        2);
+    LogCapture log;
+    Client c(peer.endpoint());
+    ended(c.client.call<&MfpSoapClient::service_box_get_info>(
+        BoxHandle(BOX_TYPE_USER, "1", secret.c_str())));
+    c.client.stop_service();
+    // The dump's pieces, joined again.
+    std::string dump;
+    for (const std::string& line : log.lines()) {
+        const std::string m = corvane_test::message_of(line);
+        if (m.compare(0, 10, ">>> RECV <") == 0) dump += m.substr(10, m.size() - 11);
+    }
+    EXPECT_NE(dump.find("hint=\"****\">box 1 refuses ****</SOAP-ENV:Text>"), std::string::npos)
+        << dump;
+    EXPECT_FALSE(log.contains(secret)) << log.text();
+}
+
+// Thumbnails whose names are equal up to an embedded NUL (a character reference the stack
+// ends the name at) keep a file each.
+TEST(HostileAttachments, NamesEqualUpToANulKeepAFileEach) {
+    std::string xml = std::string(ENVELOPE_START) +
+                      "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
+                      "</qvboxinfo:result>";
+    // "UElDVFVSRTA=" and "UElDVFVSRTE=" are "PICTURE0" and "PICTURE1".
+    for (const char* k : {"a\">UElDVFVSRTA=", "b\">UElDVFVSRTE="}) {
+        const std::string entry = k;
+        xml += "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
+               "<qvboxinfo:document_name>Twin&#0;" + entry.substr(0, 1) +
+               "</qvboxinfo:document_name><qvboxinfo:file_type>JPEG</qvboxinfo:file_type>"
+               "<qvboxinfo:binary_data>" + entry.substr(3) +
+               "</qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
+    }
+    xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    HostilePeer peer(
+        [&xml](const std::string&, const HostilePeer::Send& send) {
+            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                 "Content-Length: " + std::to_string(xml.size()) + "\r\nConnection: close\r\n\r\n" +
+                 xml);
+        },
+        2);
+    corvane_test::TempDir dir;
+    Client c(peer.endpoint());
+    c.client.set_download_dir(dir.path().c_str());
+    const auto o = c.client
+                       .call<&MfpSoapClient::service_doc_get_thumbnail>(
+                           BoxHandle(BOX_TYPE_USER, "1", ""))
+                       .wait(std::chrono::seconds(30));
+    c.client.stop_service();
+    EXPECT_EQ(o.ending, Ending::COMPLETED) << ending_name(o.ending);
+    ASSERT_EQ(o.results.size(), 2u);
+    for (const auto& r : o.results)
+        EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"USER_1_Twin.JPEG", "USER_1_Twin%~2.JPEG"}));
+    EXPECT_EQ(corvane_test::read_file(dir.file("USER_1_Twin.JPEG")), "PICTURE0");
+    EXPECT_EQ(corvane_test::read_file(dir.file("USER_1_Twin%~2.JPEG")), "PICTURE1");
+}
+
+namespace {
+// Reads one request whole from `c` (head and the body its Content-Length announces); false
+// when the connection ended or the deadline passed first.
+bool read_request(int c, std::chrono::steady_clock::time_point deadline, std::string& request) {
+    request.clear();
+    char buf[4096];
+    size_t body_at = std::string::npos, length = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (body_at != std::string::npos && request.size() >= body_at + length) return true;
+        pollfd p{c, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        request.append(buf, static_cast<size_t>(n));
+        if (body_at == std::string::npos &&
+            (body_at = request.find("\r\n\r\n")) != std::string::npos) {
+            body_at += 4;
+            const size_t at = request.find("Content-Length: ");
+            if (at != std::string::npos) length = std::stoul(request.substr(at + 16));
+        }
+    }
+    return false;
+}
+}  // namespace
+
+// A raw device that answers the first request on a kept connection, then reads the second one
+// whole and closes without a word; later connections answer each request and close. A reading
+// request goes out once more on a new connection; a change is never sent twice.
+TEST(HostileDevice, ReadsAndClosesAKeptConnection) {
+    const struct {
+        const char* name;
+        const char* response;  // the operation's response element, without prefix
+        // Asks once and gives the result's code and message.
+        std::function<std::pair<int, std::string>(MfpSoapClient&)> ask;
+        bool reads;
+    } kinds[] = {
+        {"Details", "get_detail_box_informationResponse",
+         [](MfpSoapClient& m) {
+             const auto o = ended(m.call<&MfpSoapClient::service_box_get_info>(
+                                      BoxHandle(BOX_TYPE_USER, "1", "")),
+                                  std::chrono::seconds(20));
+             return o.result() ? std::make_pair(static_cast<int>(o.result()->get_result_code()),
+                                                std::string(o.result()->get_error_msg()))
+                               : std::make_pair(-1, std::string("no result"));
+         },
+         true},
+        {"Remove", "delete_boxResponse",
+         [](MfpSoapClient& m) {
+             const auto o = ended(m.call<&MfpSoapClient::service_box_remove>(
+                                      std::vector<BoxHandle>{BoxHandle(BOX_TYPE_USER, "1", "")}),
+                                  std::chrono::seconds(20));
+             return o.result() ? std::make_pair(static_cast<int>(o.result()->get_result_code()),
+                                                std::string(o.result()->get_error_msg()))
+                               : std::make_pair(-1, std::string("no result"));
+         },
+         false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string body =
+            std::string(ENVELOPE_START) + "<qvboxinfo:" + k.response +
+            "><qvboxinfo:result>SUCCESS</qvboxinfo:result></qvboxinfo:" + k.response +
+            "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+            "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::atomic<int> requests{0};
+        std::atomic<int> connections{0};
+        corvane_test::LoopbackPeer peer(
+            4, std::chrono::seconds(30),
+            [&](int c, corvane_test::LoopbackPeer::Clock::time_point deadline) {
+                const bool first = connections++ == 0;
+                std::string request;
+                while (read_request(c, deadline, request)) {
+                    ++requests;
+                    if (first && requests == 2) return;  // read whole, closed unanswered
+                    if (::send(c, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return;
+                    if (!first) return;
+                }
+            });
+        ASSERT_TRUE(peer.listening());
+        Client c(peer.endpoint());
+        c.client.set_keep_alive(true);
+        const std::pair<int, std::string> outcomes[] = {k.ask(c.client), k.ask(c.client)};
+        c.client.stop_service();
+        EXPECT_EQ(outcomes[0].first, RESULT_SUCCESS) << outcomes[0].second;
+        if (k.reads) {
+            EXPECT_EQ(outcomes[1].first, RESULT_SUCCESS) << outcomes[1].second;
+            EXPECT_EQ(requests.load(), 3);
+            EXPECT_EQ(connections.load(), 2);
+        } else {
+            EXPECT_EQ(outcomes[1].first, RESULT_SOAP_ERROR);
+            EXPECT_EQ(outcomes[1].second, "the connection closed without an answer");
+            EXPECT_EQ(requests.load(), 2);
+            EXPECT_EQ(connections.load(), 1);
+        }
+    }
+}
+
+// The announced length is refused from the first byte past the answer limit, and not before.
+TEST(HostileAnswer, AnAnnouncedLengthIsRefusedFromTheFirstBytePastTheLimit) {
+    const unsigned long long limit = 1 << 20;  // the Client's answer limit
+    for (const unsigned long long announced : {limit + 1, limit}) {
+        SCOPED_TRACE(announced);
+        LogCapture log;
+        HostilePeer peer(
+            [announced](const std::string&, const HostilePeer::Send& send) {
+                send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+                     std::to_string(announced) + "\r\nConnection: close\r\n\r\n<?xml version=\"1.0\"?>");
+            },
+            2);
+        Client c(peer.endpoint());
+        const auto o = ended(
+            c.client.call<&MfpSoapClient::service_box_get_info>(BoxHandle(BOX_TYPE_USER, "1", "")));
+        c.client.stop_service();
+        ASSERT_NE(o.result(), nullptr);
+        EXPECT_NE(o.result()->get_result_code(), RESULT_SUCCESS);
+        EXPECT_EQ(log.message_contains("the answer announces " + std::to_string(announced)),
+                  announced > limit)
+            << log.text();
+    }
 }
 
 // For some statuses the SOAP stack reads the answer as a plain body and allocates the length it

@@ -4,6 +4,7 @@
 
 #include <corvane/corvane.h>
 
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/sim_fixture.h"
 
 using namespace corvane;
+using corvane_test::ended;
 using corvane_test::SimClient;
 using sim::Fault;
 
@@ -126,6 +128,94 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFault{"HttpError", true, make([](Fault& f) { f.http_status = 500; }, 1, 1),
                   RESULT_SOAP_ERROR, 3}),
     [](const ::testing::TestParamInfo<KeptFault>& p) { return p.param.name; });
+
+// Every kind of request against a device that reads the second request on a kept connection
+// whole and closes without answering. A request that only reads goes out once more on a new
+// connection and succeeds; one that changes the device may have been carried out already, so
+// it is never sent twice and fails with a result that says why.
+struct DroppedKind {
+    const char* name;
+    const char* operation;  // as the device records it
+    std::function<corvane_test::Ended(MfpSoapClient&)> ask;
+    bool reads;
+};
+void PrintTo(const DroppedKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class DroppedOnAKeptConnection : public ::testing::TestWithParam<DroppedKind> {};
+
+TEST_P(DroppedOnAKeptConnection, IsSentAgainOnlyWhenItReads) {
+    SimClient t;
+    t.client.set_keep_alive(true);
+    const DroppedKind& kind = GetParam();
+    Fault drop;
+    drop.drop = true;
+    drop.after = 1;
+    drop.times = 1;
+    t.sim.script_fault(kind.operation, drop);
+    // One after the other on the kept connection: the first is answered (whatever the device's
+    // result); the device reads the second one whole and closes.
+    const corvane_test::Ended first = kind.ask(t.client);
+    const corvane_test::Ended second = kind.ask(t.client);
+    ASSERT_EQ(first.results.size(), 1u);
+    ASSERT_EQ(second.results.size(), 1u);
+    EXPECT_STRNE(first.results[0]->get_error_msg(), "the connection closed without an answer");
+    const ResultInfo& r = *second.results[0];
+    if (kind.reads) {
+        EXPECT_EQ(r.get_result_code(), RESULT_SUCCESS);
+        EXPECT_EQ(requests_of(t.sim, kind.operation), 3);
+        EXPECT_EQ(t.sim.connections_accepted(), 2u);
+    } else {
+        EXPECT_EQ(r.get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_STREQ(r.get_error_msg(), "the connection closed without an answer");
+        EXPECT_EQ(requests_of(t.sim, kind.operation), 2);
+        EXPECT_EQ(t.sim.connections_accepted(), 1u);
+    }
+}
+
+const BoxHandle kBox(BOX_TYPE_USER, "1", "1111");
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DroppedOnAKeptConnection,
+    ::testing::Values(
+        DroppedKind{"Details", "get_detail_box_information",
+                    [](MfpSoapClient& c) { return ended(c.call<&MfpSoapClient::service_box_get_info>(kBox)); }, true},
+        DroppedKind{"Status", "get_authentication_status",
+                    [](MfpSoapClient& c) {
+                        return ended(c.call<&MfpSoapClient::service_get_authentication_status>());
+                    }, true},
+        DroppedKind{"Quota", "get_user_box_maximum_quota_size",
+                    [](MfpSoapClient& c) {
+                        return ended(c.call<&MfpSoapClient::service_box_maximum_quota_size>(1u));
+                    }, true},
+        DroppedKind{"CreateEnumeration", "create_box_enumeration",
+                    [](MfpSoapClient& c) {
+                        return ended(
+                            c.call<&MfpSoapClient::service_create_box_enum>(BOX_TYPE_USER, 10u));
+                    },
+                    false},
+        DroppedKind{"Remove", "delete_box",
+                    [](MfpSoapClient& c) {
+                        return ended(c.call<&MfpSoapClient::service_box_remove>(
+                            std::vector<BoxHandle>{kBox}));
+                    }, false},
+        DroppedKind{"RemoveDocuments", "delete_all_document",
+                    [](MfpSoapClient& c) {
+                        return ended(c.call<&MfpSoapClient::service_doc_remove_all>(kBox));
+                    }, false},
+        DroppedKind{
+            "Logout", "logout_system",
+            [](MfpSoapClient& c) {
+                return ended(
+                    c.call<&MfpSoapClient::service_logout_system>(ENCODE_TYPE_HEX, "0011"));
+            },
+            false},
+        DroppedKind{"CancelDownload", "cancel_downloading_data",
+                    [](MfpSoapClient& c) {
+                        return ended(c.call<&MfpSoapClient::service_cancel_download>(1u));
+                    }, false}),
+    [](const ::testing::TestParamInfo<DroppedKind>& p) { return p.param.name; });
 
 // The io time-out bounds each answer, not the connection: slow answers that each come in time
 // add up past it on one kept connection, over HTTP and over TLS.

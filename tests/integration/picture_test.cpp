@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -197,6 +198,43 @@ TEST_P(PicturesInEveryForm, ThumbnailsOfABoxComeOnePerDocumentInTheDevicesOrder)
     }
     EXPECT_EQ(dir.entries().size(), docs.size());
     EXPECT_EQ(log.count_message("SoapThread::get_thumbnail() OK"), 1);
+}
+
+// The polling box's thumbnails through the library: one result per document in the device's
+// order, each a fax record of the polling box with its name as received (UTF-8, unlike the
+// polling box's listing and previews, which give the host's code page), its picture, and its
+// file named after that name.
+TEST_P(PicturesInEveryForm, PollingBoxThumbnailsComeOnePerDocumentInTheDevicesOrder) {
+    platform::set_host_code_page("CP932");
+    const std::vector<Document> docs = {document("poll01", 1, 101), document(kMeetingUtf8, 2, 202)};
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().polling_documents.clear();
+        for (const Document& d : docs) device().polling_documents.push_back(d);
+    }
+    device().binary_mode = GetParam();
+
+    const auto got =
+        series(t.client.call<&MfpSoapClient::service_get_pollingbox_document_thumbnail>());
+
+    ASSERT_EQ(got.size(), docs.size());
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got[i]->get_result_code(), RESULT_SUCCESS) << got[i]->get_error_msg();
+        EXPECT_EQ(got[i]->get_service_id(), SID_GET_POLLINGBOX_DOCUMENT_THUMBNAIL);
+        const Picture p(*got[i]);
+        EXPECT_TRUE(p.fax_doc);
+        EXPECT_EQ(p.box_type, BOX_TYPE_FAX_POLLING);
+        EXPECT_EQ(p.name, docs[i].name);
+        EXPECT_EQ(p.data_size, static_cast<unsigned>(docs[i].data_size));
+        EXPECT_EQ(p.type, IMAGE_TYPE_JPEG);
+        const std::string expected = sim::thumbnail_of(docs[i]);
+        EXPECT_EQ(p.image, expected);
+        EXPECT_EQ(p.path, dir.file("FAX_POLLING__" + docs[i].name + ".JPEG"));
+        EXPECT_EQ(read_file(p.path), expected);
+    }
+    EXPECT_EQ(dir.entries().size(), docs.size());
+    EXPECT_EQ(sent_requests(t.sim, "get_pollingbox_document_thumbnailRequest").size(), 1u);
 }
 
 TEST_P(PicturesInEveryForm, APreviewIsOnePageNamedWithTheFirstSuffix) {
@@ -479,6 +517,37 @@ TEST_F(Pictures, HostileDocumentNamesStayInsideTheDownloadDirectory) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(Picture(*files[0]).path, out + "/..%2F..%2Fx_1.PDF");
     EXPECT_EQ(parent.entries(), std::set<std::string>{"out"});
+}
+
+// Documents whose names are equal, or equal up to an embedded NUL (the wire ends a name
+// there), each keep a file of their own: the later ones of an answer get a suffix in the
+// answer's order, the same one each time the box is asked.
+TEST_F(Pictures, EqualNamesKeepAFileEach) {
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        auto* list = device().documents_of(kWireUser, kPictureBox);
+        ASSERT_NE(list, nullptr);
+        list->push_back(document("Twin", 1, 1000));
+        list->push_back(document("Twin", 3, 2000));
+        list->push_back(document(std::string("Twin\0copy", 9), 2, 3000));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto got = series(t.client.call<&MfpSoapClient::service_doc_get_thumbnail>(box()));
+        ASSERT_EQ(got.size(), 3u);
+        std::set<std::string> paths;
+        for (const auto& o : got) {
+            ASSERT_EQ(o->get_result_code(), RESULT_SUCCESS) << o->get_error_msg();
+            const Picture p(*o);
+            EXPECT_EQ(p.name, "Twin");
+            EXPECT_EQ(read_file(p.path), p.image) << p.path;
+            paths.insert(p.path);
+        }
+        EXPECT_EQ(paths, (std::set<std::string>{dir.file("USER_12_Twin.JPEG"),
+                                                dir.file("USER_12_Twin%~2.JPEG"),
+                                                dir.file("USER_12_Twin%~3.JPEG")}));
+        EXPECT_EQ(dir.entries().size(), 3u);
+    }
 }
 
 TEST_F(Pictures, PollingPreviewNamesGoOutAsUtf8AndComeBackInTheHostsCodePage) {

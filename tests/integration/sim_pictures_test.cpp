@@ -8,11 +8,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/wire_texts.h"
@@ -321,8 +325,16 @@ public:
             soap->send_timeout = 20;
             soap->connect_timeout = 20;
             soap->socket_flags = MSG_NOSIGNAL;
+            soap->user = this;
+            stack_recv_ = soap->frecv;
+            soap->frecv = record_recv;
         }
     }
+    Clients(const Clients&) = delete;
+    Clients& operator=(const Clients&) = delete;
+
+    /// Every byte both clients received since the last clear.
+    std::string& received() { return received_; }
 
     void at(int port) {
         box_endpoint_ = "http://127.0.0.1:" + std::to_string(port) + "/ws/qv-wsdl/setting/box_information";
@@ -565,6 +577,15 @@ private:
         }
     }
 
+    static size_t record_recv(struct soap* soap, char* buf, size_t len) {
+        auto* self = static_cast<Clients*>(soap->user);
+        const size_t n = self->stack_recv_(soap, buf, len);
+        self->received_.append(buf, n);
+        return n;
+    }
+
+    std::string received_;
+    size_t (*stack_recv_)(struct soap*, char*, size_t) = nullptr;
     corvane::sim::NamespaceTable table_;
     BoxInformationProxy box_;
     StoredDataOperationProxy stored_;
@@ -993,6 +1014,60 @@ TEST_F(SimPicturesTest, LargeJobFilesArriveWholeInEveryForm) {
         const Clients::File f = clients.start(third.operation);
         ASSERT_EQ(SOAP_OK, f.error);
         EXPECT_EQ(size, f.bytes.size());
+    }
+}
+
+// Every answer form announces the length of the body it sends: pictures inline, as MTOM and
+// as SOAP with attachments, small and streamed past the simulator's streaming point.
+TEST_F(SimPicturesTest, EveryAnswerFormAnnouncesTheLengthItSends) {
+    auto announced_and_sent = [](const std::string& answer) {
+        const size_t head_end = answer.find("\r\n\r\n");
+        std::string head = answer.substr(0, head_end);
+        for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const size_t at = head.find("\r\ncontent-length:");
+        const long long announced =
+            at == std::string::npos ? -1 : std::strtoll(head.c_str() + at + 17, nullptr, 10);
+        const long long sent = head_end == std::string::npos
+                                   ? -1
+                                   : static_cast<long long>(answer.size() - head_end - 4);
+        return std::make_pair(announced, sent);
+    };
+    for (BinaryMode mode : {BinaryMode::INLINE, BinaryMode::MTOM, BinaryMode::MIME}) {
+        for (unsigned long long job_size : {0ull, 3ull * 1024 * 1024 + 17}) {
+            SCOPED_TRACE(static_cast<int>(mode));
+            SCOPED_TRACE(job_size);
+            set_mode(mode);
+            {
+                std::lock_guard<std::mutex> lock(sim_.state().mutex);
+                sim_.state().job_file_size = job_size;
+            }
+            Clients c(SOAP_ENC_MTOM);
+            c.at(sim_.http_port());
+            const std::function<int()> calls[] = {
+                [&] { return c.thumbnails(0, 1, kSalesPass).error; },
+                [&] { return c.preview(0, 1, kSalesPass, kEstimate, 2).error; },
+                [&] {
+                    return c
+                        .prepare("USER", 1, kSalesPass, kEstimate, "PDF", "FULL_COLOR", "EACH_PAGE")
+                        .error;
+                },
+                [&] {
+                    const Clients::Prepared job = c.prepare("USER", 1, kSalesPass, kEstimate, "PDF",
+                                                            "FULL_COLOR", "EACH_PAGE");
+                    c.received().clear();
+                    return c.start(job.operation).error;
+                },
+            };
+            int call = 0;
+            for (const auto& ask : calls) {
+                SCOPED_TRACE(call++);
+                c.received().clear();
+                ASSERT_EQ(SOAP_OK, ask());
+                const auto lengths = announced_and_sent(c.received());
+                EXPECT_GT(lengths.first, 0);
+                EXPECT_EQ(lengths.first, lengths.second);
+            }
+        }
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <corvane/corvane.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,3 +145,43 @@ TEST_F(UserListSim, ListIsRefusedWithoutASessionWhenLoginIsRequired) {
 }
 
 }  // namespace
+
+// A stop while a long user listing runs ends it between two pages: the worker leaves by itself
+// and the listing arrives as a failure with every row read until then.
+TEST(UserListStop, EndsTheListingBetweenPagesAndKeepsTheRowsRead) {
+    corvane_test::LogCapture log;  // outlives the client, so its last lines are captured too
+    SimClient t;
+    constexpr int kUsers = 500;
+    {
+        std::lock_guard<std::mutex> lock(t.sim.state().mutex);
+        t.sim.state().users = users(kUsers);
+    }
+    const auto opened = t.wait(t.client.call<&MfpSoapClient::service_create_user_info_enum>(1u));
+    ASSERT_NE(opened.result(), nullptr);
+    sim::Fault slow;
+    slow.delay = std::chrono::milliseconds(20);  // each page takes a while
+    t.sim.script_fault("get_user_information_list", slow);
+    auto pending = t.client.call<&MfpSoapClient::service_get_user_info_list>(
+        opened.result()->get_enumeration());
+    auto listed = pending.future();
+    const int id = pending.request_id();
+    ASSERT_GT(id, 0);
+    auto asked = [&] {
+        size_t n = 0;
+        for (const sim::RecordedRequest& r : t.sim.requests())
+            if (r.operation == "get_user_information_listRequest") ++n;
+        return n;
+    };
+    ASSERT_TRUE(corvane_test::eventually([&] { return asked() >= 3; }));
+    t.client.stop_service();
+    EXPECT_EQ(log.count_message("SoapThread::stop() can't stop ...### KILL SOAP-THREAD!!! ###"), 0);
+    ASSERT_EQ(listed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const auto o = listed.get();
+    EXPECT_EQ(o.request_id, id);
+    ASSERT_EQ(o.results.size(), 1u);
+    const ResultInfo_UserList* list = o.result();
+    EXPECT_EQ(list->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_LT(asked(), static_cast<size_t>(kUsers));
+    // One row per page answered, all of them kept.
+    EXPECT_EQ(list->get_list().size(), asked());
+}

@@ -64,6 +64,30 @@ TEST(MaskSecretsAtEveryCut, ShowsNoSecretWhereverTheDumpEnds) {
     EXPECT_NE(whole.find("<wsse:Username>****</wsse:Username>"), std::string::npos);
 }
 
+// The secrets the client knows, and what the secret elements held, are masked wherever they
+// stand in a dump: another element's text, an attribute, a fault string, escaped or not, and a
+// start of one where the dump is cut.
+TEST(MaskKnownSecrets, HidesEveryOccurrenceWhereverItStands) {
+    const std::vector<std::string> known = {"Tok-77A1", "Pw&<9>", "Box-pass-4821"};
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<name>Tok-77A1</name>", "<name>****</name>"},
+        {"<entry id=\"Tok-77A1\" owner='Box-pass-4821'/>", "<entry id=\"****\" owner='****'/>"},
+        {"<faultstring>wrong password Pw&amp;&lt;9&gt; for box</faultstring>",
+         "<faultstring>wrong password **** for box</faultstring>"},
+        {"<x>Tok-77A1Tok-77A1</x>", "<x>********</x>"},
+        // A token the answer issues, echoed elsewhere in the same answer.
+        {"<token>NEW-55</token><echo v=\"NEW-55\">NEW-55</echo>",
+         "<token>****</token><echo v=\"****\">****</echo>"},
+        // Cut inside a secret.
+        {"<name>Box-pass-48", "<name>****"},
+        {"<name>Sales</name>", "<name>Sales</name>"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(detail::CallFrame::mask_secrets(k.in, known), k.out);
+}
+
 TEST(SendDump, LogsTheTreeWithSecretsMasked) {
     LogCapture log;
     RequestInfo r(SID_LOGIN_SYSTEM, 1, "10.0.0.5", false);

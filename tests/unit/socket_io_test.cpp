@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -236,3 +237,62 @@ TEST(SigpipeBlock, LeavesAThreadThatBlocksItAndItsWaitingSignalAsTheyWere) {
 }
 
 }  // namespace
+
+// How much of each read belongs to an answer, and how much the next read may ask for, for
+// answers read in pieces of every size: the body ends at the length the head announces.
+TEST(AnswerLength, ReadsStopAtTheAnnouncedBody) {
+    const struct {
+        const char* name;
+        std::string stream;   // what the connection carries
+        size_t answer_bytes;  // of it, what belongs to the answer
+        bool bounded;         // the answer's end is known from its head
+    } cases[] = {
+        {"Announced", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 43, true},
+        {"BytesPastTheBody", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloJUNK", 43, true},
+        {"NoBody", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nJUNK", 38, true},
+        {"InterimHeadFirst",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabcdef", 66,
+         true},
+        {"LineFeedsOnly", "HTTP/1.1 200 OK\nContent-Length: 2\n\nabcd", 37, true},
+        // The stack's own reading of the name, which takes any character for its "-".
+        {"NameAsTheStackReadsIt", "HTTP/1.1 200 OK\r\nContent\xadLength: 2\r\n\r\nabcd", 40, true},
+        {"Chunked",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
+         74, false},
+        {"NoLength", "HTTP/1.1 200 OK\r\n\r\nuntil the close", 34, false},
+        {"NoDigits", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nabc", 41, false},
+    };
+    for (const auto& k : cases) {
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+            SCOPED_TRACE(std::string(k.name) + " in pieces of " + std::to_string(piece));
+            AnswerLength length;
+            std::string answer;
+            size_t at = 0;
+            for (int reads = 0; reads < 1000; ++reads) {
+                const size_t want = length.cap(piece);
+                if (want == 0 || at >= k.stream.size()) break;
+                const size_t n = std::min(want, k.stream.size() - at);
+                std::string buf = k.stream.substr(at, n);
+                at += n;
+                answer += buf.substr(0, length.take(buf.data(), n));
+            }
+            EXPECT_EQ(answer, k.stream.substr(0, k.answer_bytes));
+            EXPECT_FALSE(length.body_unread());
+            if (k.bounded) {
+                EXPECT_EQ(length.cap(piece), 0u);
+                EXPECT_EQ(length.overrun(), at > k.answer_bytes);
+            } else {
+                EXPECT_EQ(length.cap(piece), piece);
+            }
+        }
+    }
+    // Before the body's end, what is left of it bounds the read; a new answer starts afresh.
+    AnswerLength length;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc";
+    EXPECT_EQ(length.take(head.data(), head.size()), head.size());
+    EXPECT_EQ(length.cap(4096), 7u);
+    EXPECT_TRUE(length.body_unread());
+    length.reset();
+    EXPECT_EQ(length.cap(4096), 4096u);
+    EXPECT_FALSE(length.body_unread());
+}
