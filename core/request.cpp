@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cancel_mark.h"
+#include "core/request_marks.h"
 #include "core/operation.h"
 
 

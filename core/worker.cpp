@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/cancel_mark.h"
+#include "core/request_marks.h"
 #include "core/client_context.h"
 #include "core/operation.h"
 #include "core/refusal.h"
@@ -405,6 +405,12 @@ bool SoapThread::mark_cancel(int id) {
     return true;
 }
 
+TransferProgress SoapThread::transfer_progress(int id) {
+    std::lock_guard<LockObject> lock(current_lock_);
+    if (!current_ || current_->get_req_id() != id) return TransferProgress{id, false, 0, 0};
+    return detail::AnswerCounter::read(*current_);
+}
+
 int SoapThread::get_current_req_id() {
     std::lock_guard<LockObject> lock(current_lock_);
     return current_ ? current_->get_req_id() : 0;
@@ -488,6 +494,11 @@ void ThreadController::stop() {
     }
     stopped_.notify_all();
     LogManager::log().puts(Log::FINE, "ThreadController::stop() All threads done");
+}
+
+TransferProgress ThreadController::transfer_progress(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return worker_ ? worker_->transfer_progress(id) : TransferProgress{id, false, 0, 0};
 }
 
 bool ThreadController::cancel_request(int id) {

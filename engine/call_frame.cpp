@@ -21,6 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/request_marks.h"
 #include "core/operation.h"
 #include "engine/soap_session.h"
 #include "wire/generated.h"
@@ -478,6 +479,8 @@ size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
         if (self->answer_bytes_ == 0) self->peer_closed_ = peer_has_closed(ctx);
     }
     self->answer_bytes_ += n;
+    if (n > 0)
+        AnswerCounter::set(self->request_, self->length_.body_read(), self->length_.announced());
     if (n > 0 && self->received_.size() < RECV_DUMP_BYTES)
         self->received_.append(buf, std::min(n, RECV_DUMP_BYTES - self->received_.size()));
     return n;
@@ -488,6 +491,7 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     self->call_.aborts().note_socket(ctx->socket);
     if (self->call_.aborts().aborted()) return SOAP_EOF;
     self->length_.reset();  // what is read next answers what is written now
+    AnswerCounter::start(self->request_);
     const int rc = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->os
                        ? bounded_send(ctx, *self->bounds_, buf, len)
                        : self->orig_send_(ctx, buf, len);

@@ -306,14 +306,20 @@ size_t AnswerLength::take(const char* buf, size_t n) {
         else
             line_ += c;
     }
-    if (state_ != BODY) return n;
+    if (state_ == HEAD) return n;
     const size_t body = n - at;
+    if (state_ != BODY) {
+        body_read_ += body;
+        return n;
+    }
     if (body <= left_) {
         left_ -= body;
+        body_read_ += body;
         return n;
     }
     overrun_ = true;
     const size_t kept = at + static_cast<size_t>(left_);
+    body_read_ += left_;
     left_ = 0;
     return kept;
 }

@@ -40,6 +40,10 @@ public:
     bool body_unread() const { return state_ == BODY && left_ > 0; }
     /// True when bytes past the announced body arrived.
     bool overrun() const { return overrun_; }
+    /// The body length the head announced, once its head was read; 0 when it announced none.
+    unsigned long long announced() const { return announced_ && state_ != HEAD ? length_ : 0; }
+    /// Bytes of the body read so far (past the announced body: none).
+    unsigned long long body_read() const { return body_read_; }
 
 private:
     void end_of_line();
@@ -53,6 +57,7 @@ private:
     bool announced_ = false;  // the head has a Content-Length
     unsigned long long length_ = 0;
     unsigned long long left_ = 0;  // of the announced body, still to come
+    unsigned long long body_read_ = 0;
     bool overrun_ = false;
 };
 

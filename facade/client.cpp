@@ -288,6 +288,10 @@ void MfpSoapClient::stop_service() {
     LogManager::log().puts(Log::FINE, "MfpSoapClient::stop_service() ...done");
 }
 
+TransferProgress MfpSoapClient::get_transfer_progress(int id) {
+    return controller_.transfer_progress(id);
+}
+
 bool MfpSoapClient::cancel_request(int id) {
     LogManager::log().puts(Log::INFO, "### SOAP-API: MfpSoapClient::cancel_request(id[%d])", id);
     if (queue_.cancel(id)) {

@@ -133,6 +133,11 @@ public:
     bool start_service(unsigned thread_count = 1);
     void stop_service();
     bool cancel_request(int id);
+    /// How far the answer of request `id` has come while the worker executes it: the bytes
+    /// received so far and the length the answer's head announced (0 when none). A host may
+    /// ask from any thread, as often as it likes, to show a transfer's progress; no lock is
+    /// held across host code and nothing is logged.
+    TransferProgress get_transfer_progress(int id);
 
     // --- service calls --------------------------------------------------------------------
     int service_box_create(const BoxInfo& info);

@@ -100,8 +100,19 @@ private:
 };
 
 namespace detail {
-struct CancelMark;  // core/cancel_mark.h
+struct CancelMark;     // core/request_marks.h
+struct AnswerCounter;  // core/request_marks.h
 }
+
+/// How far the answer of a request being executed has come: its bytes so far and the length
+/// its head announced (0 when it announced none). `running` is false when the request is not
+/// the one the worker executes (queued, ended, or unknown).
+struct TransferProgress {
+    int request_id = 0;
+    bool running = false;
+    unsigned long long received = 0;
+    unsigned long long announced = 0;
+};
 
 /// One queued service call: which service, its id, the method and endpoint, the cancel
 /// flag and the parameter tree.
@@ -140,7 +151,13 @@ private:
     std::atomic<bool> cancel_{false};
     std::vector<SoapParam> params_;
 
+    // The answer now being read for this request (each exchange starts them again); written
+    // by the worker, read by any thread.
+    mutable std::atomic<unsigned long long> received_{0};
+    mutable std::atomic<unsigned long long> announced_{0};
+
     friend struct detail::CancelMark;
+    friend struct detail::AnswerCounter;
 };
 
 /// Hands out request ids 1, 2, 3 ...; after the largest int the next id is 1 again.

@@ -128,6 +128,8 @@ public:
     void stop(bool wait);
     bool cancel_request(int id);
     int get_current_req_id();
+    /// How far the answer of request `id` has come, when it is the one being executed.
+    TransferProgress transfer_progress(int id);
 
     struct Control;
 
@@ -174,6 +176,8 @@ public:
     bool start(MfpSoapClient& client, unsigned count);
     void stop();
     bool cancel_request(int id);
+    /// How far the answer of request `id` has come, when the worker executes it now.
+    TransferProgress transfer_progress(int id);
     bool is_run() const { return running_; }
 
 private:

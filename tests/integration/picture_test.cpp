@@ -354,6 +354,58 @@ TEST_F(Pictures, AFileThatKeepsComingIsNotCutOffByTheTimeOut) {
     }
 }
 
+// A host that asks while a file arrives sees its answer come: the bytes so far grow up to the
+// length the answer's head announced; once the request has ended, or before it runs, nothing
+// is running.
+TEST_F(Pictures, ATransferShowsHowFarItsAnswerHasCome) {
+    constexpr unsigned long long kSize = 256u << 10;
+    add(document("slow", 1));
+    {
+        std::lock_guard<std::mutex> lock(device().mutex);
+        device().job_file_size = kSize;
+    }
+    const unsigned id = prepare("slow", IMAGE_TYPE_PDF, FILE_SEPARATION_OFF);
+    Fault slow;
+    slow.pace = std::chrono::milliseconds(40);
+    slow.pace_bytes = 16 << 10;
+    slow.times = 1;
+    t.sim.script_fault("start_downloading_data", slow);
+    EXPECT_FALSE(t.client.get_transfer_progress(12345).running);
+
+    auto pending = t.client.call<&MfpSoapClient::service_start_download>(id);
+    auto ended = pending.future();
+    const int request = pending.request_id();
+    ASSERT_GT(request, 0);
+    std::vector<TransferProgress> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ended.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+        const TransferProgress p = t.client.get_transfer_progress(request);
+        if (p.running && p.received > 0) seen.push_back(p);
+    }
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const auto o = ended.get();
+    ASSERT_NE(o.result(), nullptr);
+    ASSERT_EQ(o.result()->get_result_code(), RESULT_SUCCESS) << o.result()->get_error_msg();
+    EXPECT_FALSE(t.client.get_transfer_progress(request).running);
+
+    // The answer leaves in 16 KiB pieces 40 ms apart: it was seen part way more than once.
+    ASSERT_GE(seen.size(), 3u);
+    size_t part_way = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].request_id, request);
+        EXPECT_GE(seen[i].announced, kSize);  // the file and its envelope
+        EXPECT_LE(seen[i].received, seen[i].announced);
+        if (i > 0) {
+            EXPECT_GE(seen[i].received, seen[i - 1].received);
+        }
+        if (seen[i].received < seen[i].announced) ++part_way;
+    }
+    EXPECT_GE(part_way, 2u);
+    std::remove(Picture(*o.result()).path.c_str());
+}
+
 TEST_F(Pictures, ThumbnailAnswersWithoutUsablePicturesGiveOneFailedResultAndNoFile) {
     struct Case {
         const char* what;
