@@ -31,10 +31,16 @@ namespace {
 // --- Ctrl-C --------------------------------------------------------------------------------
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// A progress line is being redrawn on the terminal: the word on Ctrl-C starts a line of its own.
+volatile std::sig_atomic_t g_progress_line = 0;
 
 // Says at once that the signal was seen, with the one call a handler may make for it.
 extern "C" void note_interrupt(int) {
     g_interrupted = 1;
+    if (g_progress_line) {
+        const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+        (void)ignored;
+    }
     static const char kStopping[] = "corvane: stopping...\n";
     const ssize_t ignored = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
     (void)ignored;
@@ -266,25 +272,30 @@ std::string human_bytes(double bytes) {
 }
 
 // Files and bytes of one transfer so far. On a terminal one line on standard error is redrawn
-// from the main thread; otherwise a plain line per file is printed as it arrives.
+// from the main thread, with the bytes of the file under way as they arrive, the total when
+// its answer announced one, the rate and the time left; a terminal without cursor control
+// (TERM=dumb) gets the same line redrawn with a carriage return and no escape code. Otherwise
+// a plain line per file is printed as it arrives.
 class Progress {
 public:
     explicit Progress(std::string label)
         : label_(printable(label)), terminal_(isatty(STDERR_FILENO) == 1),
-          start_(std::chrono::steady_clock::now()) {}
+          plain_(dumb_terminal()), start_(std::chrono::steady_clock::now()) {}
 
     // Worker thread: a file has been written.
     void file(const std::string& path, unsigned long long bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++files_;
         bytes_ += bytes;
+        under_way_ = corvane::TransferProgress();
         if (!terminal_)
             std::fprintf(stderr, "corvane: %s: file %u: %s, %llu bytes\n", label_.c_str(), files_,
                          printable(base_name(path)).c_str(), bytes);
     }
-    // Main thread, about every 100 ms.
-    void tick() {
+    // Main thread, about every 100 ms, with how far the answer under way has come.
+    void tick(const corvane::TransferProgress& now) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (now.running) under_way_ = now;
         if (terminal_) draw();
     }
     // Main thread, when the transfer is over: the line stays with its final figures.
@@ -292,26 +303,67 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!terminal_) return;
         draw();
+        g_progress_line = 0;
         std::fputc('\n', stderr);
     }
 
 private:
+    static bool dumb_terminal() {
+        const char* term = std::getenv("TERM");
+        return term && std::strcmp(term, "dumb") == 0;
+    }
+
     void draw() {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const double rate = seconds > 0 ? static_cast<double>(bytes_) / seconds : 0;
-        std::fprintf(stderr, "\r\033[Kcorvane: %s: %u file%s, %s, %s/s, %.1f s", label_.c_str(),
-                     files_, files_ == 1 ? "" : "s", human_bytes(static_cast<double>(bytes_)).c_str(),
-                     human_bytes(rate).c_str(), seconds);
+        // The answer under way counts until its file is written (then the file's size does).
+        const unsigned long long current = under_way_.received;
+        const double moved = static_cast<double>(bytes_ + current);
+        const double rate = seconds > 0 ? moved / seconds : 0;
+        std::string line = "corvane: " + label_ + ": " + std::to_string(files_) +
+                           (files_ == 1 ? " file, " : " files, ") + human_bytes(moved);
+        if (current > 0) {
+            line += " (this file " + human_bytes(static_cast<double>(current));
+            const unsigned long long total = under_way_.announced;
+            if (total >= current && total > 0) {
+                char pct[16];
+                std::snprintf(pct, sizeof pct, "%.0f%%",
+                              100.0 * static_cast<double>(current) / static_cast<double>(total));
+                line += " of " + human_bytes(static_cast<double>(total)) + ", " + pct;
+                if (rate > 0) {
+                    char left[32];
+                    std::snprintf(left, sizeof left, ", %.0f s left",
+                                  static_cast<double>(total - current) / rate);
+                    line += left;
+                }
+            }
+            line += ")";
+        }
+        char tail[48];
+        std::snprintf(tail, sizeof tail, ", %s/s, %.1f s", human_bytes(rate).c_str(), seconds);
+        line += tail;
+        if (plain_) {
+            // No escape code: the shorter line is padded over the longer one before it.
+            const size_t width = line.size();
+            if (line.size() < drawn_) line.append(drawn_ - line.size(), ' ');
+            drawn_ = width;
+            std::fprintf(stderr, "\r%s", line.c_str());
+        } else {
+            std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        }
         std::fflush(stderr);
+        g_progress_line = 1;
     }
 
     std::mutex mutex_;
     const std::string label_;
     const bool terminal_;
+    const bool plain_;
     const std::chrono::steady_clock::time_point start_;
     unsigned files_ = 0;
     unsigned long long bytes_ = 0;
+    corvane::TransferProgress under_way_;
+    size_t drawn_ = 0;
 };
 
 // --- one picture or file of a series -------------------------------------------------------
@@ -623,7 +675,7 @@ int download(Session& session, const CommandLine& line) {
         const CallStatus status = session.call_series(
             [&](Client& c) { return c.call<&Client::service_start_download>(operation_id); },
             [&](const corvane::ImageResult& r) { collector.take(r); }, &InterruptScope::interrupted,
-            [&] { progress.tick(); });
+            [&] { progress.tick(session.transfer_progress()); });
         progress.done();
         if (status.kind == CallStatus::INTERRUPTED) {
             // The job's files are not all there: none of them stays.

@@ -371,6 +371,7 @@ bool Session::follow_series(int id, detail::SeriesState& state,
                             const std::function<void()>& tick, bool& interrupted) {
     using Clock = std::chrono::steady_clock;
     interrupted = false;
+    following_ = id;
     state.restart_clock();
     bool done = false;
     // The library ends a request whose answer goes the time-out without a byte; a transfer
@@ -387,6 +388,7 @@ bool Session::follow_series(int id, detail::SeriesState& state,
         if (tick) tick();
     }
     if (!done) client_.cancel_request(id);
+    following_ = 0;
     return done;
 }
 

@@ -112,6 +112,11 @@ public:
                            const std::function<bool()>& interrupt = nullptr,
                            const std::function<void()>& tick = nullptr);
 
+    /// How far the answer of the series being followed has come (nothing running when none).
+    corvane::TransferProgress transfer_progress() {
+        return client_.get_transfer_progress(following_);
+    }
+
     /// Where the library writes the pictures and files of later requests.
     void set_download_dir(const std::string& dir) { client_.set_download_dir(dir.c_str()); }
 
@@ -182,6 +187,7 @@ private:
     std::unique_ptr<EmbeddedState> embedded_;
     std::unique_ptr<corvane::sim::Simulator> sim_;
     corvane::MfpSoapClient client_;
+    int following_ = 0;  // the request of the series follow_series() waits for
     std::unique_ptr<std::streambuf> log_buf_;  // the --log file's, or null
     std::ostream log_file_{nullptr};
     bool log_file_attached_ = false;
