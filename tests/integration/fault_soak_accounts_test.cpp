@@ -313,6 +313,12 @@ TEST(FaultSoakAccounts, EveryOperationUnderEveryFaultInShuffledOrderEndsInOneRes
             if (*r->get_token()) secrets.push_back(r->get_token());
         // Every few steps, and after each fault that leaves the answer whole, a healthy call
         // must find the device and the connection usable.
+        if (fault.close_after) {
+            // The device closes its side after its answer. A login is a change, never sent
+            // twice: sent on the connection before the close reaches the client, it would fail
+            // as the device may have read it. The healthy call waits for the close.
+            EXPECT_TRUE(corvane_test::eventually([&] { return t.sim.connections_open() == 0; }));
+        }
         if (s.fault->expect == Expect::ANY || run % 5 == 0) healthy_login(what);
         if (::testing::Test::HasFatalFailure()) return;
     }
