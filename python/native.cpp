@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,28 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
+
+// Threads that let the interpreter go inside this module and have not taken it back yet.
+std::atomic<int> g_without_gil{0};
+
+// Lets the interpreter go for the life of the object, counted: at the interpreter's end the
+// module waits until every thread that waits in here has taken the interpreter back (see
+// wait_until_back), because a daemon thread that took it back during the finalization would be
+// ended on the spot, inside C++ code that cannot be unwound.
+class NoGil {
+public:
+    NoGil() = default;
+    NoGil(const NoGil&) = delete;
+    NoGil& operator=(const NoGil&) = delete;
+
+private:
+    struct Count {
+        Count() { ++g_without_gil; }
+        ~Count() { --g_without_gil; }
+    };
+    Count count_;                     // made first, gone last: after the interpreter is back
+    py::gil_scoped_release release_;  // made last, gone first
+};
 
 constexpr milliseconds kSlice{50};
 // How long a cancelled request may take to end before the service is stopped under it.
@@ -266,7 +289,7 @@ public:
 
     void close() {
         if (!started_) return;
-        py::gil_scoped_release nogil;
+        NoGil nogil;
         std::lock_guard<std::mutex> lock(mutex_);
         client_.stop_service();
         started_ = false;
@@ -274,7 +297,7 @@ public:
     /// Stops the service now, from any thread, without waiting for a call in flight, which
     /// ends STOPPED: for the end of the interpreter.
     void abort() {
-        py::gil_scoped_release nogil;
+        NoGil nogil;
         started_ = false;
         client_.stop_service();
     }
@@ -295,7 +318,7 @@ public:
         ensure_started();
         std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
         {
-            py::gil_scoped_release nogil;
+            NoGil nogil;
             lock.lock();
         }
         if (!folder.empty()) client_.set_download_dir(folder.c_str());
@@ -321,7 +344,7 @@ public:
         const bool main = on_main_thread();
         while (!done) {
             {
-                py::gil_scoped_release nogil;
+                NoGil nogil;
                 const auto until = slice_end(deadline, main);
                 done = end.wait_until(until) == std::future_status::ready;
             }
@@ -365,7 +388,7 @@ public:
         ensure_started();
         std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
         {
-            py::gil_scoped_release nogil;
+            NoGil nogil;
             lock.lock();
         }
         std::future<O> end = std::async(std::launch::async, [this, &list] { return list(client_); });
@@ -373,7 +396,7 @@ public:
         for (;;) {
             bool done = false;
             {
-                py::gil_scoped_release nogil;
+                NoGil nogil;
                 if (main) {
                     done = end.wait_for(kSlice) == std::future_status::ready;
                 } else {
@@ -386,7 +409,7 @@ public:
                 // A listing runs several requests and names none of them: stopping the service
                 // ends the one in flight; the client then starts again for later calls.
                 {
-                    py::gil_scoped_release nogil;
+                    NoGil nogil;
                     client_.stop_service();
                     end.wait();
                     started_ = client_.start_service(1);
@@ -476,7 +499,7 @@ private:
     // again for the client's later calls. False when it has not ended even so.
     template <class F>
     bool cancel_and_wait(int id, F& end) {
-        py::gil_scoped_release nogil;
+        NoGil nogil;
         client_.cancel_request(id);
         if (end.wait_for(kCancelGrace) == std::future_status::ready) return true;
         client_.stop_service();
@@ -495,7 +518,7 @@ private:
         ensure_started();
         std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
         {
-            py::gil_scoped_release nogil;
+            NoGil nogil;
             lock.lock();
         }
         auto pending = make(client_);
@@ -507,7 +530,7 @@ private:
         const bool main = on_main_thread();
         while (!done) {
             {
-                py::gil_scoped_release nogil;
+                NoGil nogil;
                 done = end.wait_until(slice_end(deadline, main)) ==
                        std::future_status::ready;
             }
@@ -607,7 +630,7 @@ public:
         options.https_port = tls ? 0 : -1;
         std::string error;
         {
-            py::gil_scoped_release nogil;
+            NoGil nogil;
             if (!sim_.start(options, &error)) {
                 py::gil_scoped_acquire gil;
                 throw py::value_error("cannot start the simulator: " + error);
@@ -648,7 +671,7 @@ public:
     ~NativeSimulator() { stop(); }
 
     void stop() {
-        py::gil_scoped_release nogil;
+        NoGil nogil;
         sim_.stop();
     }
     std::string url() const {
@@ -730,6 +753,17 @@ PYBIND11_MODULE(_native, m) {
 
     using C = MfpSoapClient;
 
+    // At the interpreter's end, once the clients' services are stopped: waits, with the
+    // interpreter let go, at most `seconds` for every thread still waiting in the module to
+    // have come back to Python. True when they all did.
+    m.def("wait_until_back", [](double seconds) {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        py::gil_scoped_release nogil;  // not counted: this thread waits for the others
+        while (g_without_gil.load() > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return g_without_gil.load() == 0;
+    });
     m.def("endpoint_path", [] {
         return std::string(corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION));
     });

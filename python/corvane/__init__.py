@@ -365,23 +365,106 @@ _open_clients: "weakref.WeakSet[Any]" = weakref.WeakSet()
 def _stop_open_clients() -> None:
     for native in list(_open_clients):
         native.abort()
+    # A thread still in a call comes back to Python (its call ended STOPPED) before the
+    # interpreter goes; a daemon thread taken while it comes back would end the process.
+    _native.wait_until_back(10.0)
 
 
 Progress = Callable[[DownloadedFile], Any]
 
 
+
+def _config_path() -> str:
+    base = os.environ.get("XDG_CONFIG_HOME", "")
+    if not base.startswith("/"):
+        home = os.environ.get("HOME", "")
+        if not home.startswith("/"):
+            return ""
+        base = os.path.join(home, ".config")
+    return os.path.join(base, "corvane", "config")
+
+
+def _port_of(text: str, where: str) -> int:
+    if not text.isdigit() or len(text) > 5 or not 0 < int(text) < 65536:
+        raise ValueError("%s takes a number from 1 to 65535" % where)
+    return int(text)
+
+
+def _device_settings(port: Optional[int], tls: bool, ca: Union[str, os.PathLike, None],
+                     user: Optional[str]) -> Tuple[Optional[str], Optional[int], bool,
+                                                   Union[str, os.PathLike, None], Optional[str]]:
+    """The device of a Client given none, as the command-line host reads it: the environment,
+    else the configuration file (name = value lines: device, port, tls, ca, user; '#' starts a
+    comment; a password never goes there). What the caller gave stays."""
+    device = os.environ.get("CORVANE_DEVICE") or None
+    if device:
+        if port is None and os.environ.get("CORVANE_PORT"):
+            port = _port_of(os.environ["CORVANE_PORT"], "CORVANE_PORT")
+        if ca is None and os.environ.get("CORVANE_CA"):
+            ca, tls = os.environ["CORVANE_CA"], True
+        if user is None and os.environ.get("CORVANE_USER"):
+            user = os.environ["CORVANE_USER"]
+        return device, port, tls, ca, user
+    path = _config_path()
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return None, port, tls, ca, user
+    except (NotADirectoryError, IsADirectoryError):
+        return None, port, tls, ca, user
+    except OSError as e:
+        raise ValueError("cannot read the configuration file %s: %s" % (path, e.strerror)) from None
+    found: Dict[str, str] = {}
+    for number, raw in enumerate(lines, 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        where = "%s line %d" % (path, number)
+        name, eq, value = line.partition("=")
+        name, value = name.strip(), value.strip()
+        if not eq:
+            raise ValueError("%s: a setting is 'name = value'" % where)
+        if "password" in name:
+            raise ValueError("%s: passwords do not go in the configuration file" % where)
+        if name not in ("device", "port", "tls", "ca", "user"):
+            # The value is left out: a misplaced line may hold a secret.
+            raise ValueError("%s: unknown setting (known: device, port, tls, ca, user)" % where)
+        if name == "port":
+            _port_of(value, where + ": port")
+        if name == "tls" and value not in ("yes", "true", "on", "1", "no", "false", "off", "0"):
+            raise ValueError("%s: tls takes yes or no" % where)
+        found[name] = value
+    device = found.get("device") or None
+    if not device:
+        return None, port, tls, ca, user
+    if port is None and "port" in found:
+        port = int(found["port"])
+    if not tls:
+        tls = found.get("tls", "no") in ("yes", "true", "on", "1") or bool(found.get("ca"))
+    if ca is None and found.get("ca"):
+        ca = found["ca"]
+    if user is None and found.get("user"):
+        user = found["user"]
+    return device, port, tls, ca, user
+
+
 class Client:
-    """One device. With no device it reads CORVANE_DEVICE, as the command-line host does; with
-    a user and no password, CORVANE_PASSWORD (else an empty password). `timeout` bounds each
-    call in seconds. Use it as a context manager, or call close()."""
+    """One device. With no device it is chosen as the command-line host chooses it:
+    CORVANE_DEVICE (with CORVANE_PORT, CORVANE_CA and CORVANE_USER), else the configuration
+    file $XDG_CONFIG_HOME/corvane/config (~/.config/corvane/config); there is no embedded
+    simulator here (see Simulator). With a user and no password, CORVANE_PASSWORD (else an
+    empty password). `timeout` bounds each call in seconds. Use it as a context manager, or
+    call close()."""
 
     def __init__(self, device: Optional[str] = None, port: Optional[int] = None, tls: bool = False,
                  ca: Union[str, os.PathLike, None] = None, user: Optional[str] = None,
                  password: Optional[str] = None, timeout: float = 30):
         if device is None:
-            device = os.environ.get("CORVANE_DEVICE") or None
+            device, port, tls, ca, user = _device_settings(port, tls, ca, user)
         if not device:
-            raise ValueError("no device: give one, or set CORVANE_DEVICE")
+            raise ValueError("no device: give one, set CORVANE_DEVICE, or write a 'device' "
+                             "line in %s" % (_config_path() or "$XDG_CONFIG_HOME/corvane/config"))
         if user is not None and password is None:
             password = os.environ.get("CORVANE_PASSWORD", "")
         if password is not None and user is None:

@@ -288,8 +288,9 @@ def test_a_time_out_cancels_the_call(sim, tmp_path):
         assert c.box(1).number == 1
 
 
-def test_no_device_and_connection_refused(monkeypatch):
+def test_no_device_and_connection_refused(monkeypatch, tmp_path):
     monkeypatch.delenv("CORVANE_DEVICE", raising=False)
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path))  # no configuration file
     with pytest.raises(ValueError):
         corvane.Client()
     with corvane.Simulator(boxes=1) as sim:
@@ -303,6 +304,36 @@ def test_the_device_from_the_environment(sim, monkeypatch):
     monkeypatch.setenv("CORVANE_DEVICE", sim.url)
     with corvane.Client() as c:
         assert len(c.boxes()) == 12
+
+
+def test_the_device_as_the_command_line_host_chooses_it(sim, monkeypatch, tmp_path):
+    # The environment first, with its port; else the configuration file; what is given stays.
+    config = tmp_path / "corvane" / "config"
+    config.parent.mkdir()
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path))
+    monkeypatch.delenv("CORVANE_DEVICE", raising=False)
+    monkeypatch.delenv("CORVANE_PORT", raising=False)
+    config.write_text("# the lab's device\ndevice = 127.0.0.1\nport = %d\n" % sim.port)
+    with corvane.Client() as c:
+        assert c.box(1).number == 1
+    monkeypatch.setenv("CORVANE_DEVICE", "127.0.0.1")
+    monkeypatch.setenv("CORVANE_PORT", "1")  # nothing listens there: the environment won
+    with corvane.Client(timeout=5) as c:
+        with pytest.raises(ConnectionError):
+            c.box(1)
+    monkeypatch.setenv("CORVANE_PORT", "x")
+    with pytest.raises(ValueError, match="CORVANE_PORT"):
+        corvane.Client()
+    monkeypatch.delenv("CORVANE_DEVICE")
+    # Lines the file must not hold are named by line, never shown.
+    for bad, says in [("password = Pw-in-file-4410", "passwords do not go"),
+                      ("colour = Pw-in-file-4410", "unknown setting"),
+                      ("port = 99999", "port"), ("device", "name = value")]:
+        config.write_text("device = 127.0.0.1\n" + bad + "\n")
+        with pytest.raises(ValueError, match=says) as refused:
+            corvane.Client()
+        assert "line 2" in str(refused.value)
+        assert "Pw-in-file-4410" not in str(refused.value)
 
 
 def test_address_forms(sim):
