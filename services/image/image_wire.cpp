@@ -49,10 +49,24 @@ constexpr size_t FIRST_CAPACITY = 4096;
 class AttachmentSinks::References {
 public:
     explicit References(struct soap* soap) : soap_(soap) {}
-    // The references still waiting here go back to the stack's list, which frees them.
+    // At the end of the exchange the references still waiting here go back to the stack's
+    // list, which frees them with the rest of the answer.
     ~References() {
         for (size_t i = 0; i < refs_.size(); ++i)
             if (refs_[i].waiting && !is_listed(i)) append(refs_[i].node);
+    }
+    /// A new answer begins (an exchange may make several calls): the stack has freed the
+    /// last one's list, and those of its references that waited here are freed as it frees
+    /// them.
+    void forget() {
+        for (size_t i = 0; i < refs_.size(); ++i)
+            if (refs_[i].waiting && !is_listed(i)) std::free(refs_[i].node);
+        refs_.clear();
+        by_id_.clear();
+        listed_.clear();
+        first_ = 0;
+        indexed_ = false;
+        whole_list_ = false;
     }
     References(const References&) = delete;
     References& operator=(const References&) = delete;
@@ -259,18 +273,32 @@ int write_sink(struct soap*, void* handle, const char* buf, size_t len) {
 
 void close_sink(struct soap*, void*) {}
 
+// The start of each answer's reception, before any of its attachments.
+int begin_answer(struct soap* soap) {
+    AttachmentSinks* sinks = current_sinks;
+    return sinks ? sinks->begin_answer(soap) : SOAP_OK;
+}
+
 }  // namespace
 
 AttachmentSinks::AttachmentSinks(struct soap* soap) : soap_(soap), outer_(current_sinks) {
     // A SOAP-with-attachments answer is read only with the MTOM mode among the input modes.
     soap_set_imode(soap_, SOAP_ENC_MIME | SOAP_ENC_MTOM);
     current_sinks = this;
+    outer_begin_ = soap_->fprepareinitrecv;
+    soap_->fprepareinitrecv = wire::begin_answer;
     soap_->fmimewriteopen = open_sink;
     soap_->fmimewrite = write_sink;
     soap_->fmimewriteclose = close_sink;
 }
 
+int AttachmentSinks::begin_answer(struct soap* soap) {
+    if (references_) references_->forget();
+    return outer_begin_ ? outer_begin_(soap) : SOAP_OK;
+}
+
 AttachmentSinks::~AttachmentSinks() {
+    soap_->fprepareinitrecv = outer_begin_;
     soap_->fmimewriteopen = nullptr;
     soap_->fmimewrite = nullptr;
     soap_->fmimewriteclose = nullptr;
