@@ -65,19 +65,21 @@ public:
         by_id_.clear();
         listed_.clear();
         first_ = 0;
+        opened_ = 0;
         indexed_ = false;
         whole_list_ = false;
     }
     References(const References&) = delete;
     References& operator=(const References&) = delete;
 
-    /// Whether a reference of the answer names the part `id` that opens now, the `parts`-th.
-    bool refer(const char* id, int parts) {
+    /// Whether a reference of the answer names the part `id` that opens now.
+    bool refer(const char* id) {
+        ++opened_;
         if (!id) return false;
         if (!indexed_ && !soap_->xlist) return false;  // no reference (yet)
         if (!indexed_) {
             indexed_ = true;
-            whole_list_ = parts > 1 || !all_plain();
+            whole_list_ = opened_ > 1 || !all_plain();
             if (whole_list_) return refer_over_list(id);
             for (struct soap_xlist* x = soap_->xlist; x; x = x->next) add(x);
             soap_->xlist = nullptr;
@@ -208,6 +210,7 @@ private:
     std::unordered_map<std::string, std::vector<size_t>> by_id_;
     std::vector<size_t> listed_;  // the references put on the stack's list for this part
     size_t first_ = 0;            // no waiting reference before this one
+    int opened_ = 0;              // the answer's parts so far
 };
 
 void* open_sink_of(AttachmentSinks* owner, const char* id) {
@@ -222,7 +225,7 @@ void* open_sink_of(AttachmentSinks* owner, const char* id) {
     // The elements of the answer were read before its attachments: a part none of them refers
     // to is not kept.
     if (!owner->references_) owner->references_.reset(new AttachmentSinks::References(soap));
-    if (!owner->references_->refer(id, owner->parts_)) return &discarded;
+    if (!owner->references_->refer(id)) return &discarded;
     owner->sinks_.push_back(std::make_unique<AttachmentSinks::Sink>());
     return owner->sinks_.back().get();
 }
