@@ -10,7 +10,9 @@
 //   2. 1,024 thumbnails in one MTOM answer: the library's series (1,024 results, each picture
 //      written to a file, as the library always does) against the generated proxy's own parse
 //      of the same answer (BoxInformationProxy::get_document_thumbnail, SOAP_ENC_MTOM input),
-//      and against that parse followed by writing the 1,024 files.
+//      and against that parse followed by writing the 1,024 files; and the same series and
+//      parse for a box of 64, so that the cost of one thumbnail at 1,024 against one at 64
+//      shows how an answer's cost grows with its pictures.
 //
 // Each library and proxy phase runs in a fresh process (phase_process.h); curl is a child of
 // its own. The figures are reported, never judged: the exit status is 0 unless an answer was
@@ -54,6 +56,10 @@ unsigned long long g_file_size = 256ull << 20;
 constexpr int kDownloadBox = 1;
 constexpr int kThumbBox = 2;
 constexpr int kThumbs = 1024;
+// A box of a few thumbnails beside it: the cost of one thumbnail at either count shows whether
+// an answer costs in proportion to its pictures.
+constexpr int kFewThumbBox = 3;
+constexpr int kFewThumbs = 64;
 constexpr int kTurns = 3;   // library and baseline phases of each part, taking turns
 constexpr int kRounds = 3;  // thumbnail series per phase; its median is the phase's time
 constexpr int kPhaseLimitSeconds = 300;
@@ -75,7 +81,7 @@ void seed(corvane::sim::DeviceState& state) {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.boxes.clear();
     state.documents.clear();
-    for (int number : {kDownloadBox, kThumbBox}) {
+    for (int number : {kDownloadBox, kThumbBox, kFewThumbBox}) {
         corvane::sim::Box box;
         box.number = number;
         box.name = "Bench " + std::to_string(number);
@@ -86,6 +92,7 @@ void seed(corvane::sim::DeviceState& state) {
     large.page_count = 1;
     state.add_document(0, kDownloadBox, large);
     for (int i = 1; i <= kThumbs; ++i) state.add_document(0, kThumbBox, thumb_doc(i));
+    for (int i = 1; i <= kFewThumbs; ++i) state.add_document(0, kFewThumbBox, thumb_doc(i));
     state.job_file_size = g_file_size;
 }
 
@@ -93,6 +100,8 @@ struct Setup {
     std::string endpoint;
     std::string vendor_base;
     std::string dir;  // where files go
+    int thumbs = kThumbs;  // the thumbnail phases' box: kThumbs or kFewThumbs pictures
+    int thumb_box() const { return thumbs == kFewThumbs ? kFewThumbBox : kThumbBox; }
 };
 
 double median(std::vector<double> v) {
@@ -246,7 +255,7 @@ void library_download(const Setup& setup, PhaseReport& report) {
 void library_thumbs(const Setup& setup, PhaseReport& report) {
     FacadeHost host;
     if (!host.start(setup, report)) return;
-    const corvane::BoxHandle box(corvane::BOX_TYPE_USER, std::to_string(kThumbBox).c_str(), "");
+    const corvane::BoxHandle box(corvane::BOX_TYPE_USER, std::to_string(setup.thumb_box()).c_str(), "");
     // Warm-up: the connection and the worker's first request.
     if (!host.call([](corvane::MfpSoapClient& c) { return c.service_get_authentication_status(); }, 1,
                    nullptr, report))
@@ -256,10 +265,10 @@ void library_thumbs(const Setup& setup, PhaseReport& report) {
     std::vector<double> seconds;
     for (int round = 0; round < kRounds && report.ok; ++round) {
         std::vector<std::string> names;
-        names.reserve(kThumbs);
+        names.reserve(static_cast<size_t>(setup.thumbs));
         unsigned long long bytes = 0;
         const auto start = Clock::now();
-        host.call([&](corvane::MfpSoapClient& c) { return c.service_doc_get_thumbnail(box); }, kThumbs,
+        host.call([&](corvane::MfpSoapClient& c) { return c.service_doc_get_thumbnail(box); }, setup.thumbs,
                   [&](corvane::ResultInfo& r) {
                       if (auto* t = dynamic_cast<corvane::ImageResult*>(&r)) {
                           names.push_back(t->get_doc_info().get_name());
@@ -269,7 +278,7 @@ void library_thumbs(const Setup& setup, PhaseReport& report) {
                   },
                   report);
         seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        for (int i = 0; report.ok && i < kThumbs; ++i)
+        for (int i = 0; report.ok && i < setup.thumbs; ++i)
             if (static_cast<size_t>(i) >= names.size() || names[static_cast<size_t>(i)] != thumb_name(i + 1))
                 report.fail("thumbnail " + std::to_string(i) + " names another document");
         report.items = static_cast<long>(bytes);
@@ -344,12 +353,12 @@ void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
             _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse out;
             in.identification_USCOREinformation.type = soap_new_std__string(proxy.soap);
             if (in.identification_USCOREinformation.type) *in.identification_USCOREinformation.type = "USER";
-            in.identification_USCOREinformation.number = kThumbBox;
+            in.identification_USCOREinformation.number = setup.thumb_box();
             in.identification_USCOREinformation.password = soap_new_std__string(proxy.soap);
             const int status = proxy.get_USCOREdocument_USCOREthumbnail(setup.endpoint.c_str(),
                                                                        action.c_str(), &in, out);
             if (status != SOAP_OK || !out.result || *out.result != "SUCCESS" ||
-                out.thumbnail_USCOREdata.size() != static_cast<size_t>(kThumbs)) {
+                out.thumbnail_USCOREdata.size() != static_cast<size_t>(setup.thumbs)) {
                 report.fail("raw get_document_thumbnail failed (status " + std::to_string(status) +
                             ", " + std::to_string(out.thumbnail_USCOREdata.size()) + " entries)");
             }
@@ -516,6 +525,7 @@ int run_phase_process(int argc, char** argv) {
         else if (key == "--endpoint") setup.endpoint = argv[i + 1];
         else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
         else if (key == "--dir") setup.dir = argv[i + 1];
+        else if (key == "--thumbs") setup.thumbs = std::atoi(argv[i + 1]);
         else if (key == "--file-mib") g_file_size = std::strtoull(argv[i + 1], nullptr, 10) << 20;
     }
     PhaseReport report;
@@ -571,11 +581,12 @@ int main(int argc, char** argv) {
     const std::string base = "http://127.0.0.1:" + std::to_string(sim.http_port());
     const std::string endpoint = base + corvane::get_endpoint_path(corvane::SID_GET_DOCUMENT_THUMBNAIL);
     double device_seconds = 0;  // the simulator's CPU over the last phase run
-    const auto run = [&](const char* phase) {
+    const auto run = [&](const char* phase, int thumbs = kThumbs) {
         const double cpu_before = own_cpu_seconds();
         PhaseReport r = corvane_bench::run_phase({"--phase", phase, "--endpoint", endpoint, "--vendor-base",
                                                   options.vendor_namespace_base, "--dir", dir,
-                                                  "--file-mib", std::to_string(g_file_size >> 20)},
+                                                  "--file-mib", std::to_string(g_file_size >> 20),
+                                                  "--thumbs", std::to_string(thumbs)},
                                                  kPhaseLimitSeconds);
         if (!r.ok) std::fprintf(stderr, "corvane_picture_bench: %s: %s\n", phase, r.error);
         device_seconds = own_cpu_seconds() - cpu_before;
@@ -672,7 +683,15 @@ int main(int argc, char** argv) {
         set_mode(corvane::sim::BinaryMode::MTOM);
         std::vector<double> lib_s, lib_kb, raw_s, raw_kb, rawf_s, rawf_kb, ratio_raw, ratio_rawf;
         std::vector<double> lib_dev, raw_dev, rawf_dev;  // the simulator's CPU a series, ms
+        // The cost of one thumbnail at kThumbs against one at kFewThumbs, each turn's own.
+        std::vector<double> lib_growth, raw_growth, lib_few_s, raw_few_s;
         for (int turn = 0; turn < kTurns && ok; ++turn) {
+            const PhaseReport lib_few = run("library-thumbs", kFewThumbs);
+            const PhaseReport raw_few = run("raw-thumbs", kFewThumbs);
+            ok = lib_few.ok && raw_few.ok;
+            if (!ok) break;
+            lib_few_s.push_back(lib_few.seconds);
+            raw_few_s.push_back(raw_few.seconds);
             const PhaseReport lib = run("library-thumbs");
             lib_dev.push_back(1e3 * device_seconds / kRounds);
             const PhaseReport raw = run("raw-thumbs");
@@ -694,6 +713,9 @@ int main(int argc, char** argv) {
             if (ok) {
                 ratio_raw.push_back(lib.seconds / raw.seconds);
                 ratio_rawf.push_back(lib.seconds / rawf.seconds);
+                const double scale = static_cast<double>(kFewThumbs) / kThumbs;
+                lib_growth.push_back(lib.seconds / lib_few.seconds * scale);
+                raw_growth.push_back(raw.seconds / raw_few.seconds * scale);
             }
             if (ok && turn == 0)
                 std::printf("\n2. 1,024 thumbnails in one MTOM answer (%.1f KiB of pictures); %d phases of "
@@ -713,6 +735,14 @@ int main(int argc, char** argv) {
                         "%.2f against parse and files\n",
                         median(ratio_raw), *std::min_element(ratio_raw.begin(), ratio_raw.end()),
                         *std::max_element(ratio_raw.begin(), ratio_raw.end()), median(ratio_rawf));
+            std::printf("   %d thumbnails: library %.1f ms, proxy parse %.1f ms; the cost of one thumbnail at "
+                        "%d / at %d (each turn's own, their median): library %.2f (%.2f to %.2f), proxy "
+                        "parse %.2f (%.2f to %.2f)\n",
+                        kFewThumbs, 1e3 * median(lib_few_s), 1e3 * median(raw_few_s), kThumbs, kFewThumbs,
+                        median(lib_growth), *std::min_element(lib_growth.begin(), lib_growth.end()),
+                        *std::max_element(lib_growth.begin(), lib_growth.end()), median(raw_growth),
+                        *std::min_element(raw_growth.begin(), raw_growth.end()),
+                        *std::max_element(raw_growth.begin(), raw_growth.end()));
         }
     }
     sim.stop();

@@ -6,10 +6,13 @@
 #include <corvane/xml_parse_util.h>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +45,37 @@ bool write_all(int fd, const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// A new file `path` + ".part" + six characters, created (never opened: no link or file
+// already there is followed or reused) with mode 0644 as the process's umask leaves it; its
+// descriptor, or -1 with errno set. The names differ by a counter mixed with a process-wide
+// random start, so a file takes one system call to create, not a fresh draw of randomness
+// and a change of mode as a generic temporary file does.
+int create_temporary(const std::string& path, std::string& temp) {
+    static const char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+    static std::atomic<uint64_t> next{[] {
+        uint64_t seed = 0;
+        if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+            seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                   static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&seed));
+        return seed;
+    }()};
+    temp = path + ".part";
+    const size_t at = temp.size();
+    temp.append(6, 'X');
+    // As many tries as a generic temporary file makes before it gives up.
+    for (int attempt = 0; attempt < 62 * 62 * 62; ++attempt) {
+        // Successive counts spread over the whole name (a multiplicative hash).
+        uint64_t v = (next.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i < 6; ++i, v >>= 6) temp[at + i] = letters[v & 63];
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -108,15 +142,15 @@ bool ImageResult::save_image_data(const char* dir) {
     // Written under a temporary name beside the file and renamed over it when whole: a failed
     // or interrupted write never leaves a partial file under the final name, and a link
     // planted under that name is replaced, not followed.
-    std::string temp = path + ".partXXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    std::string temp;
+    const int fd = create_temporary(path, temp);
     if (fd < 0) {
         save_error_ = errno;
         log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(),
                  std::strerror(save_error_));
         return false;
     }
-    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, image_.data(), image_.size());
+    bool ok = write_all(fd, image_.data(), image_.size());
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

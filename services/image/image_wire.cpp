@@ -2,6 +2,8 @@
 
 #include <corvane/log.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +36,183 @@ AttachmentSinks::Sink discarded;
 constexpr size_t FIRST_CAPACITY = 4096;
 }  // namespace
 
+// The answer's references to its attachments, by id. The stack keeps the references it has
+// not resolved yet in one list (soap->xlist) and, once a part is read, walks the whole of it
+// to resolve those that name the part: an answer of n pictures cost n * n / 2 matches. Here
+// the references wait in an index from the moment the first part opens, and while a part is
+// read the stack's list holds only that part's references and one other, so that a reference
+// no part resolves is still on the list when the answer ends and fails it, as it always did.
+// Matching stays the stack's own (soap_match_cid): the index only finds the candidates, for
+// ids whose match is plain text ("cid:" and an id of letters, digits and "-._@:/+=$"). An
+// answer with any other reference, or whose references appeared only after parts were read,
+// is resolved as the stack does it, over its whole list.
+class AttachmentSinks::References {
+public:
+    explicit References(struct soap* soap) : soap_(soap) {}
+    // At the end of the exchange the references still waiting here go back to the stack's
+    // list, which frees them with the rest of the answer.
+    ~References() {
+        for (size_t i = 0; i < refs_.size(); ++i)
+            if (refs_[i].waiting && !is_listed(i)) append(refs_[i].node);
+    }
+    /// A new answer begins (an exchange may make several calls): the stack has freed the
+    /// last one's list, and those of its references that waited here are freed as it frees
+    /// them.
+    void forget() {
+        for (size_t i = 0; i < refs_.size(); ++i)
+            if (refs_[i].waiting && !is_listed(i)) std::free(refs_[i].node);
+        refs_.clear();
+        by_id_.clear();
+        listed_.clear();
+        first_ = 0;
+        opened_ = 0;
+        indexed_ = false;
+        whole_list_ = false;
+    }
+    References(const References&) = delete;
+    References& operator=(const References&) = delete;
+
+    /// Whether a reference of the answer names the part `id` that opens now.
+    bool refer(const char* id) {
+        ++opened_;
+        if (!id) return false;
+        if (!indexed_ && !soap_->xlist) return false;  // no reference (yet)
+        if (!indexed_) {
+            indexed_ = true;
+            whole_list_ = opened_ > 1 || !all_plain();
+            if (whole_list_) return refer_over_list(id);
+            for (struct soap_xlist* x = soap_->xlist; x; x = x->next) add(x);
+            soap_->xlist = nullptr;
+        } else if (whole_list_) {
+            return refer_over_list(id);
+        } else if (!take_back_list()) {
+            return refer_over_list(id);
+        }
+        // The candidates, in the answer's order, confirmed by the stack's own match.
+        std::vector<size_t> found;
+        const std::string whole(id);
+        const size_t n = whole.size();
+        if (whole[0] == '<' && n < 2) {
+            for (size_t i = 0; i < refs_.size(); ++i) found.push_back(i);
+        } else {
+            look_up(whole, found);
+            if (whole[0] == '<') look_up(whole.substr(1, n - 2), found);
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+        }
+        listed_.clear();
+        struct soap_xlist** tail = &soap_->xlist;
+        for (size_t i : found) {
+            if (!refs_[i].waiting || soap_match_cid(soap_, refs_[i].node->id, id) != 0) continue;
+            listed_.push_back(i);
+            *tail = refs_[i].node;
+            tail = &refs_[i].node->next;
+        }
+        const bool referred = !listed_.empty();
+        // One reference of another part stays on the list: the stack then fails an answer
+        // that leaves it unresolved.
+        while (first_ < refs_.size() && !refs_[first_].waiting) ++first_;
+        for (size_t i = first_; i < refs_.size(); ++i) {
+            if (!refs_[i].waiting || is_listed(i)) continue;
+            listed_.push_back(i);
+            *tail = refs_[i].node;
+            tail = &refs_[i].node->next;
+            break;
+        }
+        *tail = nullptr;
+        return referred;
+    }
+
+private:
+    struct Ref {
+        struct soap_xlist* node;
+        bool waiting;  // not resolved yet (on the stack's list or here)
+    };
+
+    // An href that soap_match_cid compares as plain text: no blanks, escapes or brackets.
+    static bool plain(const char* href) {
+        if (!href) return false;
+        if (std::strncmp(href, "cid:", 4) == 0) href += 4;
+        if (!*href) return false;
+        for (; *href; ++href) {
+            const unsigned char c = static_cast<unsigned char>(*href);
+            if (!std::isalnum(c) && !std::strchr("-._@:/+=$", c)) return false;
+        }
+        return true;
+    }
+    bool all_plain() const {
+        for (const struct soap_xlist* x = soap_->xlist; x; x = x->next)
+            if (!plain(x->id)) return false;
+        return true;
+    }
+
+    // Indexed by the href as it is and without its "cid:".
+    void add(struct soap_xlist* x) {
+        const size_t i = refs_.size();
+        refs_.push_back({x, true});
+        const std::string href(x->id);
+        by_id_[href].push_back(i);
+        if (href.compare(0, 4, "cid:") == 0) by_id_[href.substr(4)].push_back(i);
+    }
+    void look_up(const std::string& key, std::vector<size_t>& found) const {
+        const auto it = by_id_.find(key);
+        if (it != by_id_.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+    }
+    bool is_listed(size_t i) const {
+        return std::find(listed_.begin(), listed_.end(), i) != listed_.end();
+    }
+    void append(struct soap_xlist* x) {
+        struct soap_xlist** tail = &soap_->xlist;
+        while (*tail) tail = &(*tail)->next;
+        x->next = nullptr;
+        *tail = x;
+    }
+
+    // What the stack left on its list since the last part: the references it resolved are
+    // gone (and freed); those still there wait again. False (with every waiting reference
+    // back on the stack's list) when the list holds one this index never saw.
+    bool take_back_list() {
+        std::vector<bool> still(listed_.size(), false);
+        for (struct soap_xlist* x = soap_->xlist; x; x = x->next) {
+            size_t k = 0;
+            while (k < listed_.size() && refs_[listed_[k]].node != x) ++k;
+            if (k == listed_.size()) {
+                give_back();
+                return false;
+            }
+            still[k] = true;
+        }
+        for (size_t k = 0; k < listed_.size(); ++k)
+            if (!still[k]) refs_[listed_[k]].waiting = false;
+        listed_.clear();
+        soap_->xlist = nullptr;
+        return true;
+    }
+    void give_back() {
+        for (size_t i = 0; i < refs_.size(); ++i)
+            if (refs_[i].waiting && !is_listed(i)) append(refs_[i].node);
+        refs_.clear();
+        listed_.clear();
+        whole_list_ = true;
+    }
+
+    // The stack's way: any reference on its list that names the part.
+    bool refer_over_list(const char* id) const {
+        for (const struct soap_xlist* x = soap_->xlist; x; x = x->next)
+            if (x->id && soap_match_cid(soap_, x->id, id) == 0) return true;
+        return false;
+    }
+
+    struct soap* soap_;
+    bool indexed_ = false;
+    bool whole_list_ = false;
+    std::vector<Ref> refs_;  // in the order of the stack's list
+    std::unordered_map<std::string, std::vector<size_t>> by_id_;
+    std::vector<size_t> listed_;  // the references put on the stack's list for this part
+    size_t first_ = 0;            // no waiting reference before this one
+    int opened_ = 0;              // the answer's parts so far
+};
+
 void* open_sink_of(AttachmentSinks* owner, const char* id) {
     if (!owner) return nullptr;
     struct soap* soap = owner->soap_;
@@ -45,10 +224,8 @@ void* open_sink_of(AttachmentSinks* owner, const char* id) {
     }
     // The elements of the answer were read before its attachments: a part none of them refers
     // to is not kept.
-    bool referred = false;
-    for (const struct soap_xlist* x = soap->xlist; x && !referred; x = x->next)
-        referred = x->id && id && soap_match_cid(soap, x->id, id) == 0;
-    if (!referred) return &discarded;
+    if (!owner->references_) owner->references_.reset(new AttachmentSinks::References(soap));
+    if (!owner->references_->refer(id)) return &discarded;
     owner->sinks_.push_back(std::make_unique<AttachmentSinks::Sink>());
     return owner->sinks_.back().get();
 }
@@ -99,18 +276,32 @@ int write_sink(struct soap*, void* handle, const char* buf, size_t len) {
 
 void close_sink(struct soap*, void*) {}
 
+// The start of each answer's reception, before any of its attachments.
+int begin_answer(struct soap* soap) {
+    AttachmentSinks* sinks = current_sinks;
+    return sinks ? sinks->begin_answer(soap) : SOAP_OK;
+}
+
 }  // namespace
 
 AttachmentSinks::AttachmentSinks(struct soap* soap) : soap_(soap), outer_(current_sinks) {
     // A SOAP-with-attachments answer is read only with the MTOM mode among the input modes.
     soap_set_imode(soap_, SOAP_ENC_MIME | SOAP_ENC_MTOM);
     current_sinks = this;
+    outer_begin_ = soap_->fprepareinitrecv;
+    soap_->fprepareinitrecv = wire::begin_answer;
     soap_->fmimewriteopen = open_sink;
     soap_->fmimewrite = write_sink;
     soap_->fmimewriteclose = close_sink;
 }
 
+int AttachmentSinks::begin_answer(struct soap* soap) {
+    if (references_) references_->forget();
+    return outer_begin_ ? outer_begin_(soap) : SOAP_OK;
+}
+
 AttachmentSinks::~AttachmentSinks() {
+    soap_->fprepareinitrecv = outer_begin_;
     soap_->fmimewriteopen = nullptr;
     soap_->fmimewrite = nullptr;
     soap_->fmimewriteclose = nullptr;

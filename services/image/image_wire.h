@@ -5,6 +5,8 @@
 #include <corvane/image_results.h>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/item_store.h"
@@ -44,14 +46,20 @@ public:
     /// this is not an answer of the device's, and fails.
     static constexpr int PARTS_MAX = 10000;
 
+    /// Where the context's reception of an answer begins.
+    int begin_answer(struct soap* soap);
+
 private:
     friend void* open_sink_of(AttachmentSinks* owner, const char* id);
+    class References;
     friend int write_sink_of(AttachmentSinks* owner, void* handle, const char* buf, size_t len);
     struct soap* soap_;
     AttachmentSinks* outer_;
+    int (*outer_begin_)(struct soap*) = nullptr;
     std::vector<std::unique_ptr<Sink>> sinks_;
     int parts_ = 0;    // the answer's attachments so far, kept or not
     size_t held_ = 0;  // what the kept ones' buffers hold, counted against the transfer limit
+    std::unique_ptr<References> references_;
 };
 
 /// Takes the bytes of `data` out of the context that received them, without copying them

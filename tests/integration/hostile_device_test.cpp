@@ -507,6 +507,129 @@ TEST(HostileAttachments, OnlyReferredPartsAreKeptWithinTheirBounds) {
     }
 }
 
+// A thumbnail answer in MTOM whose elements refer to `hrefs` (one document each) and whose
+// parts follow in the order given, each with its Content-ID and bytes.
+std::string mtom_answer(const std::vector<std::string>& hrefs,
+                        const std::vector<std::pair<std::string, std::string>>& parts) {
+    const std::string boundary = "==hostile-boundary==";
+    std::string xml = std::string(ENVELOPE_START) +
+                      "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
+                      "</qvboxinfo:result>";
+    for (size_t i = 0; i < hrefs.size(); ++i)
+        xml += "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
+               "<qvboxinfo:document_name>D" +
+               std::to_string(i) +
+               "</qvboxinfo:document_name><qvboxinfo:file_type>JPEG</qvboxinfo:file_type>"
+               "<qvboxinfo:binary_data><xop:Include "
+               "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"" +
+               hrefs[i] + "\"/></qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
+    xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    std::string body = "--" + boundary +
+                       "\r\nContent-Type: application/xop+xml; charset=utf-8; "
+                       "type=\"application/soap+xml\"\r\nContent-Transfer-Encoding: binary\r\n"
+                       "Content-ID: <SOAP-ENV:Envelope>\r\n\r\n" +
+                       xml + "\r\n";
+    for (const auto& part : parts)
+        body += "--" + boundary +
+                "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n"
+                "Content-ID: " +
+                part.first + "\r\n\r\n" + part.second + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; charset=utf-8; boundary=\"" +
+           boundary +
+           "\"; type=\"application/xop+xml\"; start=\"<SOAP-ENV:Envelope>\"; "
+           "start-info=\"application/soap+xml\"\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Each reference gets the part its id names, as the stack matches them: exactly, with or
+// without "cid:", escapes decoded, case kept; the first of two parts with one id, whatever the
+// parts' order. A reference no part answers fails the whole answer with the stack's error for
+// it, and a part nothing refers to is dropped.
+TEST(HostileAttachments, EachReferenceGetsThePartItsIdNames) {
+    using Parts = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::vector<std::string> hrefs;
+        Parts parts;
+        std::vector<std::string> pictures;  // in the results' order ("?": not looked at);
+                                            // none: the answer fails
+    } cases[] = {
+        {"InTheirOrder", {"cid:a@h", "cid:b@h", "cid:c@h"},
+         {{"<a@h>", "PIC-A"}, {"<b@h>", "PIC-B"}, {"<c@h>", "PIC-C"}},
+         {"PIC-A", "PIC-B", "PIC-C"}},
+        {"InTheOtherOrder", {"cid:a@h", "cid:b@h", "cid:c@h"},
+         {{"<c@h>", "PIC-C"}, {"<b@h>", "PIC-B"}, {"<a@h>", "PIC-A"}},
+         {"PIC-A", "PIC-B", "PIC-C"}},
+        {"TwoPartsWithOneIdTheFirstCounts", {"cid:a@h", "cid:b@h"},
+         {{"<a@h>", "PIC-A1"}, {"<b@h>", "PIC-B"}, {"<a@h>", "PIC-A2"}},
+         {"PIC-A1", "PIC-B"}},
+        // The part's bytes go to the first of its references; the later one's result is not
+        // looked at here.
+        {"TwoReferencesToOnePart", {"cid:a@h", "cid:b@h", "cid:a@h"},
+         {{"<b@h>", "PIC-B"}, {"<a@h>", "PIC-A"}},
+         {"PIC-A", "PIC-B", "?"}},
+        {"IdsDifferingInCaseAreTwo", {"cid:A@h", "cid:a@h"},
+         {{"<a@h>", "PIC-LOWER"}, {"<A@h>", "PIC-UPPER"}},
+         {"PIC-UPPER", "PIC-LOWER"}},
+        {"WithoutCid", {"a@h", "cid:b@h"}, {{"<a@h>", "PIC-A"}, {"<b@h>", "PIC-B"}},
+         {"PIC-A", "PIC-B"}},
+        {"AnIdWithoutBrackets", {"cid:a@h", "cid:b@h"},
+         {{"a@h", "PIC-A"}, {"<b@h>", "PIC-B"}},
+         {"PIC-A", "PIC-B"}},
+        {"AnEscapedReference", {"cid:%61@h", "cid:b@h"},
+         {{"<b@h>", "PIC-B"}, {"<a@h>", "PIC-A"}},
+         {"PIC-A", "PIC-B"}},
+        {"AReferenceInBrackets", {"<a@h>", "cid:b@h"},
+         {{"<a@h>", "PIC-A"}, {"<b@h>", "PIC-B"}},
+         {"PIC-A", "PIC-B"}},
+        {"AStrayPartAmongThem", {"cid:a@h", "cid:b@h"},
+         {{"<a@h>", "PIC-A"}, {"<x@h>", "STRAY"}, {"<b@h>", "PIC-B"}},
+         {"PIC-A", "PIC-B"}},
+        {"AReferenceToNoPart", {"cid:a@h", "cid:missing@h", "cid:b@h"},
+         {{"<a@h>", "PIC-A"}, {"<b@h>", "PIC-B"}},
+         {}},
+        {"AReferenceOnlyACaseApart", {"cid:a@h", "cid:B@h"},
+         {{"<a@h>", "PIC-A"}, {"<b@h>", "PIC-B"}},
+         {}},
+        {"APrefixInCapitals", {"CID:a@h"}, {{"<a@h>", "PIC-A"}}, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogCapture log;
+        corvane_test::TempDir dir;
+        const std::string answer = mtom_answer(k.hrefs, k.parts);
+        HostilePeer peer(
+            [&answer](const std::string&, const HostilePeer::Send& send) { send(answer); }, 2);
+        Client c(peer.endpoint());
+        c.client.set_download_dir(dir.path().c_str());
+        const auto o = c.client
+                           .call<&MfpSoapClient::service_doc_get_thumbnail>(
+                               BoxHandle(BOX_TYPE_USER, "1", ""))
+                           .wait(std::chrono::seconds(30));
+        EXPECT_EQ(o.ending, Ending::COMPLETED) << ending_name(o.ending);
+        c.client.stop_service();
+        if (k.pictures.empty()) {
+            ASSERT_EQ(o.results.size(), 1u);
+            EXPECT_NE(o.results[0]->get_result_code(), RESULT_SUCCESS);
+            EXPECT_TRUE(log.message_contains("SOAP_MIME_HREF")) << log.text();
+            EXPECT_TRUE(dir.entries().empty());
+            continue;
+        }
+        ASSERT_EQ(o.results.size(), k.pictures.size());
+        size_t files = 0;
+        for (size_t i = 0; i < k.pictures.size(); ++i) {
+            if (k.pictures[i] == "?") continue;
+            ++files;
+            const auto* r = dynamic_cast<const ImageResult*>(o.results[i].get());
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->get_result_code(), RESULT_SUCCESS) << r->get_error_msg();
+            EXPECT_EQ(corvane_test::read_file(r->get_local_file_path()), k.pictures[i]) << i;
+        }
+        EXPECT_EQ(dir.entries().size(), files);
+    }
+}
+
 // An answer whose message and announced length disagree, on a connection the device leaves
 // open and silent afterwards. A message cut short at its announced length fails at once instead
 // of waiting out the I/O time-out for bytes that never come; a whole message before it, or
