@@ -199,15 +199,18 @@ int SoapThread::Run() {
         case detail::Route::DOWNLOAD: download_document(job); break;
         case detail::Route::SIMPLE: simple_soap(job); break;
         }
-        end_waited(job.waiter(), abandoned()            ? Ending::STOPPED
-                                 : request->is_cancel() ? Ending::CANCELLED
-                                                        : Ending::COMPLETED);
+        const Ending ending = abandoned()            ? Ending::STOPPED
+                              : request->is_cancel() ? Ending::CANCELLED
+                                                     : Ending::COMPLETED;
         {
-            // Under the lock: a cancel from a host thread sees the request alive or not at all.
+            // Under the lock: a cancel or a progress question from a host thread sees the
+            // request alive or not at all; a host that learns the request ended finds it no
+            // longer running.
             std::lock_guard<LockObject> lock(current_lock_);
-            request.reset();
             current_ = nullptr;
         }
+        end_waited(job.waiter(), ending);
+        request.reset();
     }
     log.puts(Log::FINE, "SoapThread::Run() Exit Thread!");
     return 0;
