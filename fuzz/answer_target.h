@@ -53,6 +53,44 @@ std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&id
     return std::unique_ptr<ResultInfo>(engine.exec(request));
 }
 
+/// Two requests, one after the other, by one engine of a client that keeps its connection,
+/// against the connections of the input (the two operations' indexes in `ids`, then the
+/// connections' bytes): the results and how many times each request went out.
+struct KeptPair {
+    std::unique_ptr<corvane::ResultInfo> results[2];
+    size_t sent[2] = {0, 0};
+};
+
+inline corvane::MfpSoapClient& kept_client() {
+    static corvane::MfpSoapClient* client = [] {
+        auto* c = new corvane::MfpSoapClient;
+        c->set_keep_alive(true);
+        c->set_download_dir("/nonexistent/corvane-fuzz");
+        c->set_download_check_interval_msec(0);
+        return c;
+    }();
+    return *client;
+}
+
+template <size_t N>
+KeptPair run_kept_pair(const corvane::SERVICE_ID (&ids)[N], const uint8_t* data, size_t size,
+                       RequestFill fill = nullptr) {
+    using namespace corvane;
+    KeptPair pair;
+    if (size < 2) return pair;
+    serve_answers(data + 2, size - 2, true);
+    SoapWrapper_MsSoap2 engine;
+    engine.set_mfp_soap_client(&kept_client());
+    for (int i = 0; i < 2; ++i) {
+        RequestInfo request(ids[data[i] % N], i + 1, "127.0.0.1", false);
+        if (fill) fill(request);
+        const size_t before = requests_sent();
+        pair.results[i].reset(engine.exec(request));
+        pair.sent[i] = requests_sent() - before;
+    }
+    return pair;
+}
+
 /// What a result says of the answers alone (not of the request, which a replay leaves empty):
 /// its codes, its rows' count and, for the rows the answers fill whole, their text forms.
 /// Reading every field is also what lets the sanitizers see a field left dangling.

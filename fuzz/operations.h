@@ -63,6 +63,17 @@ const corvane::SERVICE_ID BULK_OPERATIONS[] = {
     corvane::SID_ADD_GROUP_ADDRESS,
 };
 
+/// The kept-connection target's operations: requests that only read (a box's details, a
+/// listing page, the user list, the status), then requests that change the device.
+const corvane::SERVICE_ID KEPT_OPERATIONS[] = {
+    corvane::SID_GET_DETAIL_BOX_INFORMATION,  corvane::SID_GET_BOX_INFORMATION,
+    corvane::SID_GET_USER_INFORMATION_LIST,   corvane::SID_GET_AUTHENTICATION_STATUS,
+    corvane::SID_GET_DOCUMENT_INFORMATION,    corvane::SID_DELETE_BOX,
+    corvane::SID_UPDATE_DOCUMENT_INFORMATION, corvane::SID_DELETE_DOCUMENT,
+    corvane::SID_LOGIN_SYSTEM,                corvane::SID_CANCEL_DOWNLOADING_DATA,
+    corvane::SID_ADD_USER_INFORMATION,
+};
+
 /// The parameters of a bulk registration as the client's calls send them, for its count: three
 /// boxes from number 40, a box type, two users, two people, two groups. The exchange asks for
 /// what the request holds, and reads the device's counts against it.

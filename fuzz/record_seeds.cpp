@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
     client.start_service();
 
     int written = 0;
+    int mismatched = 0;
     std::string detail, detail_summary;
     std::vector<Seed> seeds;
     // Runs one call, waits for its result and writes what it received as a seed of `target`.
@@ -381,6 +383,108 @@ int main(int argc, char** argv) {
     record("auth_answers", auth(SID_LOGOUT_SYSTEM), "logout_again",
            [&] { return client.service_logout_system(encode, token.c_str()); });
     client.stop_service();
+
+    // Two requests on one kept connection, as a client with keep-alive sends them: the
+    // connection's bytes hold both answers. Each pair also gives the device that reads the
+    // second request and closes: the first connection holds only the first answer, a second
+    // one the answer to the second request (sent again only if it reads).
+    // A client of its own for each pair, so that each pair starts on a new connection.
+    std::unique_ptr<MfpSoapClient> kept_client;
+    auto fresh = [&]() -> MfpSoapClient& {
+        if (kept_client) kept_client->stop_service();
+        kept_client = std::make_unique<MfpSoapClient>();
+        kept_client->set_server(endpoint.c_str(), false);
+        kept_client->set_keep_alive(true);
+        kept_client->set_callback(on_result);
+        kept_client->start_service();
+        corvane_fuzz::take_recordings();
+        return *kept_client;
+    };
+    auto kept_index = [&](SERVICE_ID id) { return index_of(corvane_fuzz::KEPT_OPERATIONS, id); };
+    auto record_kept = [&](const char* name, SERVICE_ID a, SERVICE_ID b,
+                           const std::function<int(MfpSoapClient&)>& first_call,
+                           const std::function<int(MfpSoapClient&)>& second_call) {
+        MfpSoapClient& kept = fresh();
+        const std::function<int()> first = [&] { return first_call(kept); };
+        const std::function<int()> second = [&] { return second_call(kept); };
+        for (const auto* call : {&first, &second}) {
+            int before;
+            {
+                std::lock_guard<std::mutex> lock(w.mutex);
+                before = w.done;
+            }
+            if ((*call)() < 0) {
+                std::fprintf(stderr, "refused: %s\n", name);
+                return;
+            }
+            std::unique_lock<std::mutex> lock(w.mutex);
+            w.cv.wait(lock, [&] { return w.done > before; });
+        }
+        const std::vector<std::string> connections = corvane_fuzz::take_recordings();
+        std::string head;
+        head += static_cast<char>(kept_index(a));
+        head += static_cast<char>(kept_index(b));
+        std::filesystem::create_directories(dir + "/kept_connection");
+        if (connections.size() != 1) {
+            std::fprintf(stderr, "kept_connection/%s: %zu connections\n", name, connections.size());
+            ++mismatched;
+            return;
+        }
+        // The two answers of the connection, one for each request.
+        const size_t second_at = connections[0].find("HTTP/1.", 1);
+        if (second_at == std::string::npos) {
+            ++mismatched;
+            return;
+        }
+        const std::string answer_a = connections[0].substr(0, second_at);
+        const std::string answer_b = connections[0].substr(second_at);
+        const std::string bytes = head + answer_a + corvane_fuzz::ANSWER_SEPARATOR + answer_b;
+        written += write(dir + "/kept_connection/" + name, bytes);
+        // Replayed, the pair must keep its one connection, each request sent once.
+        auto check = [&](const std::string& seed_name, const std::string& seed, bool closed) {
+            const corvane_fuzz::KeptPair pair = corvane_fuzz::run_kept_pair(
+                corvane_fuzz::KEPT_OPERATIONS, reinterpret_cast<const uint8_t*>(seed.data()),
+                seed.size(), corvane_fuzz::fill_bulk_request);
+            const bool reads = (detail::operation(b).flags & detail::OP_READS) != 0;
+            const size_t connections_used = corvane_fuzz::connections_made();
+            const std::string seen =
+                pair.results[1] ? corvane_fuzz::summary(*pair.results[1]) : "no result";
+            // Closed: a read goes out once more on the second connection and is answered; a
+            // change fails on the first, sent once.
+            const bool as_expected =
+                pair.results[0] && pair.results[0]->get_http_status() == 200 && pair.results[1] &&
+                (!closed ? pair.sent[0] == 1 && pair.sent[1] == 1 && connections_used == 1 &&
+                               pair.results[1]->get_http_status() == 200
+                 : reads ? pair.sent[1] == 2 && connections_used == 2 &&
+                               pair.results[1]->get_result_code() == RESULT_SUCCESS
+                         : pair.sent[1] == 1 && connections_used == 1 &&
+                               pair.results[1]->get_result_code() != RESULT_SUCCESS);
+            if (!as_expected) ++mismatched;
+            corvane_fuzz::start_recording();  // the live calls that follow are recorded again
+            std::printf("kept_connection/%s: sent %zu+%zu on %zu connection(s)%s: %s\n",
+                        seed_name.c_str(), pair.sent[0], pair.sent[1], connections_used,
+                        as_expected ? "" : " (not as expected)", seen.substr(0, 120).c_str());
+        };
+        check(name, bytes, false);
+        const std::string closed = head + answer_a + corvane_fuzz::ANSWER_SEPARATOR +
+                                   corvane_fuzz::ANSWER_SEPARATOR + answer_b;
+        written += write(dir + "/kept_connection/" + std::string(name) + "_closed", closed);
+        check(std::string(name) + "_closed", closed, true);
+    };
+    record_kept("details_then_status", SID_GET_DETAIL_BOX_INFORMATION, SID_GET_AUTHENTICATION_STATUS,
+                [&](MfpSoapClient& kept) { return kept.service_box_get_info(user1); },
+                [&](MfpSoapClient& kept) { return kept.service_get_authentication_status(); });
+    record_kept("details_then_removal", SID_GET_DETAIL_BOX_INFORMATION, SID_DELETE_BOX,
+                [&](MfpSoapClient& kept) { return kept.service_box_get_info(user1); },
+                [&](MfpSoapClient& kept) {
+                    return kept.service_box_remove({BoxHandle(BOX_TYPE_USER, "77", "")});
+                });
+    record_kept("status_then_login", SID_GET_AUTHENTICATION_STATUS, SID_LOGIN_SYSTEM,
+                [&](MfpSoapClient& kept) { return kept.service_get_authentication_status(); },
+                [&](MfpSoapClient& kept) {
+                    return kept.service_login_system("carol", "", AUTHENTICATION_TYPE_LOCAL);
+                });
+    if (kept_client) kept_client->stop_service();
     close(to_child[1]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -409,7 +513,6 @@ int main(int argc, char** argv) {
         seeds.push_back({"box_answers", "detail_chunked", join(index, {repackage(detail, "application/soap+xml; charset=utf-8",
                                                 envelope, true)}), detail_summary, SID_GET_DETAIL_BOX_INFORMATION});
     }
-    int mismatched = 0;
     for (const Seed& seed : seeds) {
         auto replayed = replay(seed.target, seed.bytes);
         const std::string again = replayed ? corvane_fuzz::summary(*replayed) : "no result";
