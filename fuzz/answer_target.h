@@ -7,6 +7,7 @@
 #include <corvane/doc_results.h>
 #include <corvane/image_results.h>
 #include <corvane/result.h>
+#include <corvane/user_results.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +34,61 @@ inline corvane::MfpSoapClient& fuzz_client() {
     return *client;
 }
 
+/// Adds to a request the parameters an operation cannot go out without (null: none needed).
+using RequestFill = void (*)(corvane::RequestInfo& request);
+
 template <size_t N>
 std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&ids)[N],
-                                                  const uint8_t* data, size_t size) {
+                                                  const uint8_t* data, size_t size,
+                                                  RequestFill fill = nullptr) {
     using namespace corvane;
     if (size < 1) return nullptr;
     const SERVICE_ID id = ids[data[0] % N];
     serve_answers(data + 1, size - 1);
     // A loopback address, though no connection is ever made: the transport is the input.
     RequestInfo request(id, 1, "127.0.0.1", false);
+    if (fill) fill(request);
     SoapWrapper_MsSoap2 engine;
     engine.set_mfp_soap_client(&fuzz_client());
     return std::unique_ptr<ResultInfo>(engine.exec(request));
+}
+
+/// Two requests, one after the other, by one engine of a client that keeps its connection,
+/// against the connections of the input (the two operations' indexes in `ids`, then the
+/// connections' bytes): the results and how many times each request went out.
+struct KeptPair {
+    std::unique_ptr<corvane::ResultInfo> results[2];
+    size_t sent[2] = {0, 0};
+};
+
+inline corvane::MfpSoapClient& kept_client() {
+    static corvane::MfpSoapClient* client = [] {
+        auto* c = new corvane::MfpSoapClient;
+        c->set_keep_alive(true);
+        c->set_download_dir("/nonexistent/corvane-fuzz");
+        c->set_download_check_interval_msec(0);
+        return c;
+    }();
+    return *client;
+}
+
+template <size_t N>
+KeptPair run_kept_pair(const corvane::SERVICE_ID (&ids)[N], const uint8_t* data, size_t size,
+                       RequestFill fill = nullptr) {
+    using namespace corvane;
+    KeptPair pair;
+    if (size < 2) return pair;
+    serve_answers(data + 2, size - 2, true);
+    SoapWrapper_MsSoap2 engine;
+    engine.set_mfp_soap_client(&kept_client());
+    for (int i = 0; i < 2; ++i) {
+        RequestInfo request(ids[data[i] % N], i + 1, "127.0.0.1", false);
+        if (fill) fill(request);
+        const size_t before = requests_sent();
+        pair.results[i].reset(engine.exec(request));
+        pair.sent[i] = requests_sent() - before;
+    }
+    return pair;
 }
 
 /// What a result says of the answers alone (not of the request, which a replay leaves empty):
@@ -86,6 +130,32 @@ inline std::string summary(corvane::ResultInfo& result) {
         s += " sum " + std::to_string(sum);
     } else if (auto* prepared = dynamic_cast<ResultInfo_DownloadPrepare*>(&result)) {
         s += " operation " + std::to_string(prepared->get_operation_id());
+    } else if (auto* changed = dynamic_cast<ResultInfo_DocInfo*>(&result)) {
+        // The box path and the record's name come of the request; the rest of the answer.
+        s += " document";
+        if (changed->has_doc_info()) s += "\n" + changed->get_doc_info().toString();
+    } else if (auto* kept = dynamic_cast<ResultInfo_RemovedDocList*>(&result)) {
+        s += std::string(" kept") + (kept->has_error() ? " refused" : "");
+        for (int i = 0; i < static_cast<int>(kept->get_error_doc_count()); ++i)
+            s += "\n" + kept->get_error_doc_at(i).toString();
+    } else if (auto* users = dynamic_cast<ResultInfo_UserList*>(&result)) {
+        s += " users " + std::to_string(users->get_user_count());
+        for (const UserInfo& row : users->get_list()) s += "\n" + row.toString();
+    } else if (auto* login = dynamic_cast<ResultInfo_LoginSystem*>(&result)) {
+        // The token is a secret: its length and a checksum only, never its text.
+        const std::string token = login->get_token();
+        unsigned sum = 0;
+        for (char c : token) sum = sum * 31 + static_cast<unsigned char>(c);
+        s += " token of " + std::to_string(token.size()) + " sum " + std::to_string(sum) +
+             " encode " + std::to_string(static_cast<int>(login->get_encode_type()));
+    } else if (auto* status = dynamic_cast<ResultInfo_GetAuthenticationStatus*>(&result)) {
+        s += " authentication " +
+             std::to_string(static_cast<int>(status->get_authentication_status_type()));
+    } else if (auto* bulk = dynamic_cast<ResultInfo_Maxtest*>(&result)) {
+        s += " asked " + std::to_string(bulk->get_asked_count()) + " registered " +
+             std::to_string(bulk->get_registered_count()) + " first refused " +
+             std::to_string(bulk->get_first_refused_index()) + ":" +
+             std::to_string(bulk->get_first_refusal_code());
     } else if (auto* docs = dynamic_cast<ResultInfo_DocList*>(&result)) {
         s += " documents " + std::to_string(docs->get_doc_count());
         for (int i = 0; i < static_cast<int>(docs->get_list().size()); ++i)

@@ -1,6 +1,7 @@
 #include "fake_device.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,14 @@ struct State {
     size_t next = 0;          // the answer the next connection gets
     std::string current;      // the answer of the open connection
     size_t read_at = 0;
+    // Kept connections: each connection is a socket pair, the device's end held here, so
+    // that the library's checks of a kept connection see it open, or closed once the device
+    // has nothing more to say on it; and the requests sent, counted by their first line.
+    bool kept = false;
+    int device_end = -1;
+    SOAP_SOCKET client_end = SOAP_INVALID_SOCKET;
+    size_t posts = 0;
+    size_t opened = 0;  // connections made since the answers were served
     std::vector<std::string> recordings;
     size_t (*real_recv)(struct soap*, char*, size_t) = nullptr;
     SOAP_SOCKET (*real_open)(struct soap*, const char*, const char*, int) = nullptr;
@@ -46,6 +55,13 @@ SOAP_SOCKET dummy_socket() {
     return fd;
 }
 
+void close_kept(State& s) {
+    if (s.device_end >= 0) ::close(s.device_end);
+    if (s.client_end != SOAP_INVALID_SOCKET) ::close(s.client_end);
+    s.device_end = -1;
+    s.client_end = SOAP_INVALID_SOCKET;
+}
+
 SOAP_SOCKET fake_open(struct soap* soap, const char*, const char*, int) {
     State& s = state();
     if (s.next >= s.answers.size()) {
@@ -53,12 +69,44 @@ SOAP_SOCKET fake_open(struct soap* soap, const char*, const char*, int) {
         soap_set_receiver_error(soap, "connection refused", "no further answer", SOAP_TCP_ERROR);
         return SOAP_INVALID_SOCKET;
     }
-    s.current = s.answers[s.next++];
+    ++s.opened;
+    if (!s.kept) {
+        s.current = s.answers[s.next++];
+        s.read_at = 0;
+        return dummy_socket();
+    }
+    close_kept(s);
+    s.current.clear();
     s.read_at = 0;
-    return dummy_socket();
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        soap->errnum = errno;
+        soap_set_receiver_error(soap, "socketpair", "no socket", SOAP_TCP_ERROR);
+        return SOAP_INVALID_SOCKET;
+    }
+    s.client_end = pair[0];
+    s.device_end = pair[1];
+    return s.client_end;
 }
 
-int fake_send(struct soap*, const char*, size_t) { return SOAP_OK; }
+int fake_send(struct soap*, const char* buf, size_t len) {
+    State& s = state();
+    // A request's first write starts with its request line.
+    if (len >= 5 && std::memcmp(buf, "POST ", 5) == 0) {
+        ++s.posts;
+        if (s.kept) {
+            // Each request takes the next answer; an empty one, or none left, is a device
+            // that reads the request and closes the connection.
+            s.current = s.next < s.answers.size() ? s.answers[s.next++] : std::string();
+            s.read_at = 0;
+            if (s.current.empty() && s.device_end >= 0) {
+                ::close(s.device_end);
+                s.device_end = -1;
+            }
+        }
+    }
+    return SOAP_OK;
+}
 
 size_t fake_recv(struct soap*, char* buf, size_t len) {
     State& s = state();
@@ -69,6 +117,8 @@ size_t fake_recv(struct soap*, char* buf, size_t len) {
 }
 
 int fake_close(struct soap* soap) {
+    State& s = state();
+    if (s.kept && soap->socket == s.client_end) close_kept(s);
     soap->socket = SOAP_INVALID_SOCKET;
     return SOAP_OK;
 }
@@ -95,11 +145,17 @@ size_t recording_recv(struct soap* soap, char* buf, size_t len) {
 
 }  // namespace
 
-void serve_answers(const uint8_t* data, size_t size) {
+void serve_answers(const uint8_t* data, size_t size, bool kept) {
     State& s = state();
     s.mode = State::FAKE;
+    close_kept(s);
+    s.kept = kept;
+    s.posts = 0;
+    s.opened = 0;
     s.answers.clear();
     s.next = 0;
+    s.current.clear();
+    s.read_at = 0;
     const std::string all(reinterpret_cast<const char*>(data), size);
     const size_t sep_len = std::strlen(ANSWER_SEPARATOR);
     size_t from = 0;
@@ -111,7 +167,9 @@ void serve_answers(const uint8_t* data, size_t size) {
     }
 }
 
-size_t connections_made() { return state().next; }
+size_t connections_made() { return state().opened; }
+
+size_t requests_sent() { return state().posts; }
 
 void start_recording() {
     State& s = state();

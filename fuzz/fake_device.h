@@ -20,10 +20,15 @@ constexpr const char ANSWER_SEPARATOR[] = "\n@@NEXT-ANSWER@@\n";
 constexpr size_t MAX_ANSWERS = 4;
 
 /// Splits `data` (after the operation byte) into answers and serves them to the contexts made
-/// from now on.
-void serve_answers(const uint8_t* data, size_t size);
+/// from now on. With `kept`, connections may be kept from request to request: each is a socket
+/// pair, and each request sent on one takes the next answer; an empty answer, or none left, is
+/// a device that reads the request and closes the connection. A connection is refused once
+/// no answer is left.
+void serve_answers(const uint8_t* data, size_t size, bool kept = false);
 /// How many connections the served answers have taken so far.
 size_t connections_made();
+/// How many requests were sent since the answers were served.
+size_t requests_sent();
 
 /// Record mode, for the seed recorder: contexts keep their real transport, and the bytes each
 /// connection receives are kept, one string per connection.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,7 +44,35 @@ struct Waiter {
     int done = 0;
     unsigned enumeration = 0;
     std::string summary;
+    std::string token;  // of the last login, for the logout that follows it
+    ENCODE_TYPE encode = ENCODE_TYPE_HEX;
 };
+
+// The operation at `index` of a target's table.
+SERVICE_ID operation_of(const std::string& t, int index) {
+    using namespace corvane_fuzz;
+    return t == "box_answers"          ? BOX_OPERATIONS[index]
+           : t == "doc_answers"        ? DOCUMENT_OPERATIONS[index]
+           : t == "picture_answers"    ? PICTURE_OPERATIONS[index]
+           : t == "doc_change_answers" ? DOCUMENT_CHANGE_OPERATIONS[index]
+           : t == "user_answers"       ? USER_OPERATIONS[index]
+           : t == "auth_answers"       ? AUTH_OPERATIONS[index]
+                                       : BULK_OPERATIONS[index];
+}
+
+// A seed through its target's exchange, as the target runs it.
+std::unique_ptr<ResultInfo> replay(const std::string& t, const std::string& bytes) {
+    using namespace corvane_fuzz;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t size = bytes.size();
+    if (t == "box_answers") return run_exchange(BOX_OPERATIONS, data, size);
+    if (t == "doc_answers") return run_exchange(DOCUMENT_OPERATIONS, data, size);
+    if (t == "picture_answers") return run_exchange(PICTURE_OPERATIONS, data, size);
+    if (t == "doc_change_answers") return run_exchange(DOCUMENT_CHANGE_OPERATIONS, data, size);
+    if (t == "user_answers") return run_exchange(USER_OPERATIONS, data, size);
+    if (t == "auth_answers") return run_exchange(AUTH_OPERATIONS, data, size);
+    return run_exchange(BULK_OPERATIONS, data, size, fill_bulk_request);
+}
 
 struct Seed {
     std::string target, name, bytes, live;
@@ -152,6 +181,10 @@ int main(int argc, char** argv) {
         if (auto* e = dynamic_cast<ResultInfo_Enum*>(&r)) w.enumeration = e->get_enumeration();
         if (auto* p = dynamic_cast<ResultInfo_DownloadPrepare*>(&r))
             w.enumeration = p->get_operation_id();
+        if (auto* l = dynamic_cast<ResultInfo_LoginSystem*>(&r)) {
+            w.token = l->get_token();
+            w.encode = l->get_encode_type();
+        }
         w.summary = corvane_fuzz::summary(r);
         ++w.done;
         w.cv.notify_all();
@@ -160,6 +193,7 @@ int main(int argc, char** argv) {
     client.start_service();
 
     int written = 0;
+    int mismatched = 0;
     std::string detail, detail_summary;
     std::vector<Seed> seeds;
     // Runs one call, waits for its result and writes what it received as a seed of `target`.
@@ -181,10 +215,7 @@ int main(int argc, char** argv) {
             detail = answers[0];
             detail_summary = w.summary;
         }
-        const std::string t = target;
-        const SERVICE_ID id = t == "box_answers"   ? corvane_fuzz::BOX_OPERATIONS[index]
-                              : t == "doc_answers" ? corvane_fuzz::DOCUMENT_OPERATIONS[index]
-                                                   : corvane_fuzz::PICTURE_OPERATIONS[index];
+        const SERVICE_ID id = operation_of(target, index);
         seeds.push_back({target, name, join(index, answers), w.summary, id});
     };
     using corvane_fuzz::BOX_OPERATIONS;
@@ -272,7 +303,188 @@ int main(int argc, char** argv) {
     }
     record("picture_answers", pic(SID_CANCEL_DOWNLOADING_DATA), "cancel",
            [&] { return client.service_cancel_download(w.enumeration); });
+
+    // The calls that change documents, after the pictures that read them: a rename, a move
+    // into the fax box, removals that name a document the box does not hold (a kept row), and
+    // each box emptied.
+    auto change = [&](SERVICE_ID id) { return index_of(corvane_fuzz::DOCUMENT_CHANGE_OPERATIONS, id); };
+    record("doc_change_answers", change(SID_UPDATE_DOCUMENT_INFORMATION), "rename",
+           [&] { return client.service_doc_modify(user1, "Site plan", "Site plan 2"); });
+    record("doc_change_answers", change(SID_UPDATE_DOCUMENT_INFORMATION), "rename_missing",
+           [&] { return client.service_doc_modify(user1, "No such plan", "Other"); });
+    record("doc_change_answers", change(SID_MOVE_DOCUMENT), "move", [&] {
+        return client.service_doc_move(user1, fax1, false, "Quarterly report", "Report");
+    });
+    record("doc_change_answers", change(SID_DELETE_DOCUMENT), "remove",
+           [&] { return client.service_doc_remove(user1, {"Site plan 2", "No such plan"}); });
+    record("doc_change_answers", change(SID_DELETE_ALL_DOCUMENT), "remove_all",
+           [&] { return client.service_doc_remove_all(fax1); });
+    record("doc_change_answers", change(SID_DELETE_POLLINGBOX_DOCUMENT), "polling_remove",
+           [&] { return client.service_delete_pollingbox_document({"Price list", "No such list"}); });
+    record("doc_change_answers", change(SID_DELETE_ALL_POLLINGBOX_DOCUMENT), "polling_remove_all",
+           [&] { return client.service_delete_all_pollingbox_document(); });
+
+    // The user list in chunks of two: the three users take two answers.
+    auto user = [&](SERVICE_ID id) { return index_of(corvane_fuzz::USER_OPERATIONS, id); };
+    record("user_answers", user(SID_CREATE_USER_INFORMATION_ENUMERATION), "enum_create",
+           [&] { return client.service_create_user_info_enum(2); });
+    const unsigned user_enum = w.enumeration;
+    record("user_answers", user(SID_GET_USER_INFORMATION_LIST), "listing",
+           [&] { return client.service_get_user_info_list(user_enum); });
+    record("user_answers", user(SID_DESTROY_USER_INFORMATION_ENUMERATION), "enum_release",
+           [&] { return client.service_release_user_info_enum(user_enum); });
+    record("user_answers", user(SID_GET_USER_INFORMATION_LIST), "listing_released",
+           [&] { return client.service_get_user_info_list(user_enum); });
+
+    // The bulk registrations, each with a refusal where the device has one to give.
+    auto bulk = [&](SERVICE_ID id) { return index_of(corvane_fuzz::BULK_OPERATIONS, id); };
+    record("bulk_answers", bulk(SID_ADD_BOX_MAXTEST), "add_boxes",
+           [&] { return client.service_add_box_maxtest(BOX_TYPE_USER, 40, 3); });
+    record("bulk_answers", bulk(SID_DELETE_ALL_BOX), "delete_all_boxes",
+           [&] { return client.service_delete_all_box(BOX_TYPE_USER); });
+    std::vector<UserInfo> users(2);
+    users[0].set_user_login_name("bulk0");
+    users[0].set_user_name("Bulk user 0");
+    users[1].set_user_login_name("alice");
+    users[1].set_user_name("Alice again");
+    record("bulk_answers", bulk(SID_ADD_USER_INFORMATION), "add_users",
+           [&] { return client.service_add_user_information(users); });
+    std::vector<PersonalAddress> people(2);
+    people[0].set_name("Person 0");
+    people[0].set_mail_address("person0@example.invalid");
+    people[1].set_name("Person 1");
+    people[1].set_fax_number("0123456789");
+    record("bulk_answers", bulk(SID_ADD_PERSONAL_ADDRESS), "add_people",
+           [&] { return client.service_add_personal_address(people); });
+    std::vector<GroupAddress> groups(2);
+    groups[0].set_name("Sales");
+    groups[0].set_member_ids({1, 2});
+    groups[1].set_name("Nobody known");
+    groups[1].set_member_ids({2, 99});
+    record("bulk_answers", bulk(SID_ADD_GROUP_ADDRESS), "add_groups",
+           [&] { return client.service_add_group_address(groups); });
+
+    // The session last: a login's token rides on every later call.
+    auto auth = [&](SERVICE_ID id) { return index_of(corvane_fuzz::AUTH_OPERATIONS, id); };
+    record("auth_answers", auth(SID_GET_AUTHENTICATION_STATUS), "status_logged_out",
+           [&] { return client.service_get_authentication_status(); });
+    record("auth_answers", auth(SID_LOGIN_SYSTEM), "login_refused", [&] {
+        return client.service_login_system("alice", "not-her-password", AUTHENTICATION_TYPE_LOCAL);
+    });
+    record("auth_answers", auth(SID_LOGIN_SYSTEM), "login", [&] {
+        return client.service_login_system("admin", "Admin-pass-1", AUTHENTICATION_TYPE_LOCAL);
+    });
+    record("auth_answers", auth(SID_GET_AUTHENTICATION_STATUS), "status",
+           [&] { return client.service_get_authentication_status(); });
+    const std::string token = w.token;
+    const ENCODE_TYPE encode = w.encode;
+    record("auth_answers", auth(SID_LOGOUT_SYSTEM), "logout",
+           [&] { return client.service_logout_system(encode, token.c_str()); });
+    record("auth_answers", auth(SID_LOGOUT_SYSTEM), "logout_again",
+           [&] { return client.service_logout_system(encode, token.c_str()); });
     client.stop_service();
+
+    // Two requests on one kept connection, as a client with keep-alive sends them: the
+    // connection's bytes hold both answers. Each pair also gives the device that reads the
+    // second request and closes: the first connection holds only the first answer, a second
+    // one the answer to the second request (sent again only if it reads).
+    // A client of its own for each pair, so that each pair starts on a new connection.
+    std::unique_ptr<MfpSoapClient> kept_client;
+    auto fresh = [&]() -> MfpSoapClient& {
+        if (kept_client) kept_client->stop_service();
+        kept_client = std::make_unique<MfpSoapClient>();
+        kept_client->set_server(endpoint.c_str(), false);
+        kept_client->set_keep_alive(true);
+        kept_client->set_callback(on_result);
+        kept_client->start_service();
+        corvane_fuzz::take_recordings();
+        return *kept_client;
+    };
+    auto kept_index = [&](SERVICE_ID id) { return index_of(corvane_fuzz::KEPT_OPERATIONS, id); };
+    auto record_kept = [&](const char* name, SERVICE_ID a, SERVICE_ID b,
+                           const std::function<int(MfpSoapClient&)>& first_call,
+                           const std::function<int(MfpSoapClient&)>& second_call) {
+        MfpSoapClient& kept = fresh();
+        const std::function<int()> first = [&] { return first_call(kept); };
+        const std::function<int()> second = [&] { return second_call(kept); };
+        for (const auto* call : {&first, &second}) {
+            int before;
+            {
+                std::lock_guard<std::mutex> lock(w.mutex);
+                before = w.done;
+            }
+            if ((*call)() < 0) {
+                std::fprintf(stderr, "refused: %s\n", name);
+                return;
+            }
+            std::unique_lock<std::mutex> lock(w.mutex);
+            w.cv.wait(lock, [&] { return w.done > before; });
+        }
+        const std::vector<std::string> connections = corvane_fuzz::take_recordings();
+        std::string head;
+        head += static_cast<char>(kept_index(a));
+        head += static_cast<char>(kept_index(b));
+        std::filesystem::create_directories(dir + "/kept_connection");
+        if (connections.size() != 1) {
+            std::fprintf(stderr, "kept_connection/%s: %zu connections\n", name, connections.size());
+            ++mismatched;
+            return;
+        }
+        // The two answers of the connection, one for each request.
+        const size_t second_at = connections[0].find("HTTP/1.", 1);
+        if (second_at == std::string::npos) {
+            ++mismatched;
+            return;
+        }
+        const std::string answer_a = connections[0].substr(0, second_at);
+        const std::string answer_b = connections[0].substr(second_at);
+        const std::string bytes = head + answer_a + corvane_fuzz::ANSWER_SEPARATOR + answer_b;
+        written += write(dir + "/kept_connection/" + name, bytes);
+        // Replayed, the pair must keep its one connection, each request sent once.
+        auto check = [&](const std::string& seed_name, const std::string& seed, bool closed) {
+            const corvane_fuzz::KeptPair pair = corvane_fuzz::run_kept_pair(
+                corvane_fuzz::KEPT_OPERATIONS, reinterpret_cast<const uint8_t*>(seed.data()),
+                seed.size(), corvane_fuzz::fill_bulk_request);
+            const bool reads = (detail::operation(b).flags & detail::OP_READS) != 0;
+            const size_t connections_used = corvane_fuzz::connections_made();
+            const std::string seen =
+                pair.results[1] ? corvane_fuzz::summary(*pair.results[1]) : "no result";
+            // Closed: a read goes out once more on the second connection and is answered; a
+            // change fails on the first, sent once.
+            const bool as_expected =
+                pair.results[0] && pair.results[0]->get_http_status() == 200 && pair.results[1] &&
+                (!closed ? pair.sent[0] == 1 && pair.sent[1] == 1 && connections_used == 1 &&
+                               pair.results[1]->get_http_status() == 200
+                 : reads ? pair.sent[1] == 2 && connections_used == 2 &&
+                               pair.results[1]->get_result_code() == RESULT_SUCCESS
+                         : pair.sent[1] == 1 && connections_used == 1 &&
+                               pair.results[1]->get_result_code() != RESULT_SUCCESS);
+            if (!as_expected) ++mismatched;
+            corvane_fuzz::start_recording();  // the live calls that follow are recorded again
+            std::printf("kept_connection/%s: sent %zu+%zu on %zu connection(s)%s: %s\n",
+                        seed_name.c_str(), pair.sent[0], pair.sent[1], connections_used,
+                        as_expected ? "" : " (not as expected)", seen.substr(0, 120).c_str());
+        };
+        check(name, bytes, false);
+        const std::string closed = head + answer_a + corvane_fuzz::ANSWER_SEPARATOR +
+                                   corvane_fuzz::ANSWER_SEPARATOR + answer_b;
+        written += write(dir + "/kept_connection/" + std::string(name) + "_closed", closed);
+        check(std::string(name) + "_closed", closed, true);
+    };
+    record_kept("details_then_status", SID_GET_DETAIL_BOX_INFORMATION, SID_GET_AUTHENTICATION_STATUS,
+                [&](MfpSoapClient& kept) { return kept.service_box_get_info(user1); },
+                [&](MfpSoapClient& kept) { return kept.service_get_authentication_status(); });
+    record_kept("details_then_removal", SID_GET_DETAIL_BOX_INFORMATION, SID_DELETE_BOX,
+                [&](MfpSoapClient& kept) { return kept.service_box_get_info(user1); },
+                [&](MfpSoapClient& kept) {
+                    return kept.service_box_remove({BoxHandle(BOX_TYPE_USER, "77", "")});
+                });
+    record_kept("status_then_login", SID_GET_AUTHENTICATION_STATUS, SID_LOGIN_SYSTEM,
+                [&](MfpSoapClient& kept) { return kept.service_get_authentication_status(); },
+                [&](MfpSoapClient& kept) {
+                    return kept.service_login_system("carol", "", AUTHENTICATION_TYPE_LOCAL);
+                });
+    if (kept_client) kept_client->stop_service();
     close(to_child[1]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -301,15 +513,8 @@ int main(int argc, char** argv) {
         seeds.push_back({"box_answers", "detail_chunked", join(index, {repackage(detail, "application/soap+xml; charset=utf-8",
                                                 envelope, true)}), detail_summary, SID_GET_DETAIL_BOX_INFORMATION});
     }
-    int mismatched = 0;
     for (const Seed& seed : seeds) {
-        const auto* data = reinterpret_cast<const uint8_t*>(seed.bytes.data());
-        auto replayed =
-            seed.target == "box_answers"
-                ? corvane_fuzz::run_exchange(BOX_OPERATIONS, data, seed.bytes.size())
-            : seed.target == "doc_answers"
-                ? corvane_fuzz::run_exchange(DOCUMENT_OPERATIONS, data, seed.bytes.size())
-                : corvane_fuzz::run_exchange(PICTURE_OPERATIONS, data, seed.bytes.size());
+        auto replayed = replay(seed.target, seed.bytes);
         const std::string again = replayed ? corvane_fuzz::summary(*replayed) : "no result";
         // A picture's result names its request (box, document), which a replay leaves empty,
         // and a preview is written by the worker's route, which a replay does not run: what the

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer for a while. Usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer args]
-# TARGET is a file name of fuzz/ without .cpp (box_answers, doc_answers, picture_answers, legacy_readers,
-# toolkit_reply, base64_decode, proxy_addresses, text_conversions, csv_reader). Builds with clang,
+# TARGET is a file name of fuzz/ without .cpp (box_answers, doc_answers, picture_answers,
+# doc_change_answers, user_answers, auth_answers, bulk_answers, kept_connection, http_answers,
+# legacy_readers, toolkit_reply, base64_decode, proxy_addresses, text_conversions, csv_reader).
+# Builds with clang,
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, starts from the
 # seeds in fuzz/corpus/TARGET, keeps what it finds in build-fuzz/corpus/TARGET and writes any
 # crash, leak or sanitizer report's input to build-fuzz/artifacts/TARGET/.

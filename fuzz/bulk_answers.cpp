@@ -1,0 +1,15 @@
+// The bulk registrations' answers: boxes made and removed by the batch, users, people and
+// groups registered, each exchange run by the library against the answers in the input, then
+// the counts and the first refusal of the result read as a host would.
+#include "answer_target.h"
+#include "operations.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto result = corvane_fuzz::run_exchange(corvane_fuzz::BULK_OPERATIONS, data, size,
+                                             corvane_fuzz::fill_bulk_request);
+    if (!result) return 0;
+    const std::string seen = corvane_fuzz::summary(*result);
+    volatile size_t sink = seen.size();
+    (void)sink;
+    return 0;
+}
