@@ -28,6 +28,7 @@
 
 using namespace corvane;
 using namespace std::chrono_literals;
+using corvane_test::ActOnLine;
 using corvane_test::LogCapture;
 using corvane_test::TempDir;
 
@@ -84,32 +85,6 @@ public:
     std::string endpoint;
 };
 
-// A log output that runs `action` on the thread that writes the first line holding `text`.
-class ActOnLine : public std::streambuf {
-public:
-    ActOnLine(std::string text, std::function<void()> action)
-        : text_(std::move(text)), action_(std::move(action)) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return c;
-        line_.push_back(static_cast<char>(c));
-        if (c == '\n') {
-            if (!done_ && line_.find(text_) != std::string::npos) {
-                done_ = true;
-                action_();
-            }
-            line_.clear();
-        }
-        return c;
-    }
-
-private:
-    std::string text_;
-    std::function<void()> action_;
-    std::string line_;
-    bool done_ = false;
-};
 
 // Destroys the client on another thread; false when that does not end in time (the thread
 // is then left behind and the test fails).

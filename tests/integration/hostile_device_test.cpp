@@ -97,6 +97,13 @@ const char* const ENVELOPE_START =
     "xmlns:qvboxinfo=\"http://www.corvane.example/ws/qv-wsdl/setting/box_information\">"
     "<SOAP-ENV:Body>";
 
+// A whole answer: `body` with its length, on a connection that closes after it.
+std::string closing_answer(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
 std::string chunk(const std::string& data) {
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", data.size());
@@ -264,9 +271,7 @@ TEST(HostileAnswer, DeepNestingAndEntitiesAreNeitherFollowedNorExpanded) {
     for (const std::string& body : answers) {
         HostilePeer peer(
             [&body](const std::string&, const HostilePeer::Send& send) {
-                send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                     "Content-Length: " + std::to_string(body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body);
+                send(closing_answer(body));
             },
             2);
         Client c(peer.endpoint());
@@ -298,9 +303,7 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
                                     "</SOAP-ENV:Envelope>";
     HostilePeer peer(
         [&body](const std::string&, const HostilePeer::Send& send) {
-            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                 "Content-Length: " +
-                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            send(closing_answer(body));
         },
         1000);
     Client c(peer.endpoint());
@@ -328,9 +331,7 @@ TEST(HostileListing, EndlessOneRowPagesEndAtThePageBound) {
         "</SOAP-ENV:Envelope>";
     HostilePeer peer(
         [&body](const std::string&, const HostilePeer::Send& send) {
-            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                 "Content-Length: " +
-                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            send(closing_answer(body));
         },
         20000);
     Client c(peer.endpoint());
@@ -372,10 +373,7 @@ TEST_P(HostileListings, EndAtTheBoundWithTheRowsRead) {
         page + "</" + l.response + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     HostilePeer peer(
         [&body](const std::string&, const HostilePeer::Send& send) {
-            send(
-                "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                "Content-Length: " +
-                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            send(closing_answer(body));
         },
         1000);
     Client c(peer.endpoint());
@@ -749,9 +747,7 @@ TEST(HostileAttachments, NamesEqualUpToANulKeepAFileEach) {
     xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     HostilePeer peer(
         [&xml](const std::string&, const HostilePeer::Send& send) {
-            send("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                 "Content-Length: " + std::to_string(xml.size()) + "\r\nConnection: close\r\n\r\n" +
-                 xml);
+            send(closing_answer(xml));
         },
         2);
     corvane_test::TempDir dir;

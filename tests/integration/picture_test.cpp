@@ -27,6 +27,7 @@
 
 using namespace corvane;
 using corvane_test::eventually;
+using corvane_test::ActOnLine;
 using corvane_test::LogCapture;
 using corvane_test::read_file;
 using corvane_test::sent_requests;
@@ -473,35 +474,6 @@ TEST_F(Pictures, ACancelNeverCutsASeriesShort) {
     std::printf("cancel met the request: in the queue %d, at its start %d, while it ran %d\n",
                 dropped, announced, ran);
 }
-
-namespace {
-// A log output that runs `action` on the thread that writes the first line holding `text`.
-class ActOnLine : public std::streambuf {
-public:
-    ActOnLine(std::string text, std::function<void()> action)
-        : text_(std::move(text)), action_(std::move(action)) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return c;
-        line_.push_back(static_cast<char>(c));
-        if (c == '\n') {
-            if (!done_ && line_.find(text_) != std::string::npos) {
-                done_ = true;
-                action_();
-            }
-            line_.clear();
-        }
-        return c;
-    }
-
-private:
-    std::string text_;
-    std::function<void()> action_;
-    std::string line_;
-    bool done_ = false;
-};
-}  // namespace
 
 // The route's first line is written after the worker took the request and before it looks at
 // the cancel flag: a cancel from that line meets the request just before its route starts.

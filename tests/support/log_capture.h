@@ -11,9 +11,38 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane_test {
+
+/// A log output (a stream buffer for append_log_output) that runs `action`, once, on the
+/// thread that writes the first line holding `text`: to act at a chosen point of the worker.
+class ActOnLine : public std::streambuf {
+public:
+    ActOnLine(std::string text, std::function<void()> action)
+        : text_(std::move(text)), action_(std::move(action)) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return c;
+        line_.push_back(static_cast<char>(c));
+        if (c == '\n') {
+            if (!done_ && line_.find(text_) != std::string::npos) {
+                done_ = true;
+                action_();
+            }
+            line_.clear();
+        }
+        return c;
+    }
+
+private:
+    std::string text_;
+    std::function<void()> action_;
+    std::string line_;
+    bool done_ = false;
+};
 
 /// A std::ostream registered with the library's log for the life of the object.
 class LogCapture {
