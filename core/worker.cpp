@@ -393,12 +393,16 @@ void SoapThread::stop(bool wait) {
 }
 
 bool SoapThread::cancel_request(int id) {
+    const bool ok = mark_cancel(id);
+    log_cancel(id, ok);
+    return ok;
+}
+
+void SoapThread::log_cancel(int id, bool ok) {
     Log& log = LogManager::log();
     log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
-    const bool ok = mark_cancel(id);
     if (ok) detail::CancelMark::log_set();
     log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
-    return ok;
 }
 
 bool SoapThread::mark_cancel(int id) {
@@ -518,11 +522,7 @@ bool ThreadController::cancel_request(int id) {
             ok = worker_->mark_cancel(id);
         }
     }
-    if (found) {
-        log.puts(Log::INFO, "SoapThread::cancel_request(id[%d])", id);
-        if (ok) detail::CancelMark::log_set();
-        log.puts(Log::INFO, "SoapThread::cancel_request() %s", ok ? "OK" : "NG");
-    }
+    if (found) SoapThread::log_cancel(id, ok);
     log.puts(Log::INFO, "ThreadController::cancel_request() %s", ok ? "OK" : "NG");
     return ok;
 }

@@ -137,6 +137,8 @@ private:
     friend class ThreadController;
     // Sets the cancel flag of request `id` when it is the one being executed; logs nothing.
     bool mark_cancel(int id);
+    // The lines a cancel writes, once no lock is held.
+    static void log_cancel(int id, bool ok);
     class Job;
     bool begin();
     /// Stopped from its own callback: it cannot wait for itself.
