@@ -458,6 +458,14 @@ SOAP_SOCKET CallFrame::open_connection(struct soap* ctx, const char* endpoint, c
 
 size_t CallFrame::capture_recv(struct soap* ctx, char* buf, size_t len) {
     auto* self = static_cast<CallFrame*>(ctx->user);
+    if (self->stream_)
+        return self->stream_->read(buf, len, &CallFrame::connection_recv, self, ctx->recv_maxlength);
+    return connection_recv(self, buf, len);
+}
+
+size_t CallFrame::connection_recv(void* frame, char* buf, size_t len) {
+    auto* self = static_cast<CallFrame*>(frame);
+    struct soap* ctx = self->ctx_;
     self->call_.aborts().note_socket(ctx->socket);
     if (self->call_.aborts().aborted()) return 0;
     // The connection's reads are bounded by the kernel (socket_io.h); anything else the stack
@@ -491,6 +499,7 @@ int CallFrame::capture_send(struct soap* ctx, const char* buf, size_t len) {
     self->call_.aborts().note_socket(ctx->socket);
     if (self->call_.aborts().aborted()) return SOAP_EOF;
     self->length_.reset();  // what is read next answers what is written now
+    if (self->stream_) self->stream_->reset();
     AnswerCounter::start(self->request_);
     const int rc = self->bounded_io_ && soap_valid_socket(ctx->socket) && !ctx->os
                        ? bounded_send(ctx, *self->bounds_, buf, len)

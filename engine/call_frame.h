@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/client_context.h"
+#include "engine/body_stream.h"
 #include "engine/socket_io.h"
 
 struct soap;
@@ -57,6 +58,10 @@ public:
     /// "soapenv:Client" and the method as fault string in the client's fault record.
     void fail(ResultInfo& result, int device_result);
 
+    /// The answers of this frame's calls are read through `stream`, which takes the file an
+    /// answer carries out of what the stack reads (null: none). It must outlive the calls.
+    void set_body_stream(BodyStream* stream) { stream_ = stream; }
+
     /// Masks the text of elements that carry a password or a token.
     static std::string mask_secrets(const std::string& xml);
     /// The same, and every occurrence of each of the `known` secrets and of what the secret
@@ -71,6 +76,8 @@ private:
     static int poll_connection(struct soap* ctx);
     static int open_connection(struct soap* ctx, const char* endpoint, const char* host, int port);
     static size_t capture_recv(struct soap* ctx, char* buf, size_t len);
+    /// One read of the connection for the answer, as the stack would make it.
+    static size_t connection_recv(void* frame, char* buf, size_t len);
     static int capture_send(struct soap* ctx, const char* buf, size_t len);
     static int capture_header(struct soap* ctx, const char* key, const char* value);
     static int check_header(struct soap* ctx, const char* key, const char* value);
@@ -92,6 +99,7 @@ private:
     size_t answer_bytes_ = 0;    // bytes of the current call's answer received so far
     bool peer_closed_ = false;   // the current call found its connection closed by the peer
     AnswerLength length_;        // the current answer's head and announced length
+    BodyStream* stream_ = nullptr;  // what takes the file out of an answer, if anything
     bool at_announced_end_ = false;       // the stack read on past the announced body
     bool bounded_io_ = false;             // reads and writes go through socket_io.h
     SocketBounds own_bounds_;             // for a context of the frame's own

@@ -41,6 +41,7 @@ public:
     Exchange& operator=(const Exchange&) = delete;
 
     struct soap* soap() const { return frame_.soap(); }
+    detail::CallFrame& frame() { return frame_; }
 
     /// Sends with the security header through `send(proxy, endpoint, action)` (a generated
     /// send_ operation), reads the answer into `out` and logs the start of what came back;

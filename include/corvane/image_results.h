@@ -25,7 +25,9 @@ public:
     ImageResult& operator=(const ImageResult&) = delete;
     ~ImageResult() override;
 
-    /// The picture's bytes, or null.
+    /// The picture's bytes, or null. A stored-data file is not held in memory: its bytes go
+    /// from the connection into its file as they arrive, so a download result has null here
+    /// and its size, and once saved its file (get_local_file_path).
     const char* get_image() const { return image_.data(); }
     unsigned int get_image_size() const { return image_.size(); }
     IMAGE_TYPE get_image_type() const { return image_type_; }

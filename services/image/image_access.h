@@ -3,10 +3,12 @@
 // interface: hand it its picture and the stem of its file name.
 #include <corvane/image_results.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/item_store.h"
+#include "engine/body_stream.h"
 
 namespace corvane {
 namespace detail {
@@ -24,6 +26,30 @@ struct ImageResultAccess {
     }
     /// The result's picture is the `copy`th of its answer under its file name (see Item).
     static void set_file_copy(ImageResult& result, unsigned copy) { result.file_copy_ = copy; }
+};
+
+/// A file of a download being written as its bytes arrive, under a temporary name in the
+/// download directory; the result that takes it renames it when it saves its picture.
+class FileSpool : public StreamSink {
+public:
+    /// A new file in `dir` ("." when empty); null, with errno set, when it cannot be created.
+    static std::unique_ptr<FileSpool> create(const std::string& dir);
+    ~FileSpool() override;
+    FileSpool(const FileSpool&) = delete;
+    FileSpool& operator=(const FileSpool&) = delete;
+
+    bool write(const char* data, size_t size) override;
+    unsigned long long size() const { return size_; }
+    /// Closes the file and hands it over with its bytes; empty (and the file removed) when
+    /// nothing came, a write failed or it is larger than a picture may be.
+    ImageData finish();
+
+private:
+    FileSpool(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
+    unsigned long long size_ = 0;
+    bool failed_ = false;
 };
 
 /// A name the device sent, made safe as one component of a file name: path separators, "%"

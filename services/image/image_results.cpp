@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -80,6 +81,80 @@ int create_temporary(const std::string& path, std::string& temp) {
 
 }  // namespace
 
+// --- ImageData's file ---------------------------------------------------------------------
+
+ImageData::~ImageData() {
+    if (!spool_.empty()) ::unlink(spool_.c_str());
+}
+
+void ImageData::reset() {
+    bytes_.reset();
+    size_ = 0;
+    if (!spool_.empty()) {
+        ::unlink(spool_.c_str());
+        spool_.clear();
+    }
+}
+
+// --- a download's file as it arrives ---------------------------------------------------------
+
+std::unique_ptr<detail::FileSpool> detail::FileSpool::create(const std::string& dir) {
+    std::string temp;
+    const int fd = create_temporary(join(dir.c_str(), "download"), temp);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<FileSpool>(new FileSpool(fd, std::move(temp)));
+}
+
+detail::FileSpool::~FileSpool() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool detail::FileSpool::write(const char* data, size_t size) {
+    if (failed_ || fd_ < 0) return false;
+    if (!write_all(fd_, data, size)) {
+        failed_ = true;
+        return false;
+    }
+    size_ += size;
+    return true;
+}
+
+ImageData detail::FileSpool::finish() {
+    const bool closed = fd_ >= 0 && ::close(fd_) == 0;
+    fd_ = -1;
+    if (!closed || failed_ || size_ == 0 || size_ > UINT_MAX) return ImageData();  // removed
+    ImageData data = ImageData::spooled(std::move(path_), static_cast<unsigned>(size_));
+    path_.clear();
+    return data;
+}
+
+namespace {
+// Copies the file `from` into `fd`; false with errno set otherwise.
+bool copy_into(const std::string& from, int fd) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    char buf[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!write_all(fd, buf, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return ok;
+}
+}  // namespace
+
 std::string detail::safe_file_component(const std::string& name) {
     // Percent-encoding keeps distinct names distinct ("a/b" and "a_b" stay two files).
     static const char hex[] = "0123456789ABCDEF";
@@ -142,6 +217,22 @@ bool ImageResult::save_image_data(const char* dir) {
     // Written under a temporary name beside the file and renamed over it when whole: a failed
     // or interrupted write never leaves a partial file under the final name, and a link
     // planted under that name is replaced, not followed.
+    if (!image_.spool_path().empty()) {
+        // The bytes came straight into a file under a temporary name beside the download
+        // directory's files: it becomes the file.
+        if (::rename(image_.spool_path().c_str(), path.c_str()) == 0) {
+            image_.release_spool();
+            local_file_path_ = path;
+            return true;
+        }
+        if (errno != EXDEV) {
+            save_error_ = errno;
+            log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(),
+                     std::strerror(save_error_));
+            return false;
+        }
+        // Another file system: copied below.
+    }
     std::string temp;
     const int fd = create_temporary(path, temp);
     if (fd < 0) {
@@ -150,7 +241,8 @@ bool ImageResult::save_image_data(const char* dir) {
                  std::strerror(save_error_));
         return false;
     }
-    bool ok = write_all(fd, image_.data(), image_.size());
+    bool ok = image_.spool_path().empty() ? write_all(fd, image_.data(), image_.size())
+                                          : copy_into(image_.spool_path(), fd);
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -165,6 +257,10 @@ bool ImageResult::save_image_data(const char* dir) {
         ::unlink(temp.c_str());
         log.puts(Log::ERR, "%s::save_image_data() %s: %s", cls, path.c_str(), std::strerror(error));
         return false;
+    }
+    if (!image_.spool_path().empty()) {
+        ::unlink(image_.spool_path().c_str());
+        image_.release_spool();
     }
     local_file_path_ = path;
     return true;

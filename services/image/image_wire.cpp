@@ -22,6 +22,7 @@ struct AttachmentSinks::Sink {
     size_t size = 0;
     size_t capacity = 0;
     bool claimed = false;
+    std::unique_ptr<detail::FileSpool> file;  // where the part goes instead, if anywhere
 };
 
 namespace {
@@ -225,15 +226,24 @@ void* open_sink_of(AttachmentSinks* owner, const char* id) {
     // The elements of the answer were read before its attachments: a part none of them refers
     // to is not kept.
     if (!owner->references_) owner->references_.reset(new AttachmentSinks::References(soap));
-    if (!owner->references_->refer(id)) return &discarded;
+    if (!owner->references_->refer(id)) {
+        if (owner->stream_) owner->stream_->claim_part(id, nullptr);
+        return &discarded;
+    }
     owner->sinks_.push_back(std::make_unique<AttachmentSinks::Sink>());
-    return owner->sinks_.back().get();
+    AttachmentSinks::Sink* sink = owner->sinks_.back().get();
+    if (owner->spool_) {
+        sink->file = detail::FileSpool::create(owner->spool_dir_);
+        if (sink->file && owner->stream_) owner->stream_->claim_part(id, sink->file.get());
+    }
+    return sink;
 }
 
 int write_sink_of(AttachmentSinks* owner, void* handle, const char* buf, size_t len) {
     auto* sink = static_cast<AttachmentSinks::Sink*>(handle);
     if (!sink || !owner) return SOAP_EOM;
     if (sink == &discarded || len == 0) return SOAP_OK;  // nothing to hold
+    if (sink->file) return sink->file->write(buf, len) ? SOAP_OK : SOAP_EOM;
     if (len > sink->capacity - sink->size) {
         // Geometric growth; the allocator moves large blocks by remapping, not copying.
         size_t capacity = sink->capacity ? sink->capacity : FIRST_CAPACITY;
@@ -284,6 +294,14 @@ int begin_answer(struct soap* soap) {
 
 }  // namespace
 
+AttachmentSinks::AttachmentSinks(struct soap* soap, detail::BodyStream* stream,
+                                 std::string spool_dir)
+    : AttachmentSinks(soap) {
+    stream_ = stream;
+    spool_dir_ = std::move(spool_dir);
+    spool_ = true;
+}
+
 AttachmentSinks::AttachmentSinks(struct soap* soap) : soap_(soap), outer_(current_sinks) {
     // A SOAP-with-attachments answer is read only with the MTOM mode among the input modes.
     soap_set_imode(soap_, SOAP_ENC_MIME | SOAP_ENC_MTOM);
@@ -326,6 +344,7 @@ ImageData take_bytes(struct soap* soap, xsd__base64Binary* data) {
         // A streamed attachment: the element holds the handle of its buffer.
         if (AttachmentSinks::Sink* sink = AttachmentSinks::claim(data->__ptr)) {
             data->__ptr = nullptr;
+            if (sink->file) return sink->file->finish();
             if (sink->size == 0 || sink->size > UINT_MAX) {
                 std::free(sink->bytes);
                 return ImageData();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/item_store.h"
+#include "engine/body_stream.h"
+#include "services/image/image_access.h"
 #include "records/wire_texts.h"
 #include "engine/answer_reader.h"
 #include "engine/exchange.h"
@@ -33,6 +35,11 @@ using StoredExchange = Exchange<StoredDataOperationProxy>;
 class AttachmentSinks {
 public:
     explicit AttachmentSinks(struct soap* soap);
+    /// The same, and every part that an element refers to goes into a file of its own in
+    /// `spool_dir` as it arrives (read by `stream` when it can, else as the stack hands the
+    /// bytes on), instead of into memory; a part no element refers to is dropped by `stream`.
+    /// When such a file cannot be created, the part is held in memory as before.
+    AttachmentSinks(struct soap* soap, detail::BodyStream* stream, std::string spool_dir);
     ~AttachmentSinks();
     AttachmentSinks(const AttachmentSinks&) = delete;
     AttachmentSinks& operator=(const AttachmentSinks&) = delete;
@@ -54,6 +61,9 @@ private:
     class References;
     friend int write_sink_of(AttachmentSinks* owner, void* handle, const char* buf, size_t len);
     struct soap* soap_;
+    detail::BodyStream* stream_ = nullptr;
+    std::string spool_dir_;
+    bool spool_ = false;
     AttachmentSinks* outer_;
     int (*outer_begin_)(struct soap*) = nullptr;
     std::vector<std::unique_ptr<Sink>> sinks_;

@@ -4,6 +4,11 @@
 #include <corvane/box_results.h>
 #include <corvane/log.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "services/document/document_wire.h"
 #include "services/image/image_access.h"
 #include "services/image/image_operations.h"
@@ -33,6 +38,37 @@ std::string* stored_code_text(wire::StoredExchange& x, const char* const (&table
     return x.text(detail::wire_text_of_code(table, code < 0 ? fallback : code));
 }
 
+// The files of a job's answers go from the connection into files of their own in the download
+// directory as they arrive, whether the answer carries them inline, as MTOM or as MIME: memory
+// holds a few blocks of them, whatever their size.
+class StoredFileStream : public detail::BodyStream {
+public:
+    explicit StoredFileStream(std::string dir) : BodyStream("binary_data"), dir_(std::move(dir)) {}
+    /// A new answer follows.
+    void forget() { files_.clear(); }
+    /// How many elements of the answer brought their text into a file.
+    size_t inline_files() const { return files_.size(); }
+    /// The file of the answer's one inline element; empty when there is none.
+    ImageData take_inline() {
+        if (files_.size() != 1) return ImageData();
+        ImageData data = files_[0]->finish();
+        files_.clear();
+        return data;
+    }
+
+protected:
+    detail::StreamSink* open_inline() override {
+        std::unique_ptr<detail::FileSpool> file = detail::FileSpool::create(dir_);
+        if (!file) return nullptr;  // the stack reads the text into memory, as before
+        files_.push_back(std::move(file));
+        return files_.back().get();
+    }
+
+private:
+    std::string dir_;
+    std::vector<std::unique_ptr<detail::FileSpool>> files_;
+};
+
 // Answers whether the outcome was accepted; a failure is recorded as for every exchange.
 template <class Out>
 int accept_stored(wire::StoredExchange& x, ResultInfo& result, int sent, const char* operation,
@@ -47,13 +83,16 @@ int accept_stored(wire::StoredExchange& x, ResultInfo& result, int sent, const c
 // to be delivered, the failure after them.
 int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, ItemStore& store) {
     wire::StoredExchange x(request, call);
-    wire::AttachmentSinks sinks(x.soap());
+    StoredFileStream stream(call.settings.download_dir);
+    x.frame().set_body_stream(&stream);
+    wire::AttachmentSinks sinks(x.soap(), &stream, call.settings.download_dir);
     _qvsavedata__start_USCOREdownloading_USCOREdataRequest in;
     in.soap_default(x.soap());
     in.operation_USCOREid = wire::unsigned_param(request, "operation_id");
     int preparing = 0;
     for (;;) {
         _qvsavedata__start_USCOREdownloading_USCOREdataResponse out;
+        stream.forget();
         const int sent = x.call("start_downloading_data", out,
                                 [&](StoredDataOperationProxy& p, const char* url, const char* action) {
                                     return p.send_start_USCOREdownloading_USCOREdata(url, action, &in);
@@ -79,8 +118,11 @@ int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, I
             }
         }
         preparing = 0;
+        // An answer's file came into a file of its own, or into memory.
+        ImageData streamed = stream.take_inline();
+        if (stream.inline_files() > 1) failed = true;  // one file per answer
         const bool has_file = !failed && out.data && out.data->binary_USCOREdata &&
-                              out.data->binary_USCOREdata->__ptr;
+                              (!streamed.empty() || out.data->binary_USCOREdata->__ptr);
         if (!failed && !has_file) {
             // The job may end without a further file; any other answer must bring one.
             if (device_result == STORED_ALL_GET_COMPLETE) return status;
@@ -101,7 +143,8 @@ int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, I
         }
         Item item;
         item.type = wire::image_type_of_stored_file(type);
-        item.image = wire::take_bytes(x.soap(), out.data->binary_USCOREdata);
+        item.image = !streamed.empty() ? std::move(streamed)
+                                       : wire::take_bytes(x.soap(), out.data->binary_USCOREdata);
         item.data_size = wire::count_value(out.data->data_USCOREsize);
         item.name = out.data->file_USCOREname + "_" + std::to_string(store.item_count + 1);
         store.slots.push_back(std::move(item));
