@@ -132,6 +132,7 @@ void BodyStream::reset() {
     out_pos_ = 0;
     pending_.clear();
     head_.clear();
+    line_start_ = 0;
     framing_ = Framing::CLOSE;
     left_ = 0;
     chunk_ = Chunk::SIZE;
@@ -241,14 +242,15 @@ void BodyStream::take_head() {
                 // Not a head this reads: the stack judges it.
                 out_ += head_;
                 head_.clear();
+                line_start_ = 0;
                 phase_ = source_ended_ ? Phase::DONE : Phase::PASS;
             }
             return;
         }
-        const size_t line_start = head_.size();
         head_.append(in_, in_pos_, nl + 1 - in_pos_);
         in_pos_ = nl + 1;
-        std::string line = head_.substr(line_start);
+        std::string line = head_.substr(line_start_);
+        line_start_ = head_.size();
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         if (!line.empty()) {
             if (head_.size() > HEAD_MAX) {
@@ -260,6 +262,7 @@ void BodyStream::take_head() {
         }
         // The head is whole. An interim one ("1xx") goes on as it is, and another follows.
         const int status = std::atoi(head_.c_str() + std::min(head_.find(' '), head_.size()));
+        line_start_ = 0;
         if (status >= 100 && status < 200) {
             out_ += head_;
             head_.clear();
@@ -760,7 +763,36 @@ void BodyStream::xml_markup(char c) {
 
 bool BodyStream::b64(const char* data, size_t size, size_t& used) {
     size_t i = 0;
-    for (; i < size; ++i) {
+    const auto* u = reinterpret_cast<const unsigned char*>(data);
+    for (;;) {
+        // Whole groups of four: the text of a large file is almost all of them.
+        if (quad_count_ == 0 && padding_ == 0) {
+            const size_t room = (SINK_BLOCK + 3 - decoded_.size()) / 3;
+            size_t groups = std::min((size - i) / 4, room);
+            if (groups > 0) {
+                const size_t at = decoded_.size();
+                decoded_.resize(at + groups * 3);
+                char* o = &decoded_[at];
+                size_t g = 0;
+                for (; g < groups; ++g, i += 4) {
+                    const int a = B64.v[u[i]], b = B64.v[u[i + 1]], c = B64.v[u[i + 2]],
+                              d = B64.v[u[i + 3]];
+                    if ((a | b | c | d) < 0) break;  // a blank, the end or padding: one by one
+                    const unsigned v = (static_cast<unsigned>(a) << 18) |
+                                       (static_cast<unsigned>(b) << 12) |
+                                       (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+                    *o++ = static_cast<char>(v >> 16);
+                    *o++ = static_cast<char>(v >> 8);
+                    *o++ = static_cast<char>(v);
+                }
+                decoded_.resize(at + g * 3);
+                if (decoded_.size() >= SINK_BLOCK) {
+                    if (!sink_write(inline_sink_, decoded_.data(), decoded_.size())) return false;
+                    decoded_.clear();
+                }
+            }
+        }
+        if (i >= size) break;
         const signed char v = B64.v[static_cast<unsigned char>(data[i])];
         if (v >= 0 && padding_ == 0) {
             quad_ = (quad_ << 6) | static_cast<unsigned>(v);
@@ -775,9 +807,13 @@ bool BodyStream::b64(const char* data, size_t size, size_t& used) {
                     decoded_.clear();
                 }
             }
+            ++i;
             continue;
         }
-        if (v == B64_BLANK) continue;
+        if (v == B64_BLANK) {
+            ++i;
+            continue;
+        }
         if (v == B64_LT) {
             // The element's text ends: the stack reads on from its end tag.
             if (!b64_end()) return false;
@@ -792,6 +828,7 @@ bool BodyStream::b64(const char* data, size_t size, size_t& used) {
             return true;
         }
         if (!b64_char(static_cast<unsigned char>(data[i]))) return false;
+        ++i;
     }
     used = i;
     return true;

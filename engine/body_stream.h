@@ -108,6 +108,7 @@ private:
 
     // The head.
     std::string head_;
+    size_t line_start_ = 0;  // where in it the line being read began
 
     // The body's framing.
     Framing framing_ = Framing::CLOSE;

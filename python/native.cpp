@@ -189,7 +189,7 @@ py::dict image_payload(const corvane::ImageResult& r) {
     py::dict d = common(r);
     d["path"] = py::bytes(r.get_local_file_path());
     d["size"] = r.get_image_size();
-    d["has_image"] = r.get_image() != nullptr;
+    d["has_image"] = r.get_image_size() > 0;  // a download's bytes are in its file, not in memory
     d["image_type"] = corvane::SoapConst::get_image_type_str(r.get_image_type());
     if (r.has_doc_info()) d["document"] = doc_row(r.get_doc_info());
     return d;

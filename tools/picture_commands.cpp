@@ -390,9 +390,9 @@ struct Collector {
         // A picture that came but could not be written (code 3 with its picture) is that
         // file's problem alone: it is reported, and the others are listed and kept.
         const bool unwritten = picture.get_result_code() == corvane::RESULT_EXCEPTION &&
-                               picture.get_image() && !*picture.get_local_file_path();
+                               picture.get_image_size() > 0 && !*picture.get_local_file_path();
         if (picture.get_result_code() != corvane::RESULT_SUCCESS && !unwritten) {
-            if (picture.get_result_code() == corvane::RESULT_CANCEL && !picture.get_image()) return;
+            if (picture.get_result_code() == corvane::RESULT_CANCEL && picture.get_image_size() == 0) return;
             if (failure.empty()) failure = Session::reason_of(picture);
             return;
         }

@@ -147,6 +147,11 @@ int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, I
                                        : wire::take_bytes(x.soap(), out.data->binary_USCOREdata);
         item.data_size = wire::count_value(out.data->data_USCOREsize);
         item.name = out.data->file_USCOREname + "_" + std::to_string(store.item_count + 1);
+        if (stream.streamed() > 0)
+            LogManager::log().puts(Log::FINE,
+                                   "start_downloading_data: file %d, %llu bytes written as they "
+                                   "arrived",
+                                   store.item_count + 1, stream.streamed());
         store.slots.push_back(std::move(item));
         ++store.item_count;
         x.release();

@@ -925,3 +925,143 @@ TEST(HostileAnswer, AnAnnouncedLengthPastTheLimitIsRefusedAsItIsRead) {
         c.client.stop_service();
     }
 }
+
+namespace {
+
+const char* const STORED_NS =
+    "xmlns:qvsavedata=\"http://www.corvane.example/ws/qv-wsdl/job/stored_data_operation\"";
+
+// Bytes of every value, with a few that begin the boundary without being it.
+std::string stored_file(size_t size) {
+    std::string s(size, '\0');
+    unsigned v = 12345;
+    for (char& c : s) c = static_cast<char>((v = v * 1103515245u + 12345u) >> 23);
+    s.replace(size / 3, 16, "\r\n--==stored=X\r\n");
+    return s;
+}
+
+std::string base64_lines(const std::string& bytes) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned b0 = static_cast<unsigned char>(bytes[i]);
+        const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const unsigned v = (b0 << 16) | (b1 << 8) | b2;
+        out += a[v >> 18];
+        out += a[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? a[v & 63] : '=';
+        if (i % 57 == 54) out += "\r\n";
+    }
+    return out;
+}
+
+// The stored-data answer that brings `file` as the job's one file, in `form`.
+std::string stored_answer(const std::string& form, const std::string& file) {
+    const std::string start =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+                    "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" ") +
+        STORED_NS +
+        "><SOAP-ENV:Body><qvsavedata:start_downloading_dataResponse><qvsavedata:result>"
+        "ALL_GET_COMPLETE</qvsavedata:result><qvsavedata:data><qvsavedata:data_size>" +
+        std::to_string(file.size()) +
+        "</qvsavedata:data_size><qvsavedata:file_name>plan</qvsavedata:file_name>";
+    const std::string end =
+        "<qvsavedata:file_type>JPEG</qvsavedata:file_type></qvsavedata:data>"
+        "</qvsavedata:start_downloading_dataResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    if (form == "inline")
+        return closing_answer(start + "<qvsavedata:binary_data>" + base64_lines(file) +
+                              "</qvsavedata:binary_data>" + end);
+    const bool mtom = form == "mtom";
+    const std::string element =
+        mtom ? "<qvsavedata:binary_data><xop:Include "
+               "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:file-1@h\"/>"
+               "</qvsavedata:binary_data>"
+             : "<qvsavedata:binary_data href=\"cid:file-1@h\"/>";
+    const std::string body =
+        "--==stored==\r\nContent-Type: " +
+        std::string(mtom ? "application/xop+xml; charset=utf-8; type=\"application/soap+xml\""
+                         : "application/soap+xml; charset=utf-8") +
+        "\r\nContent-Transfer-Encoding: binary\r\nContent-ID: <SOAP-ENV:Envelope>\r\n\r\n" +
+        start + element + end +
+        "\r\n--==stored==\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n"
+        "Content-ID: <file-1@h>\r\n\r\n" +
+        file + "\r\n--==stored==--\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; charset=utf-8; "
+           "boundary=\"==stored==\"; type=\"" +
+           std::string(mtom ? "application/xop+xml" : "application/soap+xml") +
+           "\"; start=\"<SOAP-ENV:Envelope>\"\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Sends `answer` in pieces of 1 to 13 bytes at first, then larger ones, each a write of its
+// own, so that the client reads it in many small pieces: boundaries, base64 groups and the
+// heads split across reads.
+void send_in_pieces(const HostilePeer::Send& send, const std::string& answer, size_t upto) {
+    size_t at = 0, k = 0;
+    while (at < answer.size()) {
+        const size_t piece = at < 20000 ? 1 + (k++ % 13) : 1 + (k++ * 7919) % 4099;
+        const size_t n = std::min(piece, std::min(answer.size(), upto) - at);
+        if (n == 0 || !send(answer.substr(at, n))) return;
+        at += n;
+    }
+}
+
+}  // namespace
+
+// A stored-data file goes from the connection into its file, byte for byte, in every form,
+// however the answer is cut into reads; the answer is never held whole.
+TEST(StoredDataStream, TheFileIsWrittenAsItArrivesInEveryForm) {
+    const std::string file = stored_file(300 * 1024 + 7);
+    for (const char* form : {"inline", "mtom", "mime"}) {
+        SCOPED_TRACE(form);
+        LogCapture log;
+        const std::string answer = stored_answer(form, file);
+        HostilePeer peer(
+            [&answer](const std::string&, const HostilePeer::Send& send) {
+                send_in_pieces(send, answer, answer.size());
+            },
+            2);
+        corvane_test::TempDir dir;
+        Client c(peer.endpoint());
+        c.client.set_download_dir(dir.path().c_str());
+        const auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
+        c.client.stop_service();
+        ASSERT_EQ(o.results.size(), 1u);
+        const auto& r = *o.results[0];
+        EXPECT_EQ(r.get_result_code(), RESULT_SUCCESS) << r.get_error_msg() << log.text();
+        EXPECT_EQ(r.get_image(), nullptr);  // never in memory
+        EXPECT_EQ(r.get_image_size(), file.size());
+        EXPECT_EQ(r.get_local_file_path(), dir.file("plan_1.JPEG"));
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"plan_1.JPEG"}));
+        EXPECT_TRUE(corvane_test::read_file(dir.file("plan_1.JPEG")) == file);
+        EXPECT_TRUE(log.message_contains("start_downloading_data: file 1, " +
+                                         std::to_string(file.size()) +
+                                         " bytes written as they arrived"))
+            << log.text();
+    }
+}
+
+// A file cut mid-way leaves nothing in the download directory: not under its final name, nor
+// under its temporary one.
+TEST(StoredDataStream, AFileCutMidWayLeavesNothing) {
+    const std::string file = stored_file(200 * 1024);
+    for (const char* form : {"inline", "mtom", "mime"}) {
+        SCOPED_TRACE(form);
+        const std::string answer = stored_answer(form, file);
+        HostilePeer peer(
+            [&answer](const std::string&, const HostilePeer::Send& send) {
+                send_in_pieces(send, answer, answer.size() / 2);  // and the connection closes
+            },
+            2);
+        corvane_test::TempDir dir;
+        Client c(peer.endpoint());
+        c.client.set_download_dir(dir.path().c_str());
+        const auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
+        c.client.stop_service();
+        ASSERT_EQ(o.results.size(), 1u);
+        EXPECT_EQ(o.results[0]->get_result_code(), RESULT_SOAP_ERROR);
+        EXPECT_TRUE(dir.entries().empty()) << *dir.entries().begin();
+    }
+}
