@@ -775,7 +775,7 @@ int main(int argc, char** argv) {
         std::vector<double> lib_req_ms, raw_req_ms, rawf_req_ms;  // the simulator's CPU a request
         // Against the canned device: times, growth, each turn's ratios, its CPU a request (ms).
         std::vector<double> c_lib_s, c_raw_s, c_rawf_s, c_lib_kb, c_raw_kb, c_ratio_raw, c_ratio_rawf;
-        std::vector<double> c_lib_ms, c_raw_ms, c_rawf_ms;
+        std::vector<double> c_lib_ms, c_raw_ms, c_rawf_ms, c_lib_conns, c_raw_conns, c_rawf_conns;
         std::vector<double> lib_dev, raw_dev, rawf_dev;  // the simulator's CPU a series, ms
         // The cost of one thumbnail at kThumbs against one at kFewThumbs, each turn's own.
         std::vector<double> lib_growth, raw_growth, lib_few_s, raw_few_s;
@@ -818,10 +818,13 @@ int main(int argc, char** argv) {
             if (ok) {
                 const PhaseReport clib = run_canned("library-thumbs");
                 c_lib_ms.push_back(canned_served.cpu_us_per_request() / 1e3);
+                c_lib_conns.push_back(static_cast<double>(canned_served.connections));
                 const PhaseReport craw = run_canned("raw-thumbs");
                 c_raw_ms.push_back(canned_served.cpu_us_per_request() / 1e3);
+                c_raw_conns.push_back(static_cast<double>(canned_served.connections));
                 const PhaseReport crawf = run_canned("raw-thumbs-files");
                 c_rawf_ms.push_back(canned_served.cpu_us_per_request() / 1e3);
+                c_rawf_conns.push_back(static_cast<double>(canned_served.connections));
                 ok = clib.ok && craw.ok && crawf.ok;
                 if (ok && clib.items != lib.items) {
                     std::fprintf(stderr, "corvane_picture_bench: the canned device's answer gave %ld picture "
@@ -882,6 +885,9 @@ int main(int argc, char** argv) {
                         "%.1f / %.1f ms, canned device %.2f / %.2f / %.2f ms\n",
                         median(lib_req_ms), median(raw_req_ms), median(rawf_req_ms), median(c_lib_ms),
                         median(c_raw_ms), median(c_rawf_ms));
+            std::printf("   connections the canned device accepted a phase (warm-up and %d series): library "
+                        "%.0f, proxy %.0f, proxy and files %.0f\n",
+                        kRounds, median(c_lib_conns), median(c_raw_conns), median(c_rawf_conns));
         }
     }
     canned.stop();
