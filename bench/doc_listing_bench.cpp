@@ -550,9 +550,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--phase") == 0) return run_phase_process(argc, argv);
     if (argc > 1) {
         std::printf("usage: corvane_doc_bench\nLists documents through the facade and with the "
-                    "generated proxy alone, on a simulator on 127.0.0.1, and\nreads the same pages "
-                    "from a canned device (one recorded page, a process of its own);\nprints times, "
-                    "peak memory, each device's CPU per request and ratios, and judges\nnone of them.\n");
+                    "generated proxy alone, on a simulator on\n127.0.0.1, and reads the same pages "
+                    "from a canned device (one recorded page, a process\nof its own); prints times, "
+                    "peak memory, each device's CPU per request and ratios,\nand judges none of them.\n");
         return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
     }
     corvane::sim::Simulator sim;
