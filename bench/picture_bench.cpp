@@ -603,8 +603,9 @@ int main(int argc, char** argv) {
     } else if (argc > 1) {
         std::printf("usage: corvane_picture_bench [--file-mib N]\nA stored-data download of N MiB "
                     "(default 256) through the library against curl, and\n1,024 thumbnails through "
-                    "the library against the generated proxy, on a simulator on\n127.0.0.1; prints "
-                    "times, memory growth and ratios (each turn's own, their median),\nand judges "
+                    "the library against the generated proxy, on a simulator on\n127.0.0.1 (the thumbnails "
+                    "also on a canned device, a process of its own); prints\ntimes, memory growth, "
+                    "each device's CPU and ratios (each turn's own, their median),\nand judges "
                     "none of them.\n");
         return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
     }
