@@ -721,8 +721,8 @@ int main(int argc, char** argv) {
                 median_ms(on_canned.raw_s), mib(static_cast<long>(median(on_canned.raw_kb))),
                 median(positive(on_canned.raw_device_us)), median(on_canned.raw_connections));
     const double canned_raw_mem = median(on_canned.raw_kb);
-    std::printf("   ratio facade/raw on the canned device: time %s (the turns' own ratios: their median, "
-                "lowest to highest), peak RSS growth %s\n",
+    std::printf("   ratio facade/raw on the canned device: time %s, the median (lowest to highest) of the "
+                "turns' own ratios; peak RSS growth %s\n",
                 spread_text(on_canned.ratio).c_str(),
                 canned_raw_mem > 0 ? std::to_string(median(on_canned.facade_kb) / canned_raw_mem).substr(0, 4).c_str()
                                    : "n/a (no growth in the raw phases)");
