@@ -1,5 +1,6 @@
 // corvane_bench: what the library's facade costs over the generated SOAP proxy called directly,
-// against one in-process simulator on 127.0.0.1, measured in one run.
+// against one simulator on 127.0.0.1 serving from a process of its own (this program again,
+// with --device-sim), measured in one run.
 //
 //   1. 2,000 get_detail_box_information exchanges: through the facade (service_box_get_info,
 //      queue, one worker, callback), and with the generated BoxInformationProxy alone; each with
@@ -18,7 +19,8 @@
 // left out.
 //
 // Each phase runs in its own process, this program executed again with "--phase" (see
-// phase_process.h), while the simulator keeps serving from the first one. The program prints
+// phase_process.h), while the simulator keeps serving from its own; the simulator's tallies
+// before and after a phase give its requests, connections and CPU over it. The program prints
 // figures and ratios and judges none of them; it exits 0 when every exchange gave the expected
 // answer, and non-zero (with the reason) otherwise.
 #include <arpa/inet.h>
@@ -50,6 +52,7 @@
 
 #include "device_process.h"
 #include "phase_process.h"
+#include "recorded_exchange.h"
 #include "sim/simulator.h"
 #include "wire/generated.h"
 
@@ -57,6 +60,9 @@ namespace {
 
 using corvane_bench::MemoryWindow;
 using corvane_bench::PhaseReport;
+using corvane_bench::TempDir;
+using corvane_bench::read_whole_file;
+using corvane_bench::write_whole_file;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInfoRequests = 2000;
@@ -604,24 +610,6 @@ int loopback_port(const std::string& endpoint) {
     return port > 0 && port < 65536 ? port : 0;
 }
 
-std::string read_whole_file(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::string text;
-    if (!file) return text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
-bool write_whole_file(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
 /// Reads one HTTP answer of a Content-Length into `answer` (the bytes after it stay in
 /// `extra` for the next); false with `error` set when the socket ends or the form is another.
 bool read_answer(int fd, std::string& answer, std::string& extra, std::string& error) {
@@ -744,24 +732,6 @@ void floor_get_info(const Setup& setup, PhaseReport& report) {
 
 // --- recording one exchange for the canned device and the floor ---------------------------
 
-struct Recording {
-    std::string sent, received;
-    int (*fsend)(struct soap*, const char*, size_t) = nullptr;
-    size_t (*frecv)(struct soap*, char*, size_t) = nullptr;
-};
-Recording* g_recording = nullptr;  // the one recording in progress (the parent's own thread)
-
-int recording_send(struct soap* ctx, const char* data, size_t size) {
-    g_recording->sent.append(data, size);
-    return g_recording->fsend(ctx, data, size);
-}
-
-size_t recording_recv(struct soap* ctx, char* data, size_t size) {
-    const size_t n = g_recording->frecv(ctx, data, size);
-    g_recording->received.append(data, n);
-    return n;
-}
-
 /// One get_detail_box_information of box 1 from the raw proxy as the library calls it (its
 /// envelope and time-outs, a kept connection), against the simulator: the bytes it sent (the
 /// floor's request) and the answer it read (the canned device's answer).
@@ -769,27 +739,19 @@ bool record_exchange(const Setup& device, std::string& request, std::string& ans
     Setup setup = kept(like_library(device));
     setup.detail_boxes = 1;
     struct soap* ctx = new_context(setup);
-    Recording recording;
     PhaseReport report;
     {
         BoxInformationProxy proxy(ctx);
         soap_set_namespaces(ctx, library_namespaces(setup.vendor_base));
-        recording.fsend = ctx->fsend;
-        recording.frecv = ctx->frecv;
-        g_recording = &recording;
-        ctx->fsend = recording_send;
-        ctx->frecv = recording_recv;
+        corvane_bench::ExchangeRecorder recording(ctx);
         DetailRow row;
         raw_get_detail(proxy, setup, action_of(setup, "get_detail_box_information"), 1, row, report);
-        ctx->fsend = recording.fsend;
-        ctx->frecv = recording.frecv;
-        g_recording = nullptr;
+        request = recording.sent();
+        answer = recording.received();
     }
     free_context(ctx);
-    request = recording.sent;
-    answer = recording.received;
     if (!report.ok) error = report.error;
-    else if (answer.compare(0, 13, "HTTP/1.1 200 ") != 0 || request.find("\r\n\r\n") == std::string::npos)
+    else if (!corvane_bench::is_whole_answer(answer) || request.find("\r\n\r\n") == std::string::npos)
         error = "the recorded exchange is not a whole HTTP request and answer";
     return error.empty();
 }
@@ -1012,6 +974,13 @@ int run_phase_process(int argc, char** argv) {
                     setup.tls_endpoint);
     else kind->body(setup, report);
     return corvane_bench::send_report(report) ? 0 : 3;
+}
+
+/// The simulator's CPU per request it answered over a phase; 0 when not known.
+double device_us_per_request(const PhaseRun& run) {
+    return run.simulator_requests > 0 && run.device_cpu_seconds >= 0
+               ? 1e6 * run.device_cpu_seconds / static_cast<double>(run.simulator_requests)
+               : 0;
 }
 
 double rate(const PhaseReport& r) { return r.seconds > 0 ? static_cast<double>(r.items) / r.seconds : 0; }
@@ -1270,24 +1239,6 @@ struct SuiteOptions {
     std::string program;  // this program, for the simulator's process
 };
 
-/// A temporary directory for the recorded exchange, removed with what it holds.
-struct TempDir {
-    std::string path;
-    std::vector<std::string> files;
-    TempDir() {
-        char name[] = "/tmp/corvane-bench-XXXXXX";
-        if (::mkdtemp(name)) path = name;
-    }
-    ~TempDir() {
-        for (const std::string& f : files) ::unlink(f.c_str());
-        if (!path.empty()) ::rmdir(path.c_str());
-    }
-    std::string file(const char* name) {
-        files.push_back(path + "/" + name);
-        return files.back();
-    }
-};
-
 int run_peer_suite(const SuiteOptions& options) {
     using corvane_bench::DeviceProcess;
     using corvane_bench::DeviceTally;
@@ -1314,16 +1265,16 @@ int run_peer_suite(const SuiteOptions& options) {
     // sent as the library sends it; the floor writes that request's bytes.
     TempDir temp;
     std::string request, answer;
-    if (temp.path.empty() || !record_exchange(base, request, answer, error)) {
+    if (!temp.made() || !record_exchange(base, request, answer, error)) {
         std::fprintf(stderr, "corvane_bench: cannot record the exchange for the canned device: %s\nFAILED\n",
-                     temp.path.empty() ? "no temporary directory" : error.c_str());
+                     !temp.made() ? "no temporary directory" : error.c_str());
         return 1;
     }
     const std::string request_file = temp.file("request.http");
     const std::string answer_file = temp.file("answer.http");
     if (!write_whole_file(request_file, request) || !write_whole_file(answer_file, answer)) {
         std::fprintf(stderr, "corvane_bench: cannot write the recorded exchange under %s\nFAILED\n",
-                     temp.path.c_str());
+                     temp.path().c_str());
         return 1;
     }
     if (!canned.start({CORVANE_CANNED_DEVICE, "--answer", answer_file, "--tls", "--seconds",
@@ -1633,7 +1584,7 @@ int run_peer_suite(const SuiteOptions& options) {
 
 /// The simulator as a device of its own (--device-sim): seeded as the run seeds it, driven over
 /// its standard input and output (device_process.h). It keeps each request only until the next
-/// tally, to count them.
+/// tally, to count them; the requests a tally counted stay until the next one, for "body".
 int run_device_sim(int seconds) {
     corvane::sim::Simulator sim;
     corvane::sim::Simulator::Options options;
@@ -1648,14 +1599,16 @@ int run_device_sim(int seconds) {
     }
     seed_boxes(sim.state());
     unsigned long served = 0;
+    std::vector<corvane::sim::RecordedRequest> counted;  // what the latest tally counted
     corvane_bench::DeviceControl control;
     control.tally = [&] {
         corvane_bench::DeviceTally t;
         // The time first: counting copies the kept requests, which is the tally's work, not
         // the phase's.
         t.cpu_seconds = corvane_bench::own_cpu_seconds();
-        served += sim.requests().size();
+        counted = sim.requests();
         sim.clear_requests();
+        served += counted.size();
         t.ok = true;
         t.requests = served;
         t.connections = sim.connections_accepted();
@@ -1665,6 +1618,12 @@ int run_device_sim(int seconds) {
         seed_boxes(sim.state(), count);
         return true;
     };
+    control.save_body = [&](const std::string& operation, const std::string& path) {
+        for (const corvane::sim::RecordedRequest& r : counted)
+            if (r.operation.find(operation) != std::string::npos)
+                return write_whole_file(path, r.body);
+        return false;
+    };
     if (corvane_bench::write_line("ready http=" + std::to_string(sim.http_port()) + " https=" +
                                   std::to_string(sim.https_port()) + " ca=" + sim.ca_file()))
         corvane_bench::serve_commands(control, seconds);
@@ -1672,16 +1631,47 @@ int run_device_sim(int seconds) {
     return 0;
 }
 
+/// --serve S: only the simulator, seeded as the run seeds it, for S seconds, with the arguments
+/// by which one phase runs alone against it (under a profiler, say).
+int serve_only(int seconds, const char* program) {
+    corvane::sim::Simulator sim;
+    corvane::sim::Simulator::Options options;
+    options.http_port = 0;   // a free port on 127.0.0.1
+    options.https_port = 0;  // also a free port, for the TLS phases
+    options.seed = false;
+    options.record_requests = true;  // as in the run's simulator
+    std::string error;
+    if (!sim.start(options, &error)) {
+        std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
+        return 1;
+    }
+    seed_boxes(sim.state());
+    const std::string path = corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
+    const std::string endpoint = "http://127.0.0.1:" + std::to_string(sim.http_port()) + path;
+    // The certificate is made out to localhost; the simulator listens on 127.0.0.1 alone.
+    const std::string tls_endpoint = "https://localhost:" + std::to_string(sim.https_port()) + path;
+    std::printf("corvane_bench: serving for %d s; run a phase with:\n  %s --phase NAME --endpoint %s "
+                "--vendor-base %s --tls-endpoint %s --ca %s --keep 1 --requests 2000 --boxes %d "
+                "3>/dev/null\n",
+                seconds, program, endpoint.c_str(), options.vendor_namespace_base.c_str(),
+                tls_endpoint.c_str(), sim.ca_file().c_str(), kBoxCount);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    sim.stop();
+    return 0;
+}
+
 void print_usage() {
     std::printf(
         "usage: corvane_bench\n"
-        "Starts the device simulator on 127.0.0.1 (a free port) with %d user boxes and measures,\n"
-        "in one run, the library's facade against the generated SOAP proxy called directly:\n"
-        "%d box-detail requests, and %d listings of %d boxes in chunks of %d, each with a new\n"
-        "connection per exchange and with one kept connection, in %d interleaved rounds. Prints\n"
-        "rates, times, peak memory and the ratios facade/raw and kept/not kept of the median\n"
-        "rounds; it judges no figure. Exit status 0 when every answer was as expected, 1 (with\n"
-        "the reason) otherwise.\n"
+        "Starts the device simulator on 127.0.0.1 (a free port, a process of its own) with %d\n"
+        "user boxes and measures, in one run, the library's facade against the generated SOAP\n"
+        "proxy called directly: %d box-detail requests, and %d listings of %d boxes in chunks\n"
+        "of %d, each with a new connection per exchange and with one kept connection, in %d\n"
+        "interleaved rounds. Prints rates, times, peak memory, the simulator's CPU per request\n"
+        "and the ratios facade/raw and kept/not kept, each the median of the rounds' own; it\n"
+        "judges no figure. Exit status 0 when every answer was as expected, 1 (with the\n"
+        "reason) otherwise.\n"
         "\n"
         "usage: corvane_bench --peers [--rounds R] [--requests N] [--tls-handshakes N]\n"
         "                             [--no-listings] [--json FILE]\n"
@@ -1765,59 +1755,52 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (peer_run) {
-        char exe[4096];
-        const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (length <= 0) {
-            std::fprintf(stderr, "corvane_bench: cannot find this program\n");
-            return 1;
-        }
-        suite.program.assign(exe, static_cast<size_t>(length));
-        return run_peer_suite(suite);
+    char exe[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "corvane_bench: cannot find this program\n");
+        return 1;
     }
+    suite.program.assign(exe, static_cast<size_t>(length));
+    if (peer_run) return run_peer_suite(suite);
     if (!suite.json_path.empty() || suite.requests != kInfoRequests || !suite.listings) {
         std::fprintf(stderr, "corvane_bench: --requests, --json and --no-listings go with --peers\n");
         return 2;
     }
+    if (serve_seconds > 0) return serve_only(serve_seconds, argv[0]);
 
-    corvane::sim::Simulator sim;
-    corvane::sim::Simulator::Options options;
-    options.http_port = 0;    // a free port on 127.0.0.1
-    options.https_port = 0;   // also a free port, for the TLS phases
-    options.seed = false;
-    options.record_requests = true;  // the run compares the bodies the paths sent
+    // The simulator serves from a process of its own (this program with --device-sim), seeded
+    // with kBoxCount user boxes: what it spends is its own, apart from every phase's figures
+    // and from this process, which only starts the phases and reads their reports.
+    using corvane_bench::DeviceTally;
+    using corvane_bench::DeviceWindow;
+    corvane_bench::DeviceProcess simulator;
     std::string error;
-    if (!sim.start(options, &error)) {
-        std::fprintf(stderr, "corvane_bench: cannot start the simulator: %s\n", error.c_str());
+    if (!simulator.start({suite.program, "--device-sim", "--seconds", "3600"}, 60, error)) {
+        std::fprintf(stderr, "corvane_bench: the simulator's process: %s\n", error.c_str());
         return 1;
     }
-    seed_boxes(sim.state());
-
+    TempDir temp;
+    if (!temp.made()) {
+        std::fprintf(stderr, "corvane_bench: cannot make a temporary folder\n");
+        return 1;
+    }
+    const std::string body_file = temp.file("detail-body.xml");
+    const int sim_http_port = std::atoi(simulator.ready_field("http").c_str());
     Setup setup;
-    setup.vendor_base = options.vendor_namespace_base;
-    setup.endpoint = "http://127.0.0.1:" + std::to_string(sim.http_port()) +
+    setup.vendor_base = corvane::sim::Simulator::Options().vendor_namespace_base;
+    setup.endpoint = "http://127.0.0.1:" + simulator.ready_field("http") +
                      corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
     // The certificate is made out to localhost; the simulator listens on 127.0.0.1 alone.
-    setup.tls_endpoint = "https://localhost:" + std::to_string(sim.https_port()) +
+    setup.tls_endpoint = "https://localhost:" + simulator.ready_field("https") +
                          corvane::get_endpoint_path(corvane::SID_GET_DETAIL_BOX_INFORMATION);
-    setup.ca_file = sim.ca_file();
-    if (serve_seconds > 0) {
-        std::printf("corvane_bench: serving for %d s; run a phase with:\n  %s --phase NAME --endpoint %s "
-                    "--vendor-base %s --tls-endpoint %s --ca %s --keep 1 --requests 2000 --boxes %d "
-                    "3>/dev/null\n",
-                    serve_seconds, argv[0], setup.endpoint.c_str(), setup.vendor_base.c_str(),
-                    setup.tls_endpoint.c_str(), setup.ca_file.c_str(), kBoxCount);
-        std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::seconds(serve_seconds));
-        sim.stop();
-        return 0;
-    }
+    setup.ca_file = simulator.ready_field("ca");
 
     std::printf("corvane_bench: simulator on 127.0.0.1:%d (HTTP), %d user boxes, %u CPUs seen\n",
-                sim.http_port(), kBoxCount, std::thread::hardware_concurrency());
+                sim_http_port, kBoxCount, std::thread::hardware_concurrency());
     std::printf("each phase runs in a fresh process of its own, one after another; the simulator\n"
-                "serves from this one; \"kept\" phases keep one loopback connection for all\n"
-                "their exchanges, the others open a new one per exchange\n\n");
+                "serves from a process of its own too; \"kept\" phases keep one loopback connection\n"
+                "for all their exchanges, the others open a new one per exchange\n\n");
 
     // Rounds of every phase in turn, so that a slower stretch of the machine weighs on all of
     // them alike; each phase is then shown by its median round.
@@ -1826,26 +1809,23 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds && all_ok; ++round) {
         for (size_t i = 0; i < kPhaseCount && all_ok; ++i) {
             PhaseRun run;
-            sim.clear_requests();
-            const unsigned long accepted_before = sim.connections_accepted();
-            // This process only waits for the phase's report while its simulator serves: its
-            // CPU over the phase is the device's.
-            const double cpu_before = corvane_bench::own_cpu_seconds();
+            // The simulator's own figures over the phase: the requests it answered, the
+            // connections it accepted and its CPU, from one tally before and one after.
+            const DeviceTally before = simulator.tally();
             run.report = corvane_bench::run_phase(
                 {"--phase", kPhases[i].name, "--endpoint", setup.endpoint, "--vendor-base",
                  setup.vendor_base, "--tls-endpoint", setup.tls_endpoint, "--ca", setup.ca_file},
                 kPhaseLimitSeconds);
-            const double cpu_after = corvane_bench::own_cpu_seconds();
-            if (cpu_before >= 0 && cpu_after >= 0) run.device_cpu_seconds = cpu_after - cpu_before;
-            run.connections = sim.connections_accepted() - accepted_before;
-            const std::vector<corvane::sim::RecordedRequest> seen = sim.requests();
-            run.simulator_requests = seen.size();
-            for (const corvane::sim::RecordedRequest& r : seen) {
-                if (r.operation.find("get_detail_box_information") != std::string::npos) {
-                    run.first_detail_body = r.body;
-                    break;
-                }
+            const DeviceWindow served = corvane_bench::window_of(before, simulator.tally());
+            if (served.ok) {
+                run.device_cpu_seconds = served.cpu_seconds;
+                run.connections = served.connections;
+                run.simulator_requests = served.requests;
+            } else if (run.report.ok) {
+                run.report.fail("the simulator's process did not give its tally");
             }
+            if (simulator.command("body get_detail_box_information " + body_file))
+                run.first_detail_body = read_whole_file(body_file);
             if (!run.report.ok) {
                 all_ok = false;
                 std::fprintf(stderr, "corvane_bench: %s: %s\n", kPhases[i].label, run.report.error);
@@ -1853,8 +1833,7 @@ int main(int argc, char** argv) {
             rounds[i].push_back(std::move(run));
         }
     }
-    sim.clear_requests();
-    sim.stop();
+    simulator.stop();
     if (!all_ok) {
         std::fprintf(stderr, "corvane_bench: FAILED (no figures are shown when a phase fails)\n");
         return 1;
@@ -1890,10 +1869,7 @@ int main(int argc, char** argv) {
     const PhaseReport& list_raw = runs[5].report;
     auto print_rate_line = [&](size_t i) {
         const PhaseReport& r = runs[i].report;
-        const double device_us = runs[i].simulator_requests > 0 && runs[i].device_cpu_seconds >= 0
-                                     ? 1e6 * runs[i].device_cpu_seconds /
-                                           static_cast<double>(runs[i].simulator_requests)
-                                     : 0;
+        const double device_us = device_us_per_request(runs[i]);
         std::printf("   %-40s %6.0f req/s (%.0f to %.0f)  %6.1f us/req  CPU %5.1f us/req  device CPU "
                     "%5.1f us/req  peak RSS +%.2f MiB  (%zu requests, %lu connections seen)\n",
                     kPhases[i].label, rate(r), slowest[i], fastest[i],
@@ -1959,10 +1935,10 @@ int main(int argc, char** argv) {
     for (size_t i : {4, 5, 13, 14}) {
         const PhaseReport& r = runs[i].report;
         std::printf("   %-21s median %6.1f ms (%.1f to %.1f)  %ld rows  peak RSS +%.2f MiB (%ld -> %ld kB)"
-                    "  (%zu requests, %lu connections seen)\n",
+                    "  (%zu requests, %lu connections seen)  device CPU %.1f us/req\n",
                     kPhases[i].label, 1e3 * r.seconds, 1e3 * r.min_seconds, 1e3 * r.max_seconds, r.items,
                     mib(r.peak_growth_kb()), r.rss_before_kb, r.hwm_after_kb, runs[i].simulator_requests,
-                    runs[i].connections);
+                    runs[i].connections, device_us_per_request(runs[i]));
     }
     char memory_ratio[64] = "n/a (no growth in the raw phase)";
     if (list_raw.peak_growth_kb() > 0)
@@ -1985,9 +1961,9 @@ int main(int argc, char** argv) {
                           : "the high-water mark could NOT be reset through /proc/self/clear_refs, so "
                             "it also covers the phase's set-up");
     std::printf("CPU: user and system time of the phase's process (all its threads) over the timed\n"
-                "section, per request, from getrusage in the same process; device CPU: this process's\n"
-                "(the simulator's, which otherwise only waits) over the whole phase, warm-up included,\n"
-                "per request the simulator received\n");
+                "section, per request, from getrusage in the same process; device CPU: the simulator's\n"
+                "process's own (all its threads) over the whole phase, warm-up included, per request it\n"
+                "answered, from its tallies before and after the phase\n");
     std::printf("        whole-process peak (ru_maxrss from wait4), per phase:");
     for (const PhaseRun& run : runs) std::printf(" %ld", run.report.max_rss_kb);
     std::printf(" kB\n");

@@ -192,6 +192,12 @@ bool handle_command(int input, std::string& pending, const DeviceControl& contro
                 const bool done =
                     control.seed && count >= 1 && count <= 100000 && control.seed(count);
                 if (!write_line(done ? "ok" : "refused")) return false;
+            } else if (line.compare(0, 5, "body ") == 0) {
+                const size_t space = line.find(' ', 5);
+                const bool done = control.save_body && space != std::string::npos &&
+                                  space > 5 && space + 1 < line.size() &&
+                                  control.save_body(line.substr(5, space - 5), line.substr(space + 1));
+                if (!write_line(done ? "ok" : "none")) return false;
             } else if (!write_line("unknown")) {
                 return false;
             }

@@ -6,7 +6,12 @@
 //   device -> benchmark, once at start:  "ready http=PORT https=PORT ca=PATH"
 //   benchmark -> device:                 "tally"       device: "tally REQUESTS CONNECTIONS CPU"
 //                                        "seed N"      device: "ok" (the simulator re-seeds N
-//                                        boxes) "quit" or end of input: the device stops
+//                                                      boxes)
+//                                        "body OPERATION PATH"  device: "ok" (the simulator
+//                                                      writes to PATH the body of the first
+//                                                      request to OPERATION it counted in its
+//                                                      latest tally) or "none"
+//                                        "quit" or end of input: the device stops
 //
 // CPU is the device process's own user and system time (all its threads) since it started;
 // the benchmark takes the difference over a phase and divides by the requests served in it.
@@ -62,10 +67,12 @@ private:
 
 /// The device's side: after writing its ready line (write_line), a device answers the
 /// benchmark's commands
-/// on standard input. `seed` handles "seed N" (null: refused).
+/// on standard input. `seed` handles "seed N" (null: refused); `save_body` handles
+/// "body OPERATION PATH" (null: none).
 struct DeviceControl {
     std::function<DeviceTally()> tally;
     std::function<bool(int)> seed;
+    std::function<bool(const std::string& operation, const std::string& path)> save_body;
 };
 
 /// Reads one command if one is waiting (non-blocking); returns false when the device must

@@ -12,7 +12,10 @@
 //      of the same answer (BoxInformationProxy::get_document_thumbnail, SOAP_ENC_MTOM input),
 //      and against that parse followed by writing the 1,024 files; and the same series and
 //      parse for a box of 64, so that the cost of one thumbnail at 1,024 against one at 64
-//      shows how an answer's cost grows with its pictures.
+//      shows how an answer's cost grows with its pictures. The 1,024-thumbnail phases also run
+//      against the canned device (canned_device.cpp, a process of its own), which gives every
+//      request the answer the simulator gave the proxy: the same parse against a device that
+//      costs almost nothing. Each device's CPU a request is shown.
 //
 // Each library and proxy phase runs in a fresh process (phase_process.h); curl is a child of
 // its own. The figures are reported, never judged: the exit status is 0 unless an answer was
@@ -40,7 +43,9 @@
 #include <thread>
 #include <vector>
 
+#include "device_process.h"
 #include "phase_process.h"
+#include "recorded_exchange.h"
 #include "sim/pictures.h"
 #include "sim/simulator.h"
 #include "wire/generated.h"
@@ -101,6 +106,7 @@ struct Setup {
     std::string vendor_base;
     std::string dir;  // where files go
     int thumbs = kThumbs;  // the thumbnail phases' box: kThumbs or kFewThumbs pictures
+    bool canned = false;   // the device gives the thumbnail answer to every request
     int thumb_box() const { return thumbs == kFewThumbs ? kFewThumbBox : kThumbBox; }
 };
 
@@ -256,14 +262,8 @@ void library_thumbs(const Setup& setup, PhaseReport& report) {
     FacadeHost host;
     if (!host.start(setup, report)) return;
     const corvane::BoxHandle box(corvane::BOX_TYPE_USER, std::to_string(setup.thumb_box()).c_str(), "");
-    // Warm-up: the connection and the worker's first request.
-    if (!host.call([](corvane::MfpSoapClient& c) { return c.service_get_authentication_status(); }, 1,
-                   nullptr, report))
-        return;
-    MemoryWindow memory;
-    memory.open(report);
-    std::vector<double> seconds;
-    for (int round = 0; round < kRounds && report.ok; ++round) {
+    // One series, checked: its time.
+    const auto series = [&]() {
         std::vector<std::string> names;
         names.reserve(static_cast<size_t>(setup.thumbs));
         unsigned long long bytes = 0;
@@ -277,12 +277,23 @@ void library_thumbs(const Setup& setup, PhaseReport& report) {
                       }
                   },
                   report);
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
         for (int i = 0; report.ok && i < setup.thumbs; ++i)
             if (static_cast<size_t>(i) >= names.size() || names[static_cast<size_t>(i)] != thumb_name(i + 1))
                 report.fail("thumbnail " + std::to_string(i) + " names another document");
         report.items = static_cast<long>(bytes);
-    }
+        return took;
+    };
+    // Warm-up: the connection and the worker's first request; against the canned device, which
+    // gives no other answer, a series as the timed ones.
+    if (setup.canned) series();
+    else host.call([](corvane::MfpSoapClient& c) { return c.service_get_authentication_status(); }, 1,
+                   nullptr, report);
+    if (!report.ok) return;
+    MemoryWindow memory;
+    memory.open(report);
+    std::vector<double> seconds;
+    for (int round = 0; round < kRounds && report.ok; ++round) seconds.push_back(series());
     memory.close(report);
     report.seconds = median(seconds);
     report.rounds = static_cast<long>(seconds.size());
@@ -327,21 +338,70 @@ bool raw_warm_up(BoxInformationProxy& proxy, const Setup& setup, PhaseReport& re
     return report.ok;
 }
 
-void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
-    // One connection kept for every exchange of the phase, as the library keeps its own.
+/// A context set up as the library sets up its own for pictures: UTF-8 both ways, MTOM
+/// answers read, no SIGPIPE, one connection kept for every exchange, as the library keeps its
+/// own.
+struct soap* new_thumb_context() {
     struct soap* ctx = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_omode(ctx, SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_imode(ctx, SOAP_ENC_MTOM);
     ctx->socket_flags = MSG_NOSIGNAL;
+    return ctx;
+}
+
+void free_context(struct soap* ctx) {
+    soap_destroy(ctx);
+    soap_end(ctx);
+    soap_free(ctx);
+}
+
+/// One get_document_thumbnail exchange of the set-up's box, every entry checked (and written
+/// to a file with `write_files`): the bytes of its pictures. A failure is named in `report`.
+unsigned long long raw_thumb_exchange(BoxInformationProxy& proxy, const Setup& setup, bool write_files,
+                                      PhaseReport& report) {
     const std::string action =
         corvane::ResultInfo::get_name_space(corvane::SID_GET_DOCUMENT_THUMBNAIL, setup.vendor_base.c_str()) +
         "/get_document_thumbnail";
+    _qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest in;
+    _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse out;
+    in.identification_USCOREinformation.type = soap_new_std__string(proxy.soap);
+    if (in.identification_USCOREinformation.type) *in.identification_USCOREinformation.type = "USER";
+    in.identification_USCOREinformation.number = setup.thumb_box();
+    in.identification_USCOREinformation.password = soap_new_std__string(proxy.soap);
+    const int status = proxy.get_USCOREdocument_USCOREthumbnail(setup.endpoint.c_str(),
+                                                               action.c_str(), &in, out);
+    if (status != SOAP_OK || !out.result || *out.result != "SUCCESS" ||
+        out.thumbnail_USCOREdata.size() != static_cast<size_t>(setup.thumbs)) {
+        report.fail("raw get_document_thumbnail failed (status " + std::to_string(status) +
+                    ", " + std::to_string(out.thumbnail_USCOREdata.size()) + " entries)");
+    }
+    unsigned long long bytes = 0;
+    for (size_t i = 0; report.ok && i < out.thumbnail_USCOREdata.size(); ++i) {
+        const auto& e = out.thumbnail_USCOREdata[i];
+        if (e.document_USCOREname != thumb_name(static_cast<int>(i) + 1) || !e.binary_USCOREdata ||
+            !e.binary_USCOREdata->__ptr) {
+            report.fail("raw thumbnail " + std::to_string(i) + " is wrong");
+            break;
+        }
+        bytes += static_cast<unsigned long long>(e.binary_USCOREdata->__size);
+        if (write_files &&
+            !write_file(setup.dir + "/raw_" + std::to_string(i) + ".jpg",
+                        e.binary_USCOREdata->__ptr, e.binary_USCOREdata->__size))
+            report.fail("cannot write a thumbnail file");
+    }
+    proxy.destroy();
+    return bytes;
+}
+
+void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
+    struct soap* ctx = new_thumb_context();
     {
         BoxInformationProxy proxy(ctx);
-        if (!raw_warm_up(proxy, setup, report)) {
-            soap_destroy(ctx);
-            soap_end(ctx);
-            soap_free(ctx);
+        // Against the canned device, which gives no other answer, the warm-up is a series.
+        if (setup.canned) raw_thumb_exchange(proxy, setup, write_files, report);
+        else raw_warm_up(proxy, setup, report);
+        if (!report.ok) {
+            free_context(ctx);
             return;
         }
         MemoryWindow memory;
@@ -349,34 +409,7 @@ void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
         std::vector<double> seconds;
         for (int round = 0; round < kRounds && report.ok; ++round) {
             const auto start = Clock::now();
-            _qvboxinfo__get_USCOREdocument_USCOREthumbnailRequest in;
-            _qvboxinfo__get_USCOREdocument_USCOREthumbnailResponse out;
-            in.identification_USCOREinformation.type = soap_new_std__string(proxy.soap);
-            if (in.identification_USCOREinformation.type) *in.identification_USCOREinformation.type = "USER";
-            in.identification_USCOREinformation.number = setup.thumb_box();
-            in.identification_USCOREinformation.password = soap_new_std__string(proxy.soap);
-            const int status = proxy.get_USCOREdocument_USCOREthumbnail(setup.endpoint.c_str(),
-                                                                       action.c_str(), &in, out);
-            if (status != SOAP_OK || !out.result || *out.result != "SUCCESS" ||
-                out.thumbnail_USCOREdata.size() != static_cast<size_t>(setup.thumbs)) {
-                report.fail("raw get_document_thumbnail failed (status " + std::to_string(status) +
-                            ", " + std::to_string(out.thumbnail_USCOREdata.size()) + " entries)");
-            }
-            unsigned long long bytes = 0;
-            for (size_t i = 0; report.ok && i < out.thumbnail_USCOREdata.size(); ++i) {
-                const auto& e = out.thumbnail_USCOREdata[i];
-                if (e.document_USCOREname != thumb_name(static_cast<int>(i) + 1) || !e.binary_USCOREdata ||
-                    !e.binary_USCOREdata->__ptr) {
-                    report.fail("raw thumbnail " + std::to_string(i) + " is wrong");
-                    break;
-                }
-                bytes += static_cast<unsigned long long>(e.binary_USCOREdata->__size);
-                if (write_files &&
-                    !write_file(setup.dir + "/raw_" + std::to_string(i) + ".jpg",
-                                e.binary_USCOREdata->__ptr, e.binary_USCOREdata->__size))
-                    report.fail("cannot write a thumbnail file");
-            }
-            proxy.destroy();
+            const unsigned long long bytes = raw_thumb_exchange(proxy, setup, write_files, report);
             seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             report.items = static_cast<long>(bytes);
         }
@@ -384,9 +417,24 @@ void raw_thumbs(const Setup& setup, bool write_files, PhaseReport& report) {
         report.seconds = median(seconds);
         report.rounds = static_cast<long>(seconds.size());
     }
-    soap_destroy(ctx);
-    soap_end(ctx);
-    soap_free(ctx);
+    free_context(ctx);
+}
+
+/// The answer of 1,024 thumbnails as the simulator at `setup.endpoint` gave it to the proxy's
+/// request (the whole HTTP answer, MTOM); false with `error` set.
+bool record_thumb_answer(const Setup& setup, std::string& answer, std::string& error) {
+    struct soap* ctx = new_thumb_context();
+    PhaseReport report;
+    {
+        BoxInformationProxy proxy(ctx);
+        corvane_bench::ExchangeRecorder recording(ctx);
+        raw_thumb_exchange(proxy, setup, false, report);
+        answer = recording.received();
+    }
+    free_context(ctx);
+    if (!report.ok) error = report.error;
+    else if (!corvane_bench::is_whole_answer(answer)) error = "the recorded thumbnails are not a whole HTTP answer";
+    return error.empty();
 }
 
 // --- curl ----------------------------------------------------------------------------------
@@ -526,6 +574,7 @@ int run_phase_process(int argc, char** argv) {
         else if (key == "--vendor-base") setup.vendor_base = argv[i + 1];
         else if (key == "--dir") setup.dir = argv[i + 1];
         else if (key == "--thumbs") setup.thumbs = std::atoi(argv[i + 1]);
+        else if (key == "--canned") setup.canned = std::strcmp(argv[i + 1], "1") == 0;
         else if (key == "--file-mib") g_file_size = std::strtoull(argv[i + 1], nullptr, 10) << 20;
     }
     PhaseReport report;
@@ -554,8 +603,9 @@ int main(int argc, char** argv) {
     } else if (argc > 1) {
         std::printf("usage: corvane_picture_bench [--file-mib N]\nA stored-data download of N MiB "
                     "(default 256) through the library against curl, and\n1,024 thumbnails through "
-                    "the library against the generated proxy, on a simulator on\n127.0.0.1; prints "
-                    "times, memory growth and ratios (each turn's own, their median),\nand judges "
+                    "the library against the generated proxy, on a simulator on\n127.0.0.1 (the thumbnails "
+                    "also on a canned device, a process of its own); prints\ntimes, memory growth, "
+                    "each device's CPU and ratios (each turn's own, their median),\nand judges "
                     "none of them.\n");
         return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
     }
@@ -679,9 +729,54 @@ int main(int argc, char** argv) {
                                          : std::to_string(median(growth_ratio)).substr(0, 6).c_str());
     }
 
+    // The canned device for the thumbnail phases, in a process of its own: the answer of 1,024
+    // thumbnails the simulator gave the proxy, given to every request.
+    corvane_bench::TempDir canned_dir;
+    corvane_bench::DeviceProcess canned;
+    std::string canned_endpoint;
     if (ok) {
         set_mode(corvane::sim::BinaryMode::MTOM);
+        Setup recorded;
+        recorded.endpoint = endpoint;
+        recorded.vendor_base = options.vendor_namespace_base;
+        std::string answer;
+        if (!record_thumb_answer(recorded, answer, error) ||
+            !corvane_bench::start_canned_device(canned, CORVANE_CANNED_DEVICE, answer, canned_dir,
+                                                "thumbnails.http", false, 1800, error)) {
+            std::fprintf(stderr, "corvane_picture_bench: the canned device: %s\n", error.c_str());
+            ok = false;
+        }
+        canned_endpoint = "http://127.0.0.1:" + canned.ready_field("http") +
+                          corvane::get_endpoint_path(corvane::SID_GET_DOCUMENT_THUMBNAIL);
+    }
+    corvane_bench::DeviceWindow canned_served;  // over the last canned phase
+    const auto run_canned = [&](const char* phase) {
+        const corvane_bench::DeviceTally before = canned.tally();
+        PhaseReport r = corvane_bench::run_phase({"--phase", phase, "--endpoint", canned_endpoint, "--vendor-base",
+                                                  options.vendor_namespace_base, "--dir", dir, "--thumbs",
+                                                  std::to_string(kThumbs), "--canned", "1"},
+                                                 kPhaseLimitSeconds);
+        canned_served = corvane_bench::window_of(before, canned.tally());
+        if (r.ok && !canned_served.ok) r.fail("the canned device gave no tally");
+        if (!r.ok) std::fprintf(stderr, "corvane_picture_bench: %s against the canned device: %s\n", phase, r.error);
+        return r;
+    };
+    // The simulator's requests over the last phase, to give its CPU a request.
+    size_t sim_requests = 0;
+    const auto run_counted = [&](const char* phase, int thumbs = kThumbs) {
+        sim.clear_requests();
+        PhaseReport r = run(phase, thumbs);
+        sim_requests = sim.requests().size();
+        return r;
+    };
+    const auto per_request_ms = [&] { return sim_requests > 0 ? 1e3 * device_seconds / static_cast<double>(sim_requests) : -1; };
+
+    if (ok) {
         std::vector<double> lib_s, lib_kb, raw_s, raw_kb, rawf_s, rawf_kb, ratio_raw, ratio_rawf;
+        std::vector<double> lib_req_ms, raw_req_ms, rawf_req_ms;  // the simulator's CPU a request
+        // Against the canned device: times, growth, each turn's ratios, its CPU a request (ms).
+        std::vector<double> c_lib_s, c_raw_s, c_rawf_s, c_lib_kb, c_raw_kb, c_ratio_raw, c_ratio_rawf;
+        std::vector<double> c_lib_ms, c_raw_ms, c_rawf_ms, c_lib_conns, c_raw_conns, c_rawf_conns;
         std::vector<double> lib_dev, raw_dev, rawf_dev;  // the simulator's CPU a series, ms
         // The cost of one thumbnail at kThumbs against one at kFewThumbs, each turn's own.
         std::vector<double> lib_growth, raw_growth, lib_few_s, raw_few_s;
@@ -692,12 +787,15 @@ int main(int argc, char** argv) {
             if (!ok) break;
             lib_few_s.push_back(lib_few.seconds);
             raw_few_s.push_back(raw_few.seconds);
-            const PhaseReport lib = run("library-thumbs");
+            const PhaseReport lib = run_counted("library-thumbs");
             lib_dev.push_back(1e3 * device_seconds / kRounds);
-            const PhaseReport raw = run("raw-thumbs");
+            lib_req_ms.push_back(per_request_ms());
+            const PhaseReport raw = run_counted("raw-thumbs");
             raw_dev.push_back(1e3 * device_seconds / kRounds);
-            const PhaseReport rawf = run("raw-thumbs-files");
+            raw_req_ms.push_back(per_request_ms());
+            const PhaseReport rawf = run_counted("raw-thumbs-files");
             rawf_dev.push_back(1e3 * device_seconds / kRounds);
+            rawf_req_ms.push_back(per_request_ms());
             ok = lib.ok && raw.ok && rawf.ok;
             if (ok && lib.items != raw.items) {
                 std::fprintf(stderr, "corvane_picture_bench: the library got %ld picture bytes, the "
@@ -716,6 +814,33 @@ int main(int argc, char** argv) {
                 const double scale = static_cast<double>(kFewThumbs) / kThumbs;
                 lib_growth.push_back(lib.seconds / lib_few.seconds * scale);
                 raw_growth.push_back(raw.seconds / raw_few.seconds * scale);
+            }
+            // The same three phases against the canned device, in the same turn.
+            if (ok) {
+                const PhaseReport clib = run_canned("library-thumbs");
+                c_lib_ms.push_back(canned_served.cpu_us_per_request() / 1e3);
+                c_lib_conns.push_back(static_cast<double>(canned_served.connections));
+                const PhaseReport craw = run_canned("raw-thumbs");
+                c_raw_ms.push_back(canned_served.cpu_us_per_request() / 1e3);
+                c_raw_conns.push_back(static_cast<double>(canned_served.connections));
+                const PhaseReport crawf = run_canned("raw-thumbs-files");
+                c_rawf_ms.push_back(canned_served.cpu_us_per_request() / 1e3);
+                c_rawf_conns.push_back(static_cast<double>(canned_served.connections));
+                ok = clib.ok && craw.ok && crawf.ok;
+                if (ok && clib.items != lib.items) {
+                    std::fprintf(stderr, "corvane_picture_bench: the canned device's answer gave %ld picture "
+                                         "bytes, the simulator's %ld\n", clib.items, lib.items);
+                    ok = false;
+                }
+                if (ok) {
+                    c_lib_s.push_back(clib.seconds);
+                    c_raw_s.push_back(craw.seconds);
+                    c_rawf_s.push_back(crawf.seconds);
+                    c_lib_kb.push_back(static_cast<double>(clib.peak_growth_kb()));
+                    c_raw_kb.push_back(static_cast<double>(craw.peak_growth_kb()));
+                    c_ratio_raw.push_back(clib.seconds / craw.seconds);
+                    c_ratio_rawf.push_back(clib.seconds / crawf.seconds);
+                }
             }
             if (ok && turn == 0)
                 std::printf("\n2. 1,024 thumbnails in one MTOM answer (%.1f KiB of pictures); %d phases of "
@@ -743,8 +868,30 @@ int main(int argc, char** argv) {
                         *std::max_element(lib_growth.begin(), lib_growth.end()), median(raw_growth),
                         *std::min_element(raw_growth.begin(), raw_growth.end()),
                         *std::max_element(raw_growth.begin(), raw_growth.end()));
+            std::printf("   the same 1,024 thumbnails against the canned device (the simulator's answer recorded,\n"
+                        "   given to every request; a process of its own), the phases in the same turns, a\n"
+                        "   warm-up series first (so the growth is what the timed series held beyond it)\n");
+            std::printf("   library series (1,024 results and files)  %7.1f ms  peak RSS +%.2f MiB\n",
+                        1e3 * median(c_lib_s), mib(median(c_lib_kb)));
+            std::printf("   proxy parse alone                          %7.1f ms  peak RSS +%.2f MiB\n",
+                        1e3 * median(c_raw_s), mib(median(c_raw_kb)));
+            std::printf("   proxy parse, then the 1,024 files          %7.1f ms\n", 1e3 * median(c_rawf_s));
+            std::printf("   ratio library/proxy on the canned device (each turn's own, their median): time %.2f "
+                        "(%.2f to %.2f); %.2f (%.2f to %.2f) against parse and files\n",
+                        median(c_ratio_raw), *std::min_element(c_ratio_raw.begin(), c_ratio_raw.end()),
+                        *std::max_element(c_ratio_raw.begin(), c_ratio_raw.end()), median(c_ratio_rawf),
+                        *std::min_element(c_ratio_rawf.begin(), c_ratio_rawf.end()),
+                        *std::max_element(c_ratio_rawf.begin(), c_ratio_rawf.end()));
+            std::printf("   each device's CPU a request (library / proxy / proxy and files): simulator %.1f / "
+                        "%.1f / %.1f ms, canned device %.2f / %.2f / %.2f ms\n",
+                        median(lib_req_ms), median(raw_req_ms), median(rawf_req_ms), median(c_lib_ms),
+                        median(c_raw_ms), median(c_rawf_ms));
+            std::printf("   connections the canned device accepted a phase (warm-up and %d series): library "
+                        "%.0f, proxy %.0f, proxy and files %.0f\n",
+                        kRounds, median(c_lib_conns), median(c_raw_conns), median(c_rawf_conns));
         }
     }
+    canned.stop();
     sim.stop();
     remove_tree(dir);
     if (!ok) {
