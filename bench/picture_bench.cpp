@@ -166,6 +166,8 @@ public:
     bool start(const Setup& setup, PhaseReport& report) {
         client_.set_vendor_namespace_base(setup.vendor_base.c_str());
         client_.set_download_dir(setup.dir.c_str());
+        // A file of a GiB comes in an answer of 1.33 GiB in base64, past the default limit.
+        client_.set_transfer_limit(2 * g_file_size + (64ull << 20));
         if (!client_.set_server(setup.endpoint.c_str(), false) || !client_.start_service(1)) {
             report.fail("cannot start the client on " + setup.endpoint);
             return false;
