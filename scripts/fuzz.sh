@@ -2,7 +2,8 @@
 # Fuzzes one target with libFuzzer for a while. Usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer args]
 # TARGET is a file name of fuzz/ without .cpp (box_answers, doc_answers, picture_answers,
 # doc_change_answers, user_answers, auth_answers, bulk_answers, kept_connection, http_answers,
-# legacy_readers, toolkit_reply, base64_decode, proxy_addresses, text_conversions, csv_reader).
+# legacy_readers, toolkit_reply, base64_decode, proxy_addresses, text_conversions, csv_reader,
+# body_stream).
 # Builds with clang,
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, starts from the
 # seeds in fuzz/corpus/TARGET, keeps what it finds in build-fuzz/corpus/TARGET and writes any
