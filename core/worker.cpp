@@ -253,7 +253,8 @@ void SoapThread::deliver(Job& job, std::unique_ptr<ResultInfo> result) {
     ++job.delivered;
     if (const std::shared_ptr<detail::Waiter>& waiter = job.waiter()) {
         if (abandoned()) return;
-        if (typeid(*result) != waiter->expected())
+        const ResultInfo& made = *result;
+        if (typeid(made) != waiter->expected())
             result = of_row_class(job.request(), std::move(result));
         if (waiter->has_each() && !hand_to_host([&] { waiter->run_each(*result); })) return;
         waiter->add(std::move(result));

@@ -43,10 +43,10 @@ struct Base64Table {
         for (int i = 0; i < 256; ++i) v[i] = -1;
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
-        v[' '] = v['\t'] = v['\r'] = v['\n'] = B64_BLANK;
-        v['='] = B64_PAD;
-        v['<'] = B64_LT;
-        v['&'] = B64_AMP;
+        for (unsigned char c : {' ', '\t', '\r', '\n'}) v[c] = B64_BLANK;
+        v[static_cast<unsigned char>('=')] = B64_PAD;
+        v[static_cast<unsigned char>('<')] = B64_LT;
+        v[static_cast<unsigned char>('&')] = B64_AMP;
     }
 };
 const Base64Table B64;

@@ -590,7 +590,8 @@ bool perform_exchange(ResultInfo& result, RequestInfo& request) {
     if (!op.make_result) return false;
     // An exchange fills the class its row makes, and nothing else.
     std::unique_ptr<ResultInfo> probe(op.make_result(request));
-    if (typeid(*probe) != typeid(result)) return false;
+    const ResultInfo& made = *probe;
+    if (typeid(made) != typeid(result)) return false;
     ClientContext own;
     Call call{own, own.settings()};
     // This runs on the host's thread, not a worker's.

@@ -2,6 +2,7 @@
 // of any size and asked for in any amounts: it never reads past the answer, never hands the
 // stack more than the answer and its framing, never sends a sink more than the answer held,
 // and ends within a bounded number of reads.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +54,7 @@ struct Input {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    Input in{data + 2, size - 2};
-    in.piece = data[0];
+    Input in{data + 2, size - 2, 0, 0, data[0]};
     const size_t ask = 1 + data[1] * 257u;
     Stream stream;
     stream.reset();
