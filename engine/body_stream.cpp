@@ -297,7 +297,10 @@ void BodyStream::decide(int status) {
     bool chunked = false, has_length = false;
     unsigned long long length = 0;
     for (const Header& h : headers) {
-        if (h.name.empty()) continue;
+        if (h.name.empty() || h.line[0] == ' ' || h.line[0] == '\t') {
+            stream = false;  // a line that is no header, or a folded one: not read here
+            continue;
+        }
         // Names are matched as the stack matches them.
         if (soap_tag_cmp(h.name.c_str(), "Content-Length") == 0) {
             char* end = nullptr;
@@ -313,8 +316,6 @@ void BodyStream::decide(int status) {
         } else if (soap_tag_cmp(h.name.c_str(), "Content-Type") == 0) {
             if (!type.empty()) stream = false;
             type = h.value;
-        } else if (h.line[0] == ' ' || h.line[0] == '\t') {
-            stream = false;  // a folded line: not read here
         }
     }
     // An announced length past the limit is refused by the stack as it reads the head.

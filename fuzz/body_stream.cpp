@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& f : stream.files) sunk += f->bytes;
     // Base64 gives 3 bytes for 4; a part's bytes are the input's.
     if (sunk > in.size || stream.streamed() > in.size) std::abort();
-    // The stack gets the answer, less what went to sinks, with at most the head's rewrite and
-    // the chunk framing of each piece added.
-    if (out.size() > in.size + 64 + 12 * (reads + 1)) std::abort();
+    // The stack gets the answer, less what went to sinks, with at most the head's rewrite (a
+    // line end of its own for each line) and the chunk framing of each piece added.
+    if (out.size() > 2 * in.size + 64 + 12 * (reads + 1)) std::abort();
     return 0;
 }
