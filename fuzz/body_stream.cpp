@@ -68,10 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > ask) std::abort();
         out.append(buf.data(), n);
         // As the stack does: the part whose head was just read is claimed.
-        const size_t id = out.rfind("Content-ID:");
-        if (id != std::string::npos && out.size() >= 4 && out.compare(out.size() - 4, 4, "\r\n\r\n") == 0) {
-            const size_t end = out.find("\r\n", id);
-            stream.claim_part(out.substr(id + 11, end - id - 11).c_str(), &part);
+        if (out.size() >= 4 && out.compare(out.size() - 4, 4, "\r\n\r\n") == 0) {
+            // The head just read: at most the last few KiB.
+            const size_t from = out.size() > 16384 ? out.size() - 16384 : 0;
+            const size_t id = out.find("Content-ID:", from);
+            if (id != std::string::npos) {
+                const size_t end = out.find("\r\n", id);
+                stream.claim_part(out.substr(id + 11, end - id - 11).c_str(), &part);
+            }
         }
         // Each read of the stack takes bytes the stream holds or makes it read the input.
         if (++reads > 16 * (in.size + 64)) std::abort();
