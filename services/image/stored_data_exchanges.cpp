@@ -45,12 +45,16 @@ class StoredFileStream : public detail::BodyStream {
 public:
     explicit StoredFileStream(std::string dir) : BodyStream("binary_data"), dir_(std::move(dir)) {}
     /// A new answer follows.
-    void forget() { files_.clear(); }
-    /// How many elements of the answer brought their text into a file.
-    size_t inline_files() const { return files_.size(); }
+    void forget() {
+        files_.clear();
+        more_ = 0;
+    }
+    /// How many elements of the answer brought their text (into a file, or, past the first,
+    /// into memory).
+    size_t inline_files() const { return files_.size() + more_; }
     /// The file of the answer's one inline element; empty when there is none.
     ImageData take_inline() {
-        if (files_.size() != 1) return ImageData();
+        if (files_.size() != 1 || more_ > 0) return ImageData();
         ImageData data = files_[0]->finish();
         files_.clear();
         return data;
@@ -58,6 +62,11 @@ public:
 
 protected:
     detail::StreamSink* open_inline() override {
+        // An answer brings one file: a further element fails it, and gets no file of its own.
+        if (!files_.empty()) {
+            ++more_;
+            return nullptr;
+        }
         std::unique_ptr<detail::FileSpool> file = detail::FileSpool::create(dir_);
         if (!file) return nullptr;  // the stack reads the text into memory, as before
         files_.push_back(std::move(file));
@@ -66,7 +75,8 @@ protected:
 
 private:
     std::string dir_;
-    std::vector<std::unique_ptr<detail::FileSpool>> files_;
+    std::vector<std::unique_ptr<detail::FileSpool>> files_;  // at most one
+    size_t more_ = 0;
 };
 
 // Answers whether the outcome was accepted; a failure is recorded as for every exchange.
@@ -119,8 +129,9 @@ int fetch_files(ImageResult& result, RequestInfo& request, detail::Call& call, I
         }
         preparing = 0;
         // An answer's file came into a file of its own, or into memory.
+        const bool several = stream.inline_files() > 1;  // one file per answer
         ImageData streamed = stream.take_inline();
-        if (stream.inline_files() > 1) failed = true;  // one file per answer
+        if (several) failed = true;
         const bool has_file = !failed && out.data && out.data->binary_USCOREdata &&
                               (!streamed.empty() || out.data->binary_USCOREdata->__ptr);
         if (!failed && !has_file) {

@@ -1065,3 +1065,24 @@ TEST(StoredDataStream, AFileCutMidWayLeavesNothing) {
         EXPECT_TRUE(dir.entries().empty()) << *dir.entries().begin();
     }
 }
+
+// An answer brings one file: one with a second file's text fails, and leaves no file.
+TEST(StoredDataStream, AnAnswerWithTwoFilesFailsAndLeavesNothing) {
+    std::string answer = stored_answer("inline", stored_file(1000));
+    const size_t at = answer.find("<qvsavedata:file_type>");
+    answer.insert(at, "<qvsavedata:binary_data>QUJD</qvsavedata:binary_data>");
+    const size_t length_at = answer.find("Content-Length: ") + 16;
+    const size_t body = answer.find("\r\n\r\n") + 4;
+    answer.replace(length_at, answer.find("\r\n", length_at) - length_at,
+                   std::to_string(answer.size() - body));
+    HostilePeer peer([&answer](const std::string&, const HostilePeer::Send& send) { send(answer); },
+                     2);
+    corvane_test::TempDir dir;
+    Client c(peer.endpoint());
+    c.client.set_download_dir(dir.path().c_str());
+    const auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
+    c.client.stop_service();
+    ASSERT_EQ(o.results.size(), 1u);
+    EXPECT_EQ(o.results[0]->get_result_code(), RESULT_SOAP_ERROR);
+    EXPECT_TRUE(dir.entries().empty());
+}
