@@ -281,6 +281,9 @@ TEST_P(PicturesInEveryForm, DownloadFilesAreWhatTheDeviceSent) {
         EXPECT_EQ(p.type, IMAGE_TYPE_TIFF);
         EXPECT_EQ(p.path, dir.file("scan_" + std::to_string(page) + ".TIFF"));
         EXPECT_EQ(read_file(p.path), sim::job_file(scan, 1, COLOR_SELECTION_GRAYSCALE, page));
+        // Each file of the job went to disk as it came, none held in memory.
+        EXPECT_TRUE(p.image.empty());
+        EXPECT_EQ(o->get_image_size(), read_file(p.path).size());
     }
 }
 
