@@ -225,7 +225,7 @@ Mime mime_body(const std::string& file) {
 // whatever the stack asks for: boundaries and base64 groups split across reads, line breaks and
 // character references in the text, a comment that names the element.
 TEST(BodyStream, TheFileReachesItsSinkWholeWhateverThePieces) {
-    const std::string file = file_bytes(140 * 1024 + 1);
+    const std::string file = file_bytes(140 * 1024 + 2);
     const std::string text = base64(file, 76);
     const std::string inline_body =
         ENVELOPE_START + "<q:binary_data xmlns:z=\"a>b\">\n  " + text.substr(0, 4000) +
