@@ -40,16 +40,18 @@ using RequestFill = void (*)(corvane::RequestInfo& request);
 template <size_t N>
 std::unique_ptr<corvane::ResultInfo> run_exchange(const corvane::SERVICE_ID (&ids)[N],
                                                   const uint8_t* data, size_t size,
-                                                  RequestFill fill = nullptr) {
+                                                  RequestFill fill = nullptr,
+                                                  corvane::MfpSoapClient* client = nullptr) {
     using namespace corvane;
     if (size < 1) return nullptr;
+    if (!client) client = &fuzz_client();
     const SERVICE_ID id = ids[data[0] % N];
     serve_answers(data + 1, size - 1);
     // A loopback address, though no connection is ever made: the transport is the input.
     RequestInfo request(id, 1, "127.0.0.1", false);
     if (fill) fill(request);
     SoapWrapper_MsSoap2 engine;
-    engine.set_mfp_soap_client(&fuzz_client());
+    engine.set_mfp_soap_client(client);
     return std::unique_ptr<ResultInfo>(engine.exec(request));
 }
 
@@ -124,8 +126,9 @@ inline std::string summary(corvane::ResultInfo& result) {
              std::to_string(picture->get_image_type()) + " " +
              std::to_string(picture->get_image_size()) + " bytes";
         // Every byte is read, so that the sanitizers see a picture that is not all there.
+        // (A stored-data file that went to disk has no bytes in memory.)
         unsigned sum = 0;
-        for (unsigned i = 0; i < picture->get_image_size(); ++i)
+        for (unsigned i = 0; picture->get_image() && i < picture->get_image_size(); ++i)
             sum = sum * 31 + static_cast<unsigned char>(picture->get_image()[i]);
         s += " sum " + std::to_string(sum);
     } else if (auto* prepared = dynamic_cast<ResultInfo_DownloadPrepare*>(&result)) {

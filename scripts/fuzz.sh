@@ -3,7 +3,7 @@
 # TARGET is a file name of fuzz/ without .cpp (box_answers, doc_answers, picture_answers,
 # doc_change_answers, user_answers, auth_answers, bulk_answers, kept_connection, http_answers,
 # legacy_readers, toolkit_reply, base64_decode, proxy_addresses, text_conversions, csv_reader,
-# body_stream).
+# body_stream, proxied_answers).
 # Builds with clang,
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, starts from the
 # seeds in fuzz/corpus/TARGET, keeps what it finds in build-fuzz/corpus/TARGET and writes any
