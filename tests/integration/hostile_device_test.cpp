@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "stdsoap2.h"
+#include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/loopback_peer.h"
 #include "support/sim_fixture.h"
@@ -940,20 +941,11 @@ std::string stored_file(size_t size) {
     return s;
 }
 
+// Base64 in lines of 76 characters, as devices send it.
 std::string base64_lines(const std::string& bytes) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string text = corvane_test::HttpServer::base64(bytes);
     std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned b0 = static_cast<unsigned char>(bytes[i]);
-        const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        const unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-        const unsigned v = (b0 << 16) | (b1 << 8) | b2;
-        out += a[v >> 18];
-        out += a[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? a[v & 63] : '=';
-        if (i % 57 == 54) out += "\r\n";
-    }
+    for (size_t i = 0; i < text.size(); i += 76) out += text.substr(i, 76) + "\r\n";
     return out;
 }
 
@@ -1008,6 +1000,18 @@ void send_in_pieces(const HostilePeer::Send& send, const std::string& answer, si
     }
 }
 
+// The job's results from a device that answers its start with `answer` through `send`.
+Outcome<ResultInfo_DownloadStatus> download_from(
+    const std::function<void(const HostilePeer::Send&)>& answer, const corvane_test::TempDir& dir) {
+    HostilePeer peer([&answer](const std::string&, const HostilePeer::Send& send) { answer(send); },
+                     2);
+    Client c(peer.endpoint());
+    c.client.set_download_dir(dir.path().c_str());
+    auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
+    c.client.stop_service();
+    return o;
+}
+
 }  // namespace
 
 // A stored-data file goes from the connection into its file, byte for byte, in every form,
@@ -1018,16 +1022,10 @@ TEST(StoredDataStream, TheFileIsWrittenAsItArrivesInEveryForm) {
         SCOPED_TRACE(form);
         LogCapture log;
         const std::string answer = stored_answer(form, file);
-        HostilePeer peer(
-            [&answer](const std::string&, const HostilePeer::Send& send) {
-                send_in_pieces(send, answer, answer.size());
-            },
-            2);
         corvane_test::TempDir dir;
-        Client c(peer.endpoint());
-        c.client.set_download_dir(dir.path().c_str());
-        const auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
-        c.client.stop_service();
+        const auto o = download_from(
+            [&answer](const HostilePeer::Send& send) { send_in_pieces(send, answer, answer.size()); },
+            dir);
         ASSERT_EQ(o.results.size(), 1u);
         const auto& r = *o.results[0];
         EXPECT_EQ(r.get_result_code(), RESULT_SUCCESS) << r.get_error_msg() << log.text();
@@ -1050,16 +1048,12 @@ TEST(StoredDataStream, AFileCutMidWayLeavesNothing) {
     for (const char* form : {"inline", "mtom", "mime"}) {
         SCOPED_TRACE(form);
         const std::string answer = stored_answer(form, file);
-        HostilePeer peer(
-            [&answer](const std::string&, const HostilePeer::Send& send) {
+        corvane_test::TempDir dir;
+        const auto o = download_from(
+            [&answer](const HostilePeer::Send& send) {
                 send_in_pieces(send, answer, answer.size() / 2);  // and the connection closes
             },
-            2);
-        corvane_test::TempDir dir;
-        Client c(peer.endpoint());
-        c.client.set_download_dir(dir.path().c_str());
-        const auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
-        c.client.stop_service();
+            dir);
         ASSERT_EQ(o.results.size(), 1u);
         EXPECT_EQ(o.results[0]->get_result_code(), RESULT_SOAP_ERROR);
         EXPECT_TRUE(dir.entries().empty()) << *dir.entries().begin();
@@ -1075,13 +1069,8 @@ TEST(StoredDataStream, AnAnswerWithTwoFilesFailsAndLeavesNothing) {
     const size_t body = answer.find("\r\n\r\n") + 4;
     answer.replace(length_at, answer.find("\r\n", length_at) - length_at,
                    std::to_string(answer.size() - body));
-    HostilePeer peer([&answer](const std::string&, const HostilePeer::Send& send) { send(answer); },
-                     2);
     corvane_test::TempDir dir;
-    Client c(peer.endpoint());
-    c.client.set_download_dir(dir.path().c_str());
-    const auto o = ended(c.client.call<&MfpSoapClient::service_start_download>(7u));
-    c.client.stop_service();
+    const auto o = download_from([&answer](const HostilePeer::Send& send) { send(answer); }, dir);
     ASSERT_EQ(o.results.size(), 1u);
     EXPECT_EQ(o.results[0]->get_result_code(), RESULT_SOAP_ERROR);
     EXPECT_TRUE(dir.entries().empty());

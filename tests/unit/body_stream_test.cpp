@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/body_stream.h"
+#include "support/http_server.h"
 
 using corvane::detail::BodyStream;
 using corvane::detail::StreamSink;
@@ -149,24 +150,12 @@ std::string file_bytes(size_t size) {
     return s;
 }
 
+// Base64 in lines of `line` characters (0: one line).
 std::string base64(const std::string& bytes, size_t line) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string text = corvane_test::HttpServer::base64(bytes);
+    if (line == 0) return text;
     std::string out;
-    size_t col = 0;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned b0 = static_cast<unsigned char>(bytes[i]);
-        const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        const unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-        const unsigned v = (b0 << 16) | (b1 << 8) | b2;
-        out += a[v >> 18];
-        out += a[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? a[v & 63] : '=';
-        if (line && (col += 4) >= line) {
-            out += "\r\n";
-            col = 0;
-        }
-    }
+    for (size_t i = 0; i < text.size(); i += line) out += text.substr(i, line) + "\r\n";
     return out;
 }
 
