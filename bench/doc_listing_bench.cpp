@@ -115,6 +115,21 @@ void record_rounds(const std::vector<double>& seconds, PhaseReport& report) {
     report.rounds = static_cast<long>(s.size());
 }
 
+// Times kRounds runs of `once` (true when the run was whole) inside one memory window; the
+// rounds' times go to the report.
+template <class Once>
+void time_rounds(PhaseReport& report, Once once) {
+    MemoryWindow memory;
+    memory.open(report);
+    std::vector<double> seconds;
+    for (int round = 0; round < kRounds && report.ok; ++round) {
+        const auto start = Clock::now();
+        if (once()) seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    memory.close(report);
+    if (report.ok) record_rounds(seconds, report);
+}
+
 // --- the facade ----------------------------------------------------------------------------
 
 /// Waits for results of a started client, one request at a time.
@@ -216,16 +231,7 @@ void facade_listing(const Setup& setup, PhaseReport& report) {
     if (!host.call([](corvane::MfpSoapClient& c) { return c.service_box_maximum_quota_size(0); },
                    [](corvane::ResultInfo&) {}, report))
         return;
-    MemoryWindow memory;
-    memory.open(report);
-    std::vector<double> seconds;
-    for (int round = 0; round < kRounds && report.ok; ++round) {
-        const auto start = Clock::now();
-        if (facade_list_once(host, setup, report))
-            seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    memory.close(report);
-    if (report.ok) record_rounds(seconds, report);
+    time_rounds(report, [&] { return facade_list_once(host, setup, report); });
 }
 
 // The page reads of a listing without its creation and end, for a device that answers every
@@ -268,16 +274,7 @@ void facade_pages(const Setup& setup, PhaseReport& report) {
         report.fail(std::string("warm-up: ") + warm.error);
         return;
     }
-    MemoryWindow memory;
-    memory.open(report);
-    std::vector<double> seconds;
-    for (int round = 0; round < kRounds && report.ok; ++round) {
-        const auto start = Clock::now();
-        if (facade_pages_once(host, setup, report))
-            seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    memory.close(report);
-    if (report.ok) record_rounds(seconds, report);
+    time_rounds(report, [&] { return facade_pages_once(host, setup, report); });
 }
 
 // --- the generated proxy alone -------------------------------------------------------------
@@ -419,16 +416,7 @@ void raw_pages(const Setup& setup, PhaseReport& report) {
     {
         BoxInformationProxy proxy(ctx);
         if (raw_pages_once(proxy, setup, 1, report)) {
-            MemoryWindow memory;
-            memory.open(report);
-            std::vector<double> seconds;
-            for (int round = 0; round < kRounds && report.ok; ++round) {
-                const auto start = Clock::now();
-                if (raw_pages_once(proxy, setup, setup.pages, report))
-                    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            }
-            memory.close(report);
-            if (report.ok) record_rounds(seconds, report);
+            time_rounds(report, [&] { return raw_pages_once(proxy, setup, setup.pages, report); });
         }
     }
     free_context(ctx);
@@ -484,16 +472,7 @@ void raw_listing(const Setup& setup, PhaseReport& report) {
     struct soap* ctx = new_context();
     {
         BoxInformationProxy proxy(ctx);
-        MemoryWindow memory;
-        memory.open(report);
-        std::vector<double> seconds;
-        for (int round = 0; round < kRounds && report.ok; ++round) {
-            const auto start = Clock::now();
-            if (raw_list_once(proxy, setup, report))
-                seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        }
-        memory.close(report);
-        if (report.ok) record_rounds(seconds, report);
+        time_rounds(report, [&] { return raw_list_once(proxy, setup, report); });
     }
     free_context(ctx);
 }
