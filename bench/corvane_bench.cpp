@@ -122,6 +122,14 @@ Setup kept(const Setup& setup) {
     return with;
 }
 
+/// The same set-up over TLS on one kept connection: its handshake is made once, so the phase
+/// makes as many requests as over HTTP (a timed section of 200 would be a few tens of ms).
+Setup over_tls_kept(const Setup& setup) {
+    Setup with = kept(over_tls(setup));
+    with.requests = setup.requests;
+    return with;
+}
+
 // The device's boxes for the run: user boxes 1..kBoxCount without password, whose name and
 // owner follow from the number so that every answer can be checked.
 std::string box_name(int number) { return "Box " + std::to_string(number); }
@@ -899,9 +907,9 @@ const PhaseKind kPhases[] = {
     {"raw-tls", "raw proxy over TLS, one context",
      [](const Setup& s, PhaseReport& r) { raw_get_info(over_tls(s), false, r); }},
     {"facade-tls-kept", "facade over TLS, all queued, kept",
-     [](const Setup& s, PhaseReport& r) { facade_get_info(kept(over_tls(s)), true, r); }},
+     [](const Setup& s, PhaseReport& r) { facade_get_info(over_tls_kept(s), true, r); }},
     {"raw-tls-kept", "raw proxy over TLS, one context, kept",
-     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(over_tls(s)), false, r); }},
+     [](const Setup& s, PhaseReport& r) { raw_get_info(over_tls_kept(s), false, r); }},
     {"facade-listing-kept", "facade listing, kept", [](const Setup& s, PhaseReport& r) { facade_listing(kept(s), r); }},
     {"raw-listing-kept", "raw listing, kept", [](const Setup& s, PhaseReport& r) { raw_listing(kept(s), r); }},
     {"raw-envelope", "raw proxy, the library's envelope",
@@ -911,7 +919,9 @@ const PhaseKind kPhases[] = {
     {"raw-like-library-kept", "raw proxy as the library calls, kept",
      [](const Setup& s, PhaseReport& r) { raw_get_info(kept(like_library(s)), false, r); }},
     {"raw-like-library-tls-kept", "raw proxy as the library calls, TLS, kept",
-     [](const Setup& s, PhaseReport& r) { raw_get_info(kept(like_library(over_tls(s))), false, r); }},
+     [](const Setup& s, PhaseReport& r) { raw_get_info(like_library(over_tls_kept(s)), false, r); }},
+    {"raw-envelope-tls-kept", "raw proxy, library's envelope, TLS, kept",
+     [](const Setup& s, PhaseReport& r) { raw_get_info(library_envelope(over_tls_kept(s)), false, r); }},
 };
 constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
@@ -1919,8 +1929,9 @@ int main(int argc, char** argv) {
     std::printf("     facade/raw, all queued, kept                                     %.2f\n",
                 ratio(6, 17));
 
-    std::printf("\n2. get_detail_box_information x %d over TLS (after %d warm-up requests)\n",
-                kTlsRequests, kWarmupRequests);
+    std::printf("\n2. get_detail_box_information over TLS: x %d with a new connection per exchange, x %d\n"
+                "   on a kept connection (after %d warm-up requests)\n",
+                kTlsRequests, kInfoRequests, kWarmupRequests);
     for (size_t i : {9, 10, 11, 12}) print_rate_line(i);
     std::printf("   ratio facade/raw: a connection per exchange %.2f, kept %.2f\n",
                 ratio(9, 10), ratio(11, 12));
@@ -1929,6 +1940,12 @@ int main(int argc, char** argv) {
     print_rate_line(18);
     std::printf("   ratio facade/raw as the library calls (envelope and time-outs), kept %.2f\n",
                 ratio(11, 18));
+    // The same bytes on the wire over TLS as well: the library's envelope declares every
+    // service's namespace, which costs both sides of the exchange a little more.
+    print_rate_line(19);
+    std::printf("   ratio facade/raw sending the library's envelope (%s the facade's body), kept %.2f\n",
+                runs[19].first_detail_body == runs[11].first_detail_body ? "byte for byte" : "NOT",
+                ratio(11, 19));
 
     std::printf("\n3. listing %d user boxes in chunks of %d (create, %d reads, destroy), %d times\n",
                 kBoxCount, kChunk, kBoxCount / kChunk, kListingRounds);

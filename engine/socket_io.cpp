@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -294,17 +295,27 @@ void AnswerLength::end_of_line() {
 
 size_t AnswerLength::take(const char* buf, size_t n) {
     size_t at = 0;
+    // The head is taken a line at a time (a search for its end, one append), not byte by byte:
+    // every answer passes here, TLS's and plain HTTP's alike.
     while (state_ == HEAD && at < n) {
-        const char c = buf[at++];
-        if (++head_bytes_ > HEAD_BYTES_MAX) {
+        const size_t room = HEAD_BYTES_MAX - head_bytes_;  // of the head, still accepted
+        if (room == 0) {
+            ++at;  // the byte past the limit is not the answer's body
+            ++head_bytes_;
             state_ = UNBOUNDED;
             line_.clear();
             break;
         }
-        if (c == '\n')
-            end_of_line();
-        else
-            line_ += c;
+        const size_t span = std::min(n - at, room);
+        const char* end = static_cast<const char*>(std::memchr(buf + at, '\n', span));
+        const size_t text = end ? static_cast<size_t>(end - (buf + at)) : span;
+        line_.append(buf + at, text);
+        at += text;
+        head_bytes_ += text;
+        if (!end) continue;
+        ++at;
+        ++head_bytes_;
+        end_of_line();
     }
     if (state_ == HEAD) return n;
     const size_t body = n - at;

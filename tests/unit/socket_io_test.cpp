@@ -241,6 +241,13 @@ TEST(SigpipeBlock, LeavesAThreadThatBlocksItAndItsWaitingSignalAsTheyWere) {
 // How much of each read belongs to an answer, and how much the next read may ask for, for
 // answers read in pieces of every size: the body ends at the length the head announces.
 TEST(AnswerLength, ReadsStopAtTheAnnouncedBody) {
+    // Heads of up to 64 KiB are followed, longer ones are the stack's to refuse.
+    const auto head_of = [](size_t size) {
+        const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Pad: ";
+        return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\n";
+    };
+    const std::string longest_head = head_of(65536);
+    const std::string too_long_head = head_of(65537);
     const struct {
         const char* name;
         std::string stream;   // what the connection carries
@@ -261,6 +268,8 @@ TEST(AnswerLength, ReadsStopAtTheAnnouncedBody) {
          74, false},
         {"NoLength", "HTTP/1.1 200 OK\r\n\r\nuntil the close", 34, false},
         {"NoDigits", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nabc", 41, false},
+        {"LongestHead", longest_head + "abcd", longest_head.size() + 2, true},
+        {"HeadTooLong", too_long_head + "abcd", too_long_head.size() + 4, false},
     };
     for (const auto& k : cases) {
         for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
@@ -268,7 +277,7 @@ TEST(AnswerLength, ReadsStopAtTheAnnouncedBody) {
             AnswerLength length;
             std::string answer;
             size_t at = 0;
-            for (int reads = 0; reads < 1000; ++reads) {
+            for (int reads = 0; reads < 100000; ++reads) {
                 const size_t want = length.cap(piece);
                 if (want == 0 || at >= k.stream.size()) break;
                 const size_t n = std::min(want, k.stream.size() - at);
