@@ -6,13 +6,14 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "terminal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -565,54 +566,13 @@ TEST_F(PictureCli, ProgressOnATerminalIsOneLineRedrawn) {
     for (const char* term : {"xterm", "dumb"}) {
         SCOPED_TRACE(term);
         const bool dumb = std::string(term) == "dumb";
-        int master = -1, slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        int out_pipe[2];
-        ASSERT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
         const std::string out = dir_.file(std::string("out-") + term);
-        const std::vector<std::string> args =
-            at_sim({"download", std::to_string(kBox), "Contract", "--each-page", "--out", out});
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setsid();
-            setenv("TERM", term, 1);
-            const int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
-            dup2(out_pipe[1], 1);
-            dup2(slave, 2);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(CORVANE_CLI_PATH));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(CORVANE_CLI_PATH, argv.data());
-            _exit(127);
-        }
-        close(slave);
-        close(out_pipe[1]);
-        std::string terminal, table;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        pollfd fds[2] = {{master, POLLIN, 0}, {out_pipe[0], POLLIN, 0}};
-        int open_fds = 2;
-        while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
-            if (poll(fds, 2, 200) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                char buf[4096];
-                const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-                if (n > 0) {
-                    (i == 0 ? terminal : table).append(buf, static_cast<size_t>(n));
-                } else {
-                    close(fds[i].fd);  // a terminal whose last writer left reads EIO
-                    fds[i].fd = -1;
-                    --open_fds;
-                }
-            }
-        }
-        for (pollfd& f : fds)
-            if (f.fd >= 0) close(f.fd);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal << table;
+        const corvane_test::TerminalRun run = corvane_test::run_on_terminal(
+            at_sim({"download", std::to_string(kBox), "Contract", "--each-page", "--out", out}),
+            {{"TERM", term}}, false, std::string(), std::chrono::seconds(60));
+        const std::string& terminal = run.screen;
+        const std::string& table = run.out;
+        ASSERT_EQ(run.status, 0) << terminal << table;
         EXPECT_NE(terminal.find(dumb ? "\rcorvane: Contract: 4 files, "
                                      : "\r\033[Kcorvane: Contract: 4 files, "),
                   std::string::npos)

@@ -5,14 +5,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "terminal.h"
 
 #include <sys/stat.h>
 
@@ -1257,58 +1257,12 @@ TEST(CliEmbeddedState, ServedAndStandaloneSimulatorsKeepTheirState) {
 // output to a pipe), typing `answer` once it has asked.
 Outcome on_terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                     const std::string& answer, std::string& screen) {
+    const corvane_test::TerminalRun run =
+        corvane_test::run_on_terminal(args, env, true, answer, std::chrono::seconds(30));
+    screen += run.screen;
     Outcome r;
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return r;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(out[1], 1);
-        dup2(slave, 2);
-        for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CORVANE_CLI_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(CORVANE_CLI_PATH, argv.data());
-        _exit(127);
-    }
-    close(slave);
-    close(out[1]);
-    bool answered = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    pollfd fds[2] = {{master, POLLIN, 0}, {out[0], POLLIN, 0}};
-    int open_fds = 2;
-    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 200) <= 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[1024];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                (i == 0 ? screen : r.out).append(buf, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            }
-        }
-        if (!answered && screen.find("[y/N] ") != std::string::npos) {
-            answered = true;
-            const std::string line = answer + "\n";
-            if (write(master, line.data(), line.size()) < 0) break;
-        }
-    }
-    if (open_fds > 0) kill(pid, SIGKILL);
-    for (pollfd& f : fds)
-        if (f.fd >= 0) close(f.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = run.out;
+    r.status = run.status;
     return r;
 }
 
