@@ -88,8 +88,9 @@ public:
     }
 
     /// While the device prepares a listing it answers "PREPARING_NOW"; it is asked again after
-    /// a pause, at most so many times in a row (about a minute), and never once the service
-    /// begins to stop.
+    /// a pause, at most so many times in the whole listing (about a minute: a device that
+    /// answers it between every two pages would otherwise hold the listing for as many pauses
+    /// as there may be pages), and never once the service begins to stop.
     static constexpr long PREPARING_PAUSE_MSEC = 300;
     static constexpr int PREPARING_ANSWERS_MAX = 200;
     Page page(ResultInfo& result, int status, int device_result, int& preparing) {
@@ -106,7 +107,6 @@ public:
             release();
             return Page::AGAIN;
         }
-        preparing = 0;
         if (device_result != SUCCESS && device_result != ALL_GET_COMPLETE) {
             fail(result, status, device_result);
             return Page::END;

@@ -31,17 +31,18 @@ using corvane_test::LogCapture;
 
 namespace {
 
-// A peer that reads each request and lets `answer` write to the connection. It
-// serves at most `max_connections` and lives at most 60 s; `answer` gets a `send` that fails
-// once the client has gone, so that an endless answer ends with it.
+// A peer that reads each request and lets `answer` write to the connection. It serves at most
+// `max_connections` and lives at most `lifetime` (60 s unless told); `answer` gets a `send`
+// that fails once the client has gone, so that an endless answer ends with it.
 class HostilePeer {
 public:
     using Send = std::function<bool(const std::string&)>;
     using Answer = std::function<void(const std::string& request, const Send& send)>;
 
-    HostilePeer(Answer answer, int max_connections)
+    HostilePeer(Answer answer, int max_connections,
+                std::chrono::seconds lifetime = std::chrono::seconds(60))
         : answer_(std::move(answer)),
-          peer_(max_connections, std::chrono::seconds(60),
+          peer_(max_connections, lifetime,
                 [this](int c, corvane_test::LoopbackPeer::Clock::time_point deadline) {
                     serve(c, deadline);
                 }) {}
@@ -342,6 +343,39 @@ TEST(HostileListing, EndlessOneRowPagesEndAtThePageBound) {
     EXPECT_EQ(o.result()->get_result_code(), RESULT_SOAP_ERROR);
     EXPECT_TRUE(log.message_contains("the listing ends here"));
     EXPECT_EQ(o.result()->get_list().size(), 10000u);
+    c.client.stop_service();
+}
+
+// A device that answers "PREPARING_NOW" before every page of one row holds the listing for at
+// most 200 such answers in all (about a minute of pauses), not 200 between every two pages.
+TEST(HostileListing, PreparingBeforeEveryPageEndsWithinItsBound) {
+    const std::string rows =
+        std::string(ENVELOPE_START) +
+        "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS</qvboxinfo:result>"
+        "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>1</qvboxinfo:number>"
+        "<qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER</qvboxinfo:type>"
+        "</qvboxinfo:common><qvboxinfo:access_permission>FREE</qvboxinfo:access_permission>"
+        "</qvboxinfo:information></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
+        "</SOAP-ENV:Envelope>";
+    const std::string preparing =
+        std::string(ENVELOPE_START) +
+        "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>PREPARING_NOW"
+        "</qvboxinfo:result></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
+        "</SOAP-ENV:Envelope>";
+    std::atomic<int> answers{0};
+    HostilePeer peer(
+        [&](const std::string&, const HostilePeer::Send& send) {
+            send(closing_answer(answers++ % 2 == 0 ? preparing : rows));
+        },
+        1000, std::chrono::seconds(120));
+    Client c(peer.endpoint());
+    const auto o = ended(c.client.call<&MfpSoapClient::service_get_box_info_enum>(7u),
+                         std::chrono::seconds(120));
+    ASSERT_NE(o.result(), nullptr);
+    EXPECT_EQ(o.result()->get_result_code(), RESULT_SOAP_ERROR);
+    // The 201st "PREPARING_NOW" ends it, the rows of the 200 pages between kept.
+    EXPECT_EQ(answers.load(), 401);
+    EXPECT_EQ(o.result()->get_list().size(), 200u);
     c.client.stop_service();
 }
 
