@@ -44,6 +44,8 @@ fi
 cmake --build "${BUILD_DIR}" --target "fuzz_${TARGET}" -j"$(nproc)"
 
 mkdir -p "${BUILD_DIR}/corpus/${TARGET}" "${BUILD_DIR}/artifacts/${TARGET}"
+# What AddressSanitizer reports of the SOAP runtime's own code is left out (fuzz/asan.supp).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+${ASAN_OPTIONS}:}suppressions=$(pwd)/fuzz/asan.supp"
 # New inputs go to the first folder; the committed seeds are read and left as they are.
 exec "${BUILD_DIR}/fuzz/fuzz_${TARGET}" -max_total_time="${SECONDS_TO_RUN}" -timeout=25 \
   -print_final_stats=1 -artifact_prefix="${BUILD_DIR}/artifacts/${TARGET}/" "$@" \
