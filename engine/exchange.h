@@ -91,7 +91,11 @@ public:
     /// a pause, at most so many times in the whole listing (about a minute: a device that
     /// answers it between every two pages would otherwise hold the listing for as many pauses
     /// as there may be pages), and never once the service begins to stop.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    static constexpr long PREPARING_PAUSE_MSEC = 0;  // a fuzzing build asks again at once
+#else
     static constexpr long PREPARING_PAUSE_MSEC = 300;
+#endif
     static constexpr int PREPARING_ANSWERS_MAX = 200;
     Page page(ResultInfo& result, int status, int device_result, int& preparing) {
         if (status != SOAP_OK) {
