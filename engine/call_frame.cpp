@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <typeinfo>
 #include <vector>
 
@@ -129,6 +130,29 @@ void add_forms(const std::string& secret, std::vector<std::string>& out) {
     if (escaped != secret) out.push_back(escaped);
 }
 
+// Replaces every occurrence of `secret` in `text` by "****", in one pass over the text (a
+// replacement in place for each would move the rest of the text every time: a dump full of a
+// short secret would take quadratic time).
+void mask_every(std::string& text, const std::string& secret) {
+    size_t at = text.find(secret);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    while (at != std::string::npos) {
+        out.append(text, from, at - from);
+        out += "****";
+        from = at + secret.size();
+        at = text.find(secret, from);
+    }
+    out.append(text, from, std::string::npos);
+    text.swap(out);
+}
+
+// The texts of secret elements whose every occurrence elsewhere is masked too, at most: a dump
+// of thousands of secret elements would otherwise be searched once for each.
+constexpr size_t ECHOED_TEXTS_MAX = 64;
+
 void collect_secret_params(const SoapParam& p, std::vector<std::string>& out) {
     if (!p.value.empty() && is_secret_name(p.name)) out.push_back(p.value);
     for (const SoapParam& child : p.get_array()) collect_secret_params(child, out);
@@ -153,15 +177,18 @@ std::string CallFrame::mask_secrets(const std::string& xml, const std::vector<st
     // a fault string): the ones the client knows, and the ones the secret elements held.
     std::vector<std::string> forms;
     for (const std::string& s : known) add_forms(s, forms);
-    for (const std::string& s : texts) forms.push_back(s);
+    std::set<std::string> echoed;  // the first distinct ones, in the dump's order
+    for (const std::string& s : texts) {
+        if (echoed.size() >= ECHOED_TEXTS_MAX) break;
+        if (echoed.insert(s).second) forms.push_back(s);
+    }
     std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
         return a.size() > b.size();  // a secret inside a longer one is not masked first
     });
     forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
     for (const std::string& s : forms) {
         if (s.empty() || s == "****") continue;
-        for (size_t at = out.find(s); at != std::string::npos; at = out.find(s, at + 4))
-            out.replace(at, s.size(), "****");
+        mask_every(out, s);
     }
     // A dump cut inside a secret shows the start of it.
     for (const std::string& s : forms) {

@@ -299,11 +299,14 @@ ResultInfo* SoapWrapper_MsSoap2::toolkit_path(RequestInfo& request, detail::Call
         return failed;
     }
     const int http_status = static_cast<int>(status);
-    const std::string shown = detail::CallFrame::mask_secrets(
-        body, detail::known_secrets(request, call.client, call.settings));
-    for (size_t i = 0; i < shown.size() || i == 0; i += 450) {
-        log.puts(Log::INFO, "<<< RECV: %s", shown.substr(i, 450).c_str());
-        if (shown.empty()) break;
+    if (log.is_active(Log::INFO)) {
+        // Masked only to be shown: a log that does not show it spends nothing on it.
+        const std::string shown = detail::CallFrame::mask_secrets(
+            body, detail::known_secrets(request, call.client, call.settings));
+        for (size_t i = 0; i < shown.size() || i == 0; i += 450) {
+            log.puts(Log::INFO, "<<< RECV: %s", shown.substr(i, 450).c_str());
+            if (shown.empty()) break;
+        }
     }
     XmlDocument doc;
     std::string parse_error;

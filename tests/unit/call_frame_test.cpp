@@ -88,6 +88,22 @@ TEST(MaskKnownSecrets, HidesEveryOccurrenceWhereverItStands) {
     for (const auto& k : cases) EXPECT_EQ(detail::CallFrame::mask_secrets(k.in, known), k.out);
 }
 
+// A dump full of a secret is masked in one pass over it: a reply of 2 MB that is one short
+// secret over and over (a secret element, then its text half a million times) took a
+// replacement in place for each, moving the rest of the dump every time, and the masking held
+// the worker for hours; it is now as quick as the reply is long. Thousands of secret elements
+// are masked each, and the echoes of the first 64 distinct ones wherever they stand.
+TEST(MaskKnownSecrets, ADumpFullOfASecretIsMaskedInOnePass) {
+    std::string dump = "<r><Password>ab</Password>";
+    for (int i = 0; i < 500000; ++i) dump += "ab  ";
+    for (int i = 0; i < 5000; ++i) dump += "<token>s" + std::to_string(i) + "x</token>";
+    dump += "<echo>s1x s4999x</echo></r>";
+    const std::string shown = detail::CallFrame::mask_secrets(dump, {"ab"});
+    EXPECT_EQ(shown.find("ab"), std::string::npos);
+    EXPECT_EQ(shown.find("<token>s"), std::string::npos);  // every element's text
+    EXPECT_NE(shown.find("<echo>**** s4999x</echo>"), std::string::npos);
+}
+
 TEST(SendDump, LogsTheTreeWithSecretsMasked) {
     LogCapture log;
     RequestInfo r(SID_LOGIN_SYSTEM, 1, "10.0.0.5", false);
