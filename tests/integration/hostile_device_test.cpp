@@ -319,18 +319,24 @@ TEST(HostileListing, EndlessRowsEndAtTheBoundWithTheRowsRead) {
     c.client.stop_service();
 }
 
+namespace {
+// A box listing's page of one row, "SUCCESS".
+std::string one_row_page() {
+    return std::string(ENVELOPE_START) +
+           "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS</qvboxinfo:result>"
+           "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>1</qvboxinfo:number>"
+           "<qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER</qvboxinfo:type>"
+           "</qvboxinfo:common><qvboxinfo:access_permission>FREE</qvboxinfo:access_permission>"
+           "</qvboxinfo:information></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
+           "</SOAP-ENV:Envelope>";
+}
+}  // namespace
+
 // A listing of one row per page for ever ends at the page bound (10,000 pages), long before
 // the row bound, with the rows of those pages.
 TEST(HostileListing, EndlessOneRowPagesEndAtThePageBound) {
     LogCapture log;
-    const std::string body =
-        std::string(ENVELOPE_START) +
-        "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS</qvboxinfo:result>"
-        "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>1</qvboxinfo:number>"
-        "<qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER</qvboxinfo:type>"
-        "</qvboxinfo:common><qvboxinfo:access_permission>FREE</qvboxinfo:access_permission>"
-        "</qvboxinfo:information></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
-        "</SOAP-ENV:Envelope>";
+    const std::string body = one_row_page();
     HostilePeer peer(
         [&body](const std::string&, const HostilePeer::Send& send) {
             send(closing_answer(body));
@@ -349,14 +355,7 @@ TEST(HostileListing, EndlessOneRowPagesEndAtThePageBound) {
 // A device that answers "PREPARING_NOW" before every page of one row holds the listing for at
 // most 200 such answers in all (about a minute of pauses), not 200 between every two pages.
 TEST(HostileListing, PreparingBeforeEveryPageEndsWithinItsBound) {
-    const std::string rows =
-        std::string(ENVELOPE_START) +
-        "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>SUCCESS</qvboxinfo:result>"
-        "<qvboxinfo:information><qvboxinfo:common><qvboxinfo:number>1</qvboxinfo:number>"
-        "<qvboxinfo:name>B</qvboxinfo:name><qvboxinfo:type>USER</qvboxinfo:type>"
-        "</qvboxinfo:common><qvboxinfo:access_permission>FREE</qvboxinfo:access_permission>"
-        "</qvboxinfo:information></qvboxinfo:get_box_informationResponse></SOAP-ENV:Body>"
-        "</SOAP-ENV:Envelope>";
+    const std::string rows = one_row_page();
     const std::string preparing =
         std::string(ENVELOPE_START) +
         "<qvboxinfo:get_box_informationResponse><qvboxinfo:result>PREPARING_NOW"
