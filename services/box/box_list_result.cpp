@@ -27,21 +27,14 @@ void ResultInfo_BoxList::add_box_info(BoxListInfo&& row, bool typed) {
 }
 
 void ResultInfo_BoxList::load_xml(XmlNode element) {
-    XmlNode root = legacy::check_root(*this, "ResultInfo_BoxList", element, "BOX_INFO_LIST");
-    if (!root) return;
-    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
-        if (!c.is_element()) continue;
-        if (c.local_name() != "information") {
-            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
-            continue;
-        }
+    legacy::each_row(*this, "ResultInfo_BoxList", element, "BOX_INFO_LIST", [this](XmlNode c) {
         BoxListInfo row;
         XmlNode common = c.child("common");
         row.set_box_base_info3(common ? common : c);
         row.set_attributes(c);
         const bool typed = row.get_type() != BOX_TYPE_UNKNOWN;
         add_box_info(std::move(row), typed);
-    }
+    });
 }
 
 void ResultInfo_BoxList::load_xml2(XmlNode element, RequestInfo& request) {

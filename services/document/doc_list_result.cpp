@@ -134,31 +134,25 @@ void ResultInfo_DocList::add_doc_info(std::unique_ptr<BaseDocInfo> info) {
 }
 
 void ResultInfo_DocList::load_xml(XmlNode element) {
-    XmlNode root = legacy::check_root(*this, "ResultInfo_DocList", element, "DOC_INFO_LIST");
-    if (!root) return;
     // Each row is a document's information element, read as a document answer is; the rows of
     // a fax box's listing (confidential reception or polling) are fax records, whose fax fields
     // come from the row's simple children.
     const bool fax =
         get_box_type() == BOX_TYPE_FAX_CONFIDENTIAL_RX || get_box_type() == BOX_TYPE_FAX_POLLING;
-    unsigned rows = 0;
-    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
-        if (!c.is_element()) continue;
-        if (c.local_name() != "information" && c.local_name() != "document_information") {
-            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
-            continue;
-        }
-        std::unique_ptr<BaseDocInfo> row;
-        if (fax)
-            row = std::make_unique<FaxDocInfo>();
-        else
-            row = std::make_unique<UserDocInfo>();
-        row->set_attributes2(c);
-        if (fax) row->set_attributes(c);
-        list_.push_back(std::move(row));
-        ++rows;
-    }
-    doc_num_ += rows;
+    legacy::each_row(
+        *this, "ResultInfo_DocList", element, "DOC_INFO_LIST",
+        [this, fax](XmlNode c) {
+            std::unique_ptr<BaseDocInfo> row;
+            if (fax)
+                row = std::make_unique<FaxDocInfo>();
+            else
+                row = std::make_unique<UserDocInfo>();
+            row->set_attributes2(c);
+            if (fax) row->set_attributes(c);
+            list_.push_back(std::move(row));
+            ++doc_num_;
+        },
+        "information", "document_information");
 }
 
 void ResultInfo_DocList::load_xml2(XmlNode element, RequestInfo& request) {

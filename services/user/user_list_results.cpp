@@ -24,14 +24,7 @@ void ResultInfo_UserList::load_xml(XmlNode element) {
 }
 
 void ResultInfo_UserList::load_user_rows(XmlNode element, const char* class_name) {
-    XmlNode root = legacy::check_root(*this, class_name, element, "USER_INFO_LIST");
-    if (!root) return;
-    for (XmlNode c = root.first_child(); c; c = c.next_sibling()) {
-        if (!c.is_element()) continue;
-        if (c.local_name() != "information") {
-            LogManager::log().puts(Log::FINE, "Unknown node [%s]", c.local_name().c_str());
-            continue;
-        }
+    legacy::each_row(*this, class_name, element, "USER_INFO_LIST", [this](XmlNode c) {
         bool older_names = false;
         for (const char* name : {"UserID", "UserLoginName", "UserName", "UserNameKana"})
             older_names = older_names || c.child(name);
@@ -41,7 +34,7 @@ void ResultInfo_UserList::load_user_rows(XmlNode element, const char* class_name
         else
             row.set_attributes2(c);
         add_user_info(row);
-    }
+    });
 }
 
 ResultInfo_Usergetenum::~ResultInfo_Usergetenum() = default;
