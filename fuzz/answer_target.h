@@ -167,4 +167,13 @@ inline std::string summary(corvane::ResultInfo& result) {
     return s;
 }
 
+/// Reads a target's result as a host would (every field, through summary), so that the
+/// sanitizers see what the answers left in it; what libFuzzer expects a target to answer.
+inline int read_result(const std::unique_ptr<corvane::ResultInfo>& result) {
+    if (!result) return 0;
+    volatile size_t sink = summary(*result).size();
+    (void)sink;
+    return 0;
+}
+
 }  // namespace corvane_fuzz

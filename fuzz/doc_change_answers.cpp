@@ -7,9 +7,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto result = corvane_fuzz::run_exchange(corvane_fuzz::DOCUMENT_CHANGE_OPERATIONS, data, size);
-    if (!result) return 0;
-    const std::string seen = corvane_fuzz::summary(*result);
-    volatile size_t sink = seen.size();
-    (void)sink;
-    return 0;
+    return corvane_fuzz::read_result(result);
 }
