@@ -451,40 +451,52 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const ::testing::TestParamInfo<EndlessListing>& p) { return std::string(p.param.name); });
 
-// A thumbnail answer in MTOM whose first `referred` parts are the pictures its elements refer
-// to (8 bytes each) and whose `extra` further parts nothing refers to.
-std::string mtom_thumbnails(int referred, int extra) {
+// A thumbnail answer in MTOM whose elements refer to `hrefs` (one document each) and whose
+// parts follow in the order given, each with its Content-ID and bytes.
+std::string mtom_answer(const std::vector<std::string>& hrefs,
+                        const std::vector<std::pair<std::string, std::string>>& parts) {
     const std::string boundary = "==hostile-boundary==";
     std::string xml = std::string(ENVELOPE_START) +
                       "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
                       "</qvboxinfo:result>";
-    for (int i = 0; i < referred; ++i)
-        xml +=
-            "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
-            "<qvboxinfo:document_name>D" +
-            std::to_string(i) +
-            "</qvboxinfo:document_name>"
-            "<qvboxinfo:file_type>JPEG</qvboxinfo:file_type><qvboxinfo:binary_data>"
-            "<xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:p" +
-            std::to_string(i) + "@h\"/></qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
+    for (size_t i = 0; i < hrefs.size(); ++i)
+        xml += "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
+               "<qvboxinfo:document_name>D" +
+               std::to_string(i) +
+               "</qvboxinfo:document_name><qvboxinfo:file_type>JPEG</qvboxinfo:file_type>"
+               "<qvboxinfo:binary_data><xop:Include "
+               "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"" +
+               hrefs[i] + "\"/></qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
     xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     std::string body = "--" + boundary +
                        "\r\nContent-Type: application/xop+xml; charset=utf-8; "
                        "type=\"application/soap+xml\"\r\nContent-Transfer-Encoding: binary\r\n"
                        "Content-ID: <SOAP-ENV:Envelope>\r\n\r\n" +
                        xml + "\r\n";
-    for (int i = 0; i < referred + extra; ++i)
+    for (const auto& part : parts)
         body += "--" + boundary +
-                "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: "
-                "binary\r\nContent-ID: <" +
-                std::string(i < referred ? "p" : "x") + std::to_string(i) + "@h>\r\n\r\nPICTURE" +
-                std::to_string(i % 10) + "\r\n";
+                "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n"
+                "Content-ID: " +
+                part.first + "\r\n\r\n" + part.second + "\r\n";
     body += "--" + boundary + "--\r\n";
     return "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; charset=utf-8; boundary=\"" +
            boundary +
            "\"; type=\"application/xop+xml\"; start=\"<SOAP-ENV:Envelope>\"; "
            "start-info=\"application/soap+xml\"\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A thumbnail answer in MTOM whose first `referred` parts are the pictures its elements refer
+// to (8 bytes each) and whose `extra` further parts nothing refers to.
+std::string mtom_thumbnails(int referred, int extra) {
+    std::vector<std::string> hrefs;
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (int i = 0; i < referred + extra; ++i) {
+        const std::string id = (i < referred ? "p" : "x") + std::to_string(i) + "@h";
+        if (i < referred) hrefs.push_back("cid:" + id);
+        parts.emplace_back("<" + id + ">", "PICTURE" + std::to_string(i % 10));
+    }
+    return mtom_answer(hrefs, parts);
 }
 
 // Attachments cost what their buffers hold, whether an element refers to them or not: only
@@ -537,41 +549,6 @@ TEST(HostileAttachments, OnlyReferredPartsAreKeptWithinTheirBounds) {
             EXPECT_TRUE(dir.entries().empty());
         }
     }
-}
-
-// A thumbnail answer in MTOM whose elements refer to `hrefs` (one document each) and whose
-// parts follow in the order given, each with its Content-ID and bytes.
-std::string mtom_answer(const std::vector<std::string>& hrefs,
-                        const std::vector<std::pair<std::string, std::string>>& parts) {
-    const std::string boundary = "==hostile-boundary==";
-    std::string xml = std::string(ENVELOPE_START) +
-                      "<qvboxinfo:get_document_thumbnailResponse><qvboxinfo:result>SUCCESS"
-                      "</qvboxinfo:result>";
-    for (size_t i = 0; i < hrefs.size(); ++i)
-        xml += "<qvboxinfo:thumbnail_data><qvboxinfo:data_size>8</qvboxinfo:data_size>"
-               "<qvboxinfo:document_name>D" +
-               std::to_string(i) +
-               "</qvboxinfo:document_name><qvboxinfo:file_type>JPEG</qvboxinfo:file_type>"
-               "<qvboxinfo:binary_data><xop:Include "
-               "xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"" +
-               hrefs[i] + "\"/></qvboxinfo:binary_data></qvboxinfo:thumbnail_data>";
-    xml += "</qvboxinfo:get_document_thumbnailResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    std::string body = "--" + boundary +
-                       "\r\nContent-Type: application/xop+xml; charset=utf-8; "
-                       "type=\"application/soap+xml\"\r\nContent-Transfer-Encoding: binary\r\n"
-                       "Content-ID: <SOAP-ENV:Envelope>\r\n\r\n" +
-                       xml + "\r\n";
-    for (const auto& part : parts)
-        body += "--" + boundary +
-                "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n"
-                "Content-ID: " +
-                part.first + "\r\n\r\n" + part.second + "\r\n";
-    body += "--" + boundary + "--\r\n";
-    return "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; charset=utf-8; boundary=\"" +
-           boundary +
-           "\"; type=\"application/xop+xml\"; start=\"<SOAP-ENV:Envelope>\"; "
-           "start-info=\"application/soap+xml\"\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // Each reference gets the part its id names, as the stack matches them: exactly, with or
